@@ -1,0 +1,10 @@
+// Our own small layer over X11 for what FreeGLUT does not give: close requests that leave the
+// window in place, the Pause and Break keys, and the keyboard's lock and modifier states.
+#pragma once
+#include "io/keyboard.h"
+
+// Drives FreeGLUT's event processing for the rest of the process; never returns.
+[[noreturn]] void run_window_loop();
+
+// The lock and modifier states on an X connection owned by the calling thread; all off without a display.
+KeyboardState read_keyboard_state();

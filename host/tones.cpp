@@ -1,0 +1,247 @@
+#include "host/tones.h"
+
+#include "host/errors.h"
+#include "host/host.h"
+#include "io/clock.h"
+
+#include <AL/alc.h>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+std::unique_ptr<RawStream> tone_stream;
+std::atomic<bool> restart_pad{false};
+std::atomic<bool> fresh_samples{false};
+std::atomic<std::int64_t> last_append_ms{0};
+std::atomic_flag accumulator_lock = ATOMIC_FLAG_INIT;
+void (*tone_probe)(double frequency, double ticks) = nullptr;
+
+static ALCdevice* audio_device = nullptr;
+static ALCcontext* audio_context = nullptr;
+
+bool audio_is_open() { return audio_device != nullptr; }
+
+void play_tone(double frequency, double ticks) {
+    if (error_pending()) return;
+    if ((frequency < 37 && frequency != 0) || frequency > 32767) return raise_error(5);
+    if (ticks < 0 || ticks > 65535) return raise_error(5);
+    if (ticks == 0) return;
+    if (tone_probe) return tone_probe(frequency, ticks);
+    queue_tone_samples(synthesize_tone(frequency, ticks / 18.2, 1.0), true);
+}
+
+ToneSamples synthesize_tone(double frequency, double seconds, double volume) {
+    double exact = 44100.0 * seconds;
+    auto frames = std::int64_t(exact);
+    if (frames == 0) frames = 1;
+    double amplitude = volume * 32767.0;
+    double step = exact != 0 ? (4.0 * frequency * seconds) / exact : 0.0;
+    ToneSamples tone;
+    tone.samples.resize(std::size_t(frames) * 2);
+    double value = 0.0;
+    bool rising = true;
+    std::int64_t last_rise = 0;
+    int previous = 1;
+    for (std::int64_t i = 0; i < frames; ++i) {
+        // Above 11025 Hz one reflection can overshoot the range; such samples are clamped.
+        double scaled = std::trunc(value * amplitude);
+        auto s = std::int16_t(std::clamp(scaled, -32768.0, 32767.0));
+        tone.samples[std::size_t(i) * 2] = s;
+        tone.samples[std::size_t(i) * 2 + 1] = s;
+        if (s > 0 && previous <= 0) last_rise = i;
+        previous = s;
+        if (rising) {
+            value += step;
+            if (value >= 1) {
+                rising = false;
+                value = 2 - value;
+            }
+        } else {
+            value -= step;
+            if (value <= -1) {
+                rising = true;
+                value = -2 - value;
+            }
+        }
+    }
+    tone.frames = std::int32_t(last_rise != 0 ? last_rise : frames);
+    tone.samples.resize(std::size_t(tone.frames) * 2);
+    return tone;
+}
+
+static RawStream& create_tone_stream() {
+    tone_stream = std::make_unique<RawStream>();
+    RawStream& st = *tone_stream;
+    st.accumulator = Block(new std::int16_t[block_frames * 2]);
+    st.ring.resize(std::size_t(st.capacity) + 1);
+    if (audio_is_open()) {
+        alGenSources(1, &st.source);
+        alGenBuffers(stream_buffers, st.buffers);
+    }
+    restart_pad.store(true);
+    return st;
+}
+
+// Hands a full accumulator to the ring; the caller holds the accumulator lock.
+static void complete_block(RawStream& st) {
+    Block block = std::move(st.accumulator);
+    st.accumulator = Block(new std::int16_t[block_frames * 2]);
+    st.fill.store(0, std::memory_order_relaxed);
+    std::int32_t write = st.write_index.load(std::memory_order_relaxed);
+    std::int32_t next = write + 1 > st.capacity ? 1 : write + 1;
+    if (next == st.read_index.load()) return; // ring full: the block is dropped
+    st.ring[std::size_t(write)] = std::move(block);
+    st.write_index.store(next, std::memory_order_release);
+    std::int32_t none = 0;
+    st.read_index.compare_exchange_strong(none, 1);
+}
+
+static void put_frame(RawStream& st, std::int16_t left, std::int16_t right) {
+    std::int32_t fill = st.fill.load(std::memory_order_relaxed);
+    if (fill < block_bytes) {
+        st.accumulator[std::size_t(fill / 2)] = left;
+        st.accumulator[std::size_t(fill / 2 + 1)] = right;
+        fill += 4;
+        st.fill.store(fill, std::memory_order_relaxed);
+    }
+    if (fill == block_bytes) complete_block(st);
+}
+
+void append_frame(float left, float right, RawStream& stream, bool mono) {
+    while (accumulator_lock.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
+    if (&stream == tone_stream.get()) last_append_ms.store(ms_clock());
+    auto l = std::int16_t(left * 32767.0f);
+    auto r = mono ? l : std::int16_t(right * 32767.0f);
+    put_frame(stream, l, r);
+    accumulator_lock.clear(std::memory_order_release);
+}
+
+void queue_tone_samples(ToneSamples tone, bool wait) {
+    RawStream& st = tone_stream ? *tone_stream : create_tone_stream();
+    std::int64_t before = 0;
+    if (wait) before = std::max<std::int64_t>(0, std::int64_t(double(std::int64_t(queued_seconds(st) * 1000)) * 0.95) - 250);
+    if (restart_pad.exchange(false)) {
+        for (std::int32_t pad = block_frames - tone.frames; pad > 0; --pad) append_frame(0, 0, st, true);
+    }
+    for (std::int32_t i = 0; i < tone.frames; ++i)
+        append_frame(float(tone.samples[std::size_t(i) * 2]) / 32768.0f,
+                     float(tone.samples[std::size_t(i) * 2 + 1]) / 32768.0f, st, false);
+    fresh_samples.store(true);
+    tone.samples = {};
+    if (wait) {
+        std::int64_t length = std::int64_t(tone.frames) * 1000 / 44100;
+        std::int64_t after = std::int64_t(double(length) * 0.95) - 250;
+        if (after > 0) delay_seconds(double(after + before) / 1000.0);
+    }
+}
+
+double queued_seconds(const RawStream& st) {
+    std::int32_t read = st.read_index.load();
+    if (read == 0) return 0;
+    std::int32_t write = st.write_index.load();
+    std::int32_t waiting = (write - read + st.capacity) % st.capacity;
+    for (std::uint8_t state : st.buffer_state)
+        if (state == 1) ++waiting;
+    return waiting * double(block_frames) / 44100.0;
+}
+
+void delay_seconds(double seconds) {
+    if (error_pending()) return;
+    if (seconds < 0 || seconds > 2147483.647) return raise_error(5);
+    double target = seconds * 1000.0;
+    std::int64_t start = ms_clock();
+    for (;;) {
+        double elapsed = double(ms_clock() - start);
+        if (elapsed >= target) return;
+        auto remaining = std::int64_t(target - elapsed);
+        if (remaining < 1) remaining = 1;
+        if (remaining < 10) {
+            sleep_ms(int(remaining));
+            return;
+        }
+        sleep_ms(9);
+        checkpoint(0);
+    }
+}
+
+// Moves the played buffers back to the free pool and queues the next block, if any.
+static bool submit_block(RawStream& st) {
+    std::int32_t read = st.read_index.load();
+    if (read == st.write_index.load(std::memory_order_acquire)) return false;
+    ALint processed = 0;
+    alGetSourcei(st.source, AL_BUFFERS_PROCESSED, &processed);
+    for (; processed > 0; --processed) {
+        ALuint name = 0;
+        alSourceUnqueueBuffers(st.source, 1, &name);
+        for (int i = 0; i < stream_buffers; ++i) {
+            if (st.buffers[i] == name && st.buffer_state[i] == 1) {
+                st.ring[std::size_t(st.buffer_block[i])].reset();
+                st.buffer_state[i] = 2;
+            }
+        }
+    }
+    int chosen = -1;
+    for (int i = 0; i < stream_buffers && chosen < 0; ++i)
+        if (st.buffer_state[i] == 0) chosen = i;
+    for (int i = 0; i < stream_buffers && chosen < 0; ++i)
+        if (st.buffer_state[i] == 2) chosen = i;
+    if (chosen < 0) return false;
+    st.buffer_state[chosen] = 1;
+    st.buffer_block[chosen] = read;
+    alBufferData(st.buffers[chosen], AL_FORMAT_STEREO16, st.ring[std::size_t(read)].get(), block_bytes, 44100);
+    alSourceQueueBuffers(st.source, 1, &st.buffers[chosen]);
+    ALint state = 0;
+    alGetSourcei(st.source, AL_SOURCE_STATE, &state);
+    if (state != AL_PLAYING) alSourcePlay(st.source);
+    st.read_index.store(read + 1 > st.capacity ? 1 : read + 1);
+    return true;
+}
+
+static void flush_tail(RawStream& st) {
+    if (st.read_index.load() != st.write_index.load(std::memory_order_acquire)) return;
+    if (st.fill.load(std::memory_order_relaxed) <= 0 || ms_clock() <= last_append_ms.load() + 20) return;
+    if (accumulator_lock.test_and_set(std::memory_order_acquire)) return;
+    if (fresh_samples.exchange(false)) {
+        while (st.fill.load(std::memory_order_relaxed) != 0) put_frame(st, 0, 0);
+        restart_pad.store(true);
+    }
+    accumulator_lock.clear(std::memory_order_release);
+}
+
+void audio_service() {
+    if (!tone_stream || !audio_is_open()) return;
+    RawStream& st = *tone_stream;
+    if (st.read_index.load() == 0) return;
+    do flush_tail(st);
+    while (submit_block(st));
+}
+
+void audio_open() {
+    audio_device = alcOpenDevice(nullptr);
+    if (!audio_device) {
+        std::fputs("numbers: no audio device could be opened\n", stderr);
+        std::exit(exit_no_audio_device);
+    }
+    audio_context = alcCreateContext(audio_device, nullptr);
+    if (!audio_context) {
+        std::fputs("numbers: no audio context could be created\n", stderr);
+        std::exit(exit_no_audio_context);
+    }
+    alcMakeContextCurrent(audio_context);
+    alListener3f(AL_POSITION, 0, 0, 0);
+    alListener3f(AL_VELOCITY, 0, 0, 0);
+    alDistanceModel(AL_LINEAR_DISTANCE_CLAMPED);
+}
+
+void audio_close() {
+    if (audio_device) alcCloseDevice(audio_device);
+    audio_device = nullptr;
+}
+
+void reset_tones() {
+    tone_stream.reset();
+    restart_pad.store(false);
+    fresh_samples.store(false);
+}

@@ -1,0 +1,57 @@
+// Triangle-wave tones streamed to OpenAL in 16384-byte blocks.
+#pragma once
+#include <AL/al.h>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+constexpr int sample_rate = 44100;
+constexpr int block_bytes = 16384;
+constexpr int block_frames = block_bytes / 4;
+constexpr int ring_capacity = 65536;
+constexpr int stream_buffers = 4;
+
+using Block = std::unique_ptr<std::int16_t[]>; // interleaved left, right
+
+struct RawStream {
+    Block accumulator;
+    std::atomic<std::int32_t> fill{0}; // bytes of the accumulator in use
+    std::vector<Block> ring; // slots 1 to capacity; slot 0 unused
+    std::int32_t capacity = ring_capacity;
+    std::atomic<std::int32_t> read_index{0};
+    std::atomic<std::int32_t> write_index{1};
+    ALuint source = 0;
+    ALuint buffers[stream_buffers] = {};
+    std::uint8_t buffer_state[stream_buffers] = {}; // 0 unused, 1 queued, 2 played
+    std::int32_t buffer_block[stream_buffers] = {};
+};
+
+struct ToneSamples {
+    std::vector<std::int16_t> samples; // interleaved stereo
+    std::int32_t frames = 0;
+};
+
+extern std::unique_ptr<RawStream> tone_stream;
+extern std::atomic<bool> restart_pad;
+extern std::atomic<bool> fresh_samples;
+extern std::atomic<std::int64_t> last_append_ms;
+extern std::atomic_flag accumulator_lock;
+
+void play_tone(double frequency, double ticks);
+ToneSamples synthesize_tone(double frequency, double seconds, double volume);
+void queue_tone_samples(ToneSamples samples, bool wait);
+void append_frame(float left, float right, RawStream& stream, bool mono);
+double queued_seconds(const RawStream& stream);
+void delay_seconds(double seconds);
+
+void audio_open();
+void audio_service();
+void audio_close();
+bool audio_is_open();
+
+// Game tests listen to the tones instead of synthesizing them; null in the program.
+extern void (*tone_probe)(double frequency, double ticks);
+
+// Drops the tone stream; for tests.
+void reset_tones();

@@ -1,0 +1,62 @@
+// Keys from the window into the BIOS-style key buffer.
+#pragma once
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// Internal key codes that are not characters or extended keys.
+constexpr std::uint32_t key_pause = 100019;
+constexpr std::uint32_t key_num_lock_on = 100300;
+constexpr std::uint32_t key_caps_lock_on = 100301;
+constexpr std::uint32_t key_scroll_lock = 100302;
+constexpr std::uint32_t key_right_shift = 100303;
+constexpr std::uint32_t key_left_shift = 100304;
+constexpr std::uint32_t key_right_ctrl = 100305;
+constexpr std::uint32_t key_left_ctrl = 100306;
+constexpr std::uint32_t key_right_alt = 100307;
+constexpr std::uint32_t key_left_alt = 100308;
+constexpr std::uint32_t key_break = 100318;
+constexpr std::uint32_t key_scroll_lock_on = 200011;
+
+// Offsets as in the PC BIOS data area: even values 30 to 60, wrapping from 62 to 30.
+struct KeyBuffer {
+    std::array<std::atomic<std::uint8_t>, 64> bytes{};
+    std::atomic<std::uint8_t> head{30};
+    std::atomic<std::uint8_t> tail{30};
+};
+
+struct KeyEntry {
+    std::uint8_t character;
+    std::uint8_t scan;
+};
+
+extern KeyBuffer key_buffer;
+extern std::atomic<std::uint32_t> key_pressed;
+extern std::vector<std::uint32_t> held_keys;
+extern std::mutex held_keys_mutex;
+
+// Row layout: key, scan code, plain, Shift, Ctrl, Alt, four keypad states.
+using KeyCodeRow = std::array<std::int32_t, 10>;
+extern const std::array<KeyCodeRow, 512> KeyCodeTable;
+
+void key_down(std::uint32_t code);
+void key_up(std::uint32_t code);
+std::string read_key();
+
+// FreeGLUT callbacks: a character with the active modifiers, and special keys.
+std::uint32_t character_key_code(unsigned char c, int glut_modifiers);
+std::uint32_t special_key_code(int glut_key); // 0 for keys not used
+
+// Lock and modifier states as the window system reports them.
+struct KeyboardState {
+    bool scroll_lock_on, caps_lock_on, num_lock_on;
+    bool scroll_lock_down, left_shift, right_shift, left_ctrl, right_ctrl, left_alt, right_alt;
+};
+void fill_held_keys(const KeyboardState& state);
+void sync_lock_keys(const KeyboardState& state);
+
+// Empties the buffer and the held keys; for tests.
+void reset_keyboard();
