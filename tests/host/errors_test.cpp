@@ -1,1 +1,166 @@
+#include "host/errors.h"
+#include "host/host.h"
+#include "test_support.h"
+
+#include <atomic>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+struct ErrorsTest : ::testing::Test {
+    void SetUp() override { reset_host(); }
+};
+
+TEST_F(ErrorsTest, FirstErrorWinsAndSetsEventPending) {
+    raise_error(5);
+    raise_error(53);
+    EXPECT_EQ(host_state.pending_error.load(), 5u);
+    EXPECT_EQ(host_state.event_pending.load(), 1);
+}
+
+TEST_F(ErrorsTest, NumbersBelowOneBecomeFive) {
+    for (int n : {0, -1, -100000}) {
+        reset_host();
+        raise_error(n);
+        EXPECT_EQ(host_state.pending_error.load(), 5u) << n;
+    }
+}
+
+TEST_F(ErrorsTest, ErrorTexts) {
+    struct Case {
+        std::uint32_t number;
+        const char* text;
+    };
+    const Case cases[] = {{5, "Illegal function call"}, {52, "Bad file name or number"}, {53, "File not found"},
+                          {54, "Bad file mode"},        {55, "File already open"},       {63, "Bad record number"},
+                          {68, "Device unavailable"},   {70, "Permission denied"},       {75, "Path/File access error"},
+                          {76, "Path not found"},       {99, "Unprintable error"},       {1, "Unprintable error"}};
+    for (const Case& c : cases) EXPECT_STREQ(error_text(c.number), c.text) << c.number;
+}
+
+TEST_F(ErrorsTest, ReportShowsLineTextAndAsksToContinue) {
+    raise_error(53);
+    checkpoint(84);
+    ASSERT_EQ(recorded_boxes.size(), 1u);
+    EXPECT_EQ(recorded_boxes[0].title, "Unhandled Error #53");
+    EXPECT_EQ(recorded_boxes[0].text, "Line:84\nFile not found\nContinue?");
+    EXPECT_EQ(recorded_boxes[0].buttons, MessageButtons::yes_no);
+    EXPECT_EQ(host_state.pending_error.load(), 0u); // Yes: go on with the next statement
+    EXPECT_EQ(host_state.event_pending.load(), 0);
+    EXPECT_EQ(host_state.error_line.load(), 84u);
+}
+
+TEST_F(ErrorsTest, UnknownNumberReportsUnprintableError) {
+    raise_error(99);
+    checkpoint(7);
+    ASSERT_EQ(recorded_boxes.size(), 1u);
+    EXPECT_EQ(recorded_boxes[0].title, "Unhandled Error #99");
+    EXPECT_EQ(recorded_boxes[0].text, "Line:7\nUnprintable error\nContinue?");
+}
+
+TEST_F(ErrorsTest, NoAnswerFromTheBoxContinues) {
+    box_answers.push_back(MessageAnswer::none);
+    raise_error(75);
+    checkpoint(416);
+    EXPECT_EQ(host_state.pending_error.load(), 0u);
+    EXPECT_EQ(host_state.end_requested.load(), 0);
+}
+
+TEST_F(ErrorsTest, AnsweringNoRequestsTheEndAndParks) {
+    box_answers.push_back(MessageAnswer::no);
+    raise_error(53);
+    std::thread program([] { checkpoint(400); });
+    while ((host_state.shutdown_acks.load() & 1) == 0) std::this_thread::yield();
+    EXPECT_EQ(host_state.end_requested.load(), 1);
+    program.detach(); // parked for good, as the program thread is
+}
+
+TEST_F(ErrorsTest, AfterStatementChecksOnlyWhenAnEventIsPending) {
+    after_statement(3);
+    EXPECT_TRUE(recorded_boxes.empty());
+    raise_error(52);
+    after_statement(3);
+    EXPECT_EQ(recorded_boxes.size(), 1u);
+}
+
+TEST_F(ErrorsTest, CriticalMessages) {
+    struct Case {
+        int number;
+        const char* text;
+        const char* title;
+    };
+    const Case cases[] = {{11, "Division by zero", "Critical Error"},
+                          {257, "Out of memory", "Critical Error #1"},
+                          {502, "Out of memory", "Critical Error #2"},
+                          {516, "Out of memory", "Critical Error #16"},
+                          {518, "Out of memory", "Critical Error #18"}};
+    for (const Case& c : cases) {
+        std::string text, title;
+        ASSERT_TRUE(critical_error_message(c.number, text, title)) << c.number;
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(title, c.title);
+    }
+    std::string text, title;
+    for (int n : {10, 12, 256, 501, 519}) EXPECT_FALSE(critical_error_message(n, text, title)) << n;
+}
+
+TEST_F(ErrorsTest, CriticalErrorExitsWithFailureStatus) {
+    EXPECT_EXIT(raise_error(517), ::testing::ExitedWithCode(exit_critical_error), "");
+}
+
+// A real integer division by zero, which the compiler cannot fold away.
+void divide_by_zero() {
+#if defined(__x86_64__)
+    int dividend = 1, divisor = 0;
+    __asm__ volatile("cltd; idivl %1" : "+a"(dividend) : "r"(divisor) : "edx");
+#else
+    std::raise(SIGFPE);
+#endif
+}
+
+TEST_F(ErrorsTest, ArithmeticFaultIsCriticalDivisionByZero) {
+    EXPECT_EXIT(
+        {
+            prepare_program_thread();
+            divide_by_zero();
+        },
+        ::testing::ExitedWithCode(exit_critical_error), "");
+}
+
+TEST_F(ErrorsTest, PauseHoldsTheCheckpointUntilResumed) {
+    host_state.paused = 1;
+    std::atomic<bool> done{false};
+    std::thread program([&] {
+        checkpoint(0);
+        done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(done.load());
+    host_state.paused = 0;
+    program.join();
+    EXPECT_TRUE(done.load());
+}
+
+TEST_F(ErrorsTest, ProgramFolderCutsAtTheLastSlashOrAfterAColon) {
+    struct Case {
+        const char* path;
+        bool found;
+        const char* folder;
+    };
+    const Case cases[] = {{"/usr/local/bin/numbers", true, "/usr/local/bin"},
+                          {"C:numbers", true, "C:"},
+                          {"a\\b\\numbers", true, "a\\b"},
+                          {"numbers", false, ""},
+                          {"/numbers", true, "/"}};
+    for (const Case& c : cases) {
+        char folder[64] = "";
+        EXPECT_EQ(program_folder(c.path, folder, sizeof folder), c.found) << c.path;
+        if (c.found) {
+            EXPECT_STREQ(folder, c.folder);
+        }
+    }
+}
+
+} // namespace
