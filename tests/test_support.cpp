@@ -14,11 +14,11 @@ std::vector<RecordedBox> recorded_boxes;
 std::deque<MessageAnswer> box_answers;
 
 static std::int64_t virtual_now() { return virtual_clock.now.load(); }
+// A sleep of 0 only yields: it neither moves the clock nor runs the hook.
 static void virtual_sleep(int ms) {
-    if (ms > 0) {
-        virtual_clock.now += ms;
-        virtual_clock.slept_ms += ms;
-    }
+    if (ms <= 0) return;
+    virtual_clock.now += ms;
+    virtual_clock.slept_ms += ms;
     if (virtual_clock.on_sleep) virtual_clock.on_sleep(ms);
 }
 static ClockDriver virtual_driver{virtual_now, virtual_sleep};
