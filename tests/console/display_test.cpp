@@ -1,1 +1,161 @@
+#include "console/display.h"
+#include "console/font.h"
+#include "console/text_screen.h"
+#include "reference_frame.h"
+#include "test_support.h"
+
 #include <gtest/gtest.h>
+
+namespace {
+
+struct DisplayTest : ::testing::Test {
+    void SetUp() override { reset_host(); }
+    TextScreen& s = visible_screen;
+    // One housekeeping render: the frame, and the counter that drives the blink phase.
+    int render() {
+        int slot = render_frame(s);
+        ++frame_counter;
+        return slot;
+    }
+    // The window side takes the newest frame, as a repaint does.
+    const FrameSlot& show() {
+        int taken = take_slot_for_show();
+        EXPECT_GE(taken, 0);
+        return frame_slots[taken];
+    }
+    void expect_frame(const FrameSlot& slot, const ReferenceFrame& want) {
+        ASSERT_EQ(slot.width, 640);
+        ASSERT_EQ(slot.height, 400);
+        for (std::size_t i = 0; i < want.pixels.size(); ++i)
+            ASSERT_EQ(slot.pixels[i], want.pixels[i]) << "pixel " << i % 640 << "," << i / 640;
+    }
+};
+
+TEST_F(DisplayTest, GlyphTableIsTheFontFile) {
+    ASSERT_EQ(font_file().size(), 4096u);
+    for (int code = 0; code < 256; ++code)
+        for (int row = 0; row < 16; ++row)
+            for (int x = 0; x < 8; ++x)
+                ASSERT_EQ(glyph_table_8x16[std::size_t(code * 128 + row * 8 + x)] != 0,
+                          (font_file()[std::size_t(code * 16 + row)] & (0x80 >> x)) != 0);
+    for (int code : {0, 32, 255})
+        for (int i = 0; i < 128; ++i) ASSERT_EQ(glyph_pixels(std::uint8_t(code))[i], 0) << code;
+    EXPECT_EQ(text_palette[7], 0xFFAAAAAAu);
+    EXPECT_EQ(text_palette[6], 0xFFAA5500u);
+}
+
+TEST_F(DisplayTest, FirstFrameIsFullAndMatchesTheFont) {
+    print_text("A", false);
+    s.cursor_row = 2;
+    ASSERT_GE(render(), 0);
+    ReferenceFrame want;
+    reference_text(want, 1, 1, "A");
+    expect_frame(show(), want);
+}
+
+TEST_F(DisplayTest, NothingChangedProducesNoFrameButPublishesTheStamp) {
+    render();
+    std::uint64_t first = latest_stamp.load();
+    EXPECT_EQ(render(), -1);
+    EXPECT_EQ(latest_stamp.load(), first + 1);
+}
+
+TEST_F(DisplayTest, IncrementalFrameBuildsOnThePrevious) {
+    print_text("current number in play: 3 ", true);
+    render();
+    show();
+    print_text("your turn", true);
+    s.cells[24 * 80 + 79] = 0x07DB; // a full block in the last cell
+    ASSERT_GE(render(), 0);
+    ReferenceFrame want;
+    reference_text(want, 1, 1, "current number in play: 3 ");
+    reference_text(want, 2, 1, "your turn");
+    reference_text(want, 25, 80, "\xdb");
+    expect_frame(show(), want);
+}
+
+TEST_F(DisplayTest, ClearedScreenAfterManyFramesIsBlank) {
+    for (int i = 0; i < 10; ++i) {
+        print_text("line " + std::to_string(i), true);
+        render();
+        show();
+    }
+    clear_screen();
+    render();
+    expect_frame(show(), ReferenceFrame());
+}
+
+TEST_F(DisplayTest, CursorBlinksOnPixelRowFourteenWhileVisible) {
+    print_text("? ", false);
+    s.cursor_visible = 1;
+    // Eight renders with the phase off, eight with it on, and so on.
+    for (int pass = 0; pass < 32; ++pass) {
+        bool phase = (frame_counter & 8) != 0;
+        int slot = render();
+        if (pass > 0 && pass % 8 != 0) {
+            EXPECT_EQ(slot, -1) << "pass " << pass;
+            continue;
+        }
+        ASSERT_GE(slot, 0) << "pass " << pass;
+        ReferenceFrame want;
+        reference_text(want, 1, 1, "?");
+        if (phase) reference_cursor(want, 1, 3);
+        expect_frame(show(), want);
+    }
+}
+
+TEST_F(DisplayTest, NoCursorOutsideLineInput) {
+    frame_counter = 8;
+    render();
+    expect_frame(show(), ReferenceFrame());
+}
+
+TEST_F(DisplayTest, BlinkingTextDisappearsInTheBlinkPhase) {
+    s.cells[0] = 0x8741; // blinking A
+    render();
+    ReferenceFrame on;
+    reference_text(on, 1, 1, "A");
+    expect_frame(show(), on);
+    frame_counter = 8;
+    render();
+    expect_frame(show(), ReferenceFrame());
+}
+
+TEST_F(DisplayTest, ColoursComeFromThePalette) {
+    s.cells[0] = 0x1EDB; // yellow full block on blue
+    s.cells[1] = 0x4020; // red background blank
+    render();
+    const FrameSlot& f = show();
+    EXPECT_EQ(f.pixels[0], 0xFFFFFF55u);
+    EXPECT_EQ(f.pixels[8], 0xFFAA0000u);
+}
+
+TEST_F(DisplayTest, SlotsTakeFreeFirstThenTheOldestReady) {
+    // Nobody shows frames: the producer fills the free slots, then reuses the oldest ready one.
+    std::vector<int> slots;
+    for (int i = 0; i < 5; ++i) {
+        print_text("x", false);
+        slots.push_back(render());
+    }
+    EXPECT_EQ(slots, (std::vector<int>{2, 1, 0, 2, 1}));
+    EXPECT_EQ(frame_slots[1].stamp.load(), 5u);
+    EXPECT_EQ(frame_slots[0].stamp.load(), 3u);
+}
+
+TEST_F(DisplayTest, ShowTakesTheNewestReadyAndFreesOlderOnes) {
+    print_text("a", false);
+    render();
+    print_text("b", false);
+    int newest = render();
+    EXPECT_EQ(take_slot_for_show(), newest);
+    int states[3];
+    for (int i = 0; i < 3; ++i) states[i] = int(frame_slots[i].state.load());
+    EXPECT_EQ(states[newest], int(SlotState::shown));
+    for (int i = 0; i < 3; ++i)
+        if (i != newest) {
+            EXPECT_EQ(states[i], int(SlotState::free)) << i;
+        }
+    EXPECT_EQ(take_slot_for_show(), -1); // nothing newer
+}
+
+} // namespace

@@ -71,10 +71,14 @@ TEST_F(ErrorsTest, NoAnswerFromTheBoxContinues) {
 TEST_F(ErrorsTest, AnsweringNoRequestsTheEndAndParks) {
     box_answers.push_back(MessageAnswer::no);
     raise_error(53);
-    std::thread program([] { checkpoint(400); });
-    while ((host_state.shutdown_acks.load() & 1) == 0) std::this_thread::yield();
-    EXPECT_EQ(host_state.end_requested.load(), 1);
-    program.detach(); // parked for good, as the program thread is
+    // The program thread parks for good, so this runs in a child process.
+    EXPECT_EXIT(
+        {
+            std::thread program([] { checkpoint(400); });
+            while ((host_state.shutdown_acks.load() & 1) == 0) std::this_thread::yield();
+            std::_Exit(host_state.end_requested.load() == 1 && host_state.pending_error.load() == 53 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ErrorsTest, AfterStatementChecksOnlyWhenAnEventIsPending) {
