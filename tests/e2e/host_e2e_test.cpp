@@ -1,0 +1,194 @@
+// The host end to end: the probe program in a real window under the test's X server.
+#include "reference_frame.h"
+#include "x11_driver.h"
+
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::string probe = HOST_PROBE_PATH;
+
+struct HostE2E : ::testing::Test {
+    RunningProgram program;
+    Window window = 0;
+    void start(const std::string& scenario, std::vector<std::string> env = {}) {
+        env.push_back("NUMBERS_PROBE=" + scenario);
+        env.push_back("ALSOFT_DRIVERS=null");
+        program = start_program(probe, "/", env);
+        window = find_window("Untitled", 5000);
+        ASSERT_NE(window, 0u) << "no window";
+        move_and_focus(window);
+    }
+    void TearDown() override { kill_program(program); }
+    int exit_within(int ms) { return wait_for_exit(program, ms) ? program.exit_status : -1; }
+};
+
+TEST_F(HostE2E, WindowShowsPrintedTextInTheVgaFont) {
+    start("input");
+    ASSERT_TRUE(wait_for_line(window, "type a line", 3000));
+    WindowGeometry g = window_geometry(window);
+    EXPECT_EQ(g.width, 640);
+    EXPECT_EQ(g.height, 400);
+    std::vector<std::uint32_t> pixels = grab_pixels(window, 640, 400);
+    ReferenceFrame want;
+    reference_text(want, 1, 1, "type a line");
+    reference_text(want, 2, 1, "? ");
+    // Everything but the cursor line of the input cell equals the frame drawn from the font.
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 640; ++x) {
+            if (y == 16 + 14 && x >= 16 && x < 24) continue;
+            ASSERT_EQ(pixels[std::size_t(y * 640 + x)], want.pixels[std::size_t(y * 640 + x)] & 0xFFFFFF) << x << "," << y;
+        }
+}
+
+TEST_F(HostE2E, CursorBlinksOnPixelRowFourteenDuringInput) {
+    start("input");
+    ASSERT_TRUE(wait_for_line(window, "type a line", 3000));
+    bool seen_on = false, seen_off = false;
+    for (int i = 0; i < 100 && !(seen_on && seen_off); ++i) {
+        std::vector<std::uint32_t> pixels = grab_pixels(window, 640, 400);
+        bool on = true, off = true;
+        for (int x = 16; x < 24; ++x) {
+            on = on && pixels[std::size_t((16 + 14) * 640 + x)] == 0xAAAAAA;
+            off = off && pixels[std::size_t((16 + 14) * 640 + x)] == 0;
+        }
+        seen_on = seen_on || on;
+        seen_off = seen_off || off;
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    EXPECT_TRUE(seen_on);
+    EXPECT_TRUE(seen_off);
+}
+
+TEST_F(HostE2E, TypedLineIsEchoedAndReturned) {
+    start("input");
+    ASSERT_TRUE(wait_for_line(window, "type a line", 3000));
+    type_string("Hello, \"x\"\r");
+    EXPECT_TRUE(wait_for_line(window, "you typed: Hello x", 3000)) << "comma refused, quote kept in the middle";
+}
+
+TEST_F(HostE2E, ResizedWindowSpringsBack) {
+    start("input");
+    ASSERT_TRUE(wait_for_line(window, "type a line", 3000));
+    resize_window(window, 300, 200);
+    bool back = false;
+    for (int i = 0; i < 100 && !back; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        WindowGeometry g = window_geometry(window);
+        back = g.width == 640 && g.height == 400;
+    }
+    EXPECT_TRUE(back);
+}
+
+bool wait_for_size(Window w, int width, int height) {
+    for (int i = 0; i < 150; ++i) {
+        WindowGeometry g = window_geometry(w);
+        if (g.width == width && g.height == height) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+TEST_F(HostE2E, AltEnterStepsThroughFullScreenModesAndBack) {
+    start("input");
+    ASSERT_TRUE(wait_for_line(window, "type a line", 3000));
+    tap_key("Return", {"Alt_L"}); // full screen, stretched
+    ASSERT_TRUE(wait_for_size(window, 1280, 800));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The 640 x 400 frame doubled in both directions on this 1280 x 800 screen.
+    std::vector<std::uint32_t> big = grab_pixels(window, 1280, 800);
+    ReferenceFrame want;
+    reference_text(want, 1, 1, "type a line");
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 200; ++x)
+            ASSERT_EQ(big[std::size_t(y * 1280 + x)], want.pixels[std::size_t((y / 2) * 640 + x / 2)] & 0xFFFFFF) << x << "," << y;
+    for (int press = 2; press <= 4; ++press) tap_key("Return", {"Alt_L"}); // smoothed, aspect kept, smoothed
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(wait_for_size(window, 1280, 800));
+    tap_key("Return", {"Alt_L"}); // the fifth press returns to the window
+    EXPECT_TRUE(wait_for_size(window, 640, 400));
+    tap_key("a");
+    tap_key("Return");
+    EXPECT_TRUE(wait_for_line(window, "you typed: a", 2000)) << "Alt+Enter must store nothing";
+}
+
+TEST_F(HostE2E, CloseRequestEndsWithStatusZeroWithinASecond) {
+    start("input");
+    ASSERT_TRUE(wait_for_line(window, "type a line", 3000));
+    send_close_request(window);
+    EXPECT_EQ(exit_within(1000), 0);
+}
+
+TEST_F(HostE2E, CtrlBreakEndsWithStatusZero) {
+    start("input");
+    ASSERT_TRUE(wait_for_line(window, "type a line", 3000));
+    tap_key("Pause", {"Control_L"});
+    EXPECT_EQ(exit_within(1000), 0);
+}
+
+TEST_F(HostE2E, PauseHoldsAtTheNextCheckpointAndTheResumingKeyIsNotStored) {
+    start("heartbeat");
+    ASSERT_TRUE(wait_for_line(window, "heartbeat", 3000));
+    tap_key("Pause");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::string held = read_screen_text(window)[1];
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(read_screen_text(window)[1], held) << "the program went on while paused";
+    tap_key("x");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::vector<std::string> after = read_screen_text(window);
+    EXPECT_NE(after[1], held) << "the program did not resume";
+    EXPECT_EQ(after[2], "") << "the resuming key was stored";
+    tap_key("y");
+    EXPECT_TRUE(wait_for_line(window, "key 121", 2000));
+}
+
+TEST_F(HostE2E, NoAudioDeviceEndsWith111BeforeAnyWindow) {
+    program = start_program(probe, "/", {"ALSOFT_DRIVERS=oss", "NUMBERS_PROBE=input"});
+    EXPECT_EQ(exit_within(5000), 111);
+}
+
+struct ErrorBoxE2E : HostE2E {
+    Window box = 0;
+    void open_box() {
+        start("error");
+        ASSERT_TRUE(wait_for_line(window, "press a key for error 53", 3000));
+        tap_key("space");
+        box = find_window("Unhandled Error #53", 3000);
+        ASSERT_NE(box, 0u);
+        move_and_focus(box);
+    }
+    std::vector<std::string> box_lines() {
+        WindowGeometry g = window_geometry(box);
+        std::vector<std::uint32_t> pixels = grab_pixels(box, g.width, g.height);
+        return decode_text(pixels, g.width, 16, 16, (g.width - 32) / 8, 3, 0x000000, false);
+    }
+};
+
+TEST_F(ErrorBoxE2E, ReportShowsLineTextAndContinueAndYesGoesOn) {
+    open_box();
+    EXPECT_EQ(box_lines(), (std::vector<std::string>{"Line:84", "File not found", "Continue?"}));
+    tap_key("Return");
+    EXPECT_TRUE(wait_for_line(window, "continued after the report", 3000));
+    EXPECT_LT(exit_within(100), 0);
+}
+
+TEST_F(ErrorBoxE2E, NoEndsTheProgramWithStatusZero) {
+    open_box();
+    tap_key("n");
+    EXPECT_EQ(exit_within(2000), 0);
+}
+
+TEST_F(ErrorBoxE2E, CloseRequestWaitsForTheAnswer) {
+    open_box();
+    send_close_request(window);
+    EXPECT_LT(exit_within(500), 0) << "ended while the box was open";
+    move_and_focus(box);
+    tap_key("y");
+    EXPECT_EQ(exit_within(2000), 0);
+}
+
+} // namespace

@@ -1,0 +1,65 @@
+// The real host with a small scripted routine on the program thread instead of the game, so that
+// tests can reach the host's paths (error boxes, Pause) directly. Test tool only.
+#include "console/text_screen.h"
+#include "host/errors.h"
+#include "host/host.h"
+#include "io/clock.h"
+#include "io/keyboard.h"
+#include "io/line_input.h"
+
+#include <cstdlib>
+#include <string>
+
+static void heartbeat_routine() {
+    // Counts steps on row 2; the Pause key holds it at the next checkpoint.
+    print_text("heartbeat", true);
+    for (unsigned step = 0;; ++step) {
+        visible_screen.cursor_row = 2;
+        visible_screen.cursor_column = 1;
+        print_text("step " + std::to_string(step % 1000000), false);
+        host_state.event_pending.store(1); // a checkpoint after every statement, as the game calls it
+        after_statement(1);
+        if (step % 5 == 0) {
+            std::string key = read_key();
+            visible_screen.cursor_row = 3;
+            visible_screen.cursor_column = 1;
+            if (!key.empty()) print_text("key " + std::to_string(int(std::uint8_t(key.back()))) + "   ", false);
+        }
+        sleep_ms(20);
+    }
+}
+
+static void error_routine() {
+    print_text("press a key for error 53", true);
+    sleep_or_key(0);
+    raise_error(53);
+    after_statement(84);
+    print_text("continued after the report", true);
+    for (;;) sleep_or_key(0);
+}
+
+static void input_routine() {
+    print_text("type a line", true);
+    print_text("? ", false);
+    std::string line;
+    for (;;) {
+        read_line({{InputKind::text, &line}}, true);
+        if (host_state.stop_requested.load()) park_program_thread();
+        print_text("you typed: " + line, true);
+        print_text("? ", false);
+    }
+}
+
+static void probe_routine() {
+    prepare_program_thread();
+    const char* scenario = std::getenv("NUMBERS_PROBE");
+    std::string name = scenario ? scenario : "input";
+    if (name == "heartbeat") heartbeat_routine();
+    if (name == "error") error_routine();
+    input_routine();
+}
+
+int main(int argc, char** argv) {
+    program_routine = probe_routine;
+    return host_main(argc, argv);
+}

@@ -1,0 +1,208 @@
+#include <X11/Xlib.h>
+
+#include "x11_driver.h"
+
+#include "reference_frame.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <map>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+static void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+RunningProgram start_program(const std::string& executable, const std::string& working_dir,
+                             const std::vector<std::string>& environment) {
+    RunningProgram p;
+    p.pid = fork();
+    if (p.pid == 0) {
+        if (chdir(working_dir.c_str()) != 0) _exit(126);
+        for (const std::string& e : environment) putenv(strdup(e.c_str()));
+        execl(executable.c_str(), executable.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return p;
+}
+
+bool wait_for_exit(RunningProgram& p, int timeout_ms) {
+    if (p.exit_status >= 0) return true;
+    for (int waited = 0; waited <= timeout_ms; waited += 5) {
+        int status = 0;
+        if (waitpid(p.pid, &status, WNOHANG) == p.pid) {
+            p.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return true;
+        }
+        pause_ms(5);
+    }
+    return false;
+}
+
+void kill_program(RunningProgram& p) {
+    if (p.pid > 0 && p.exit_status < 0) {
+        kill(p.pid, SIGKILL);
+        wait_for_exit(p, 2000);
+    }
+}
+
+Display* test_display() {
+    static Display* display = XOpenDisplay(nullptr);
+    return display;
+}
+
+static bool has_title(Window w, const std::string& title) {
+    char* name = nullptr;
+    bool same = XFetchName(test_display(), w, &name) && name && title == name;
+    if (name) XFree(name);
+    return same;
+}
+
+static Window search(Window root, const std::string& title) {
+    Window parent, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(test_display(), root, &root, &parent, &children, &count)) return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        XWindowAttributes a;
+        if (has_title(children[i], title) && XGetWindowAttributes(test_display(), children[i], &a) &&
+            a.map_state == IsViewable)
+            found = children[i];
+        else
+            found = search(children[i], title);
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+Window find_window(const std::string& title, int timeout_ms) {
+    for (int waited = 0; waited <= timeout_ms; waited += 10) {
+        if (Window w = search(DefaultRootWindow(test_display()), title)) return w;
+        pause_ms(10);
+    }
+    return 0;
+}
+
+void move_and_focus(Window w) {
+    XMoveWindow(test_display(), w, 0, 0);
+    XRaiseWindow(test_display(), w);
+    XSync(test_display(), False);
+    pause_ms(50);
+    XSetInputFocus(test_display(), w, RevertToParent, CurrentTime);
+    XSync(test_display(), False);
+    pause_ms(20);
+}
+
+WindowGeometry window_geometry(Window w) {
+    XWindowAttributes a;
+    XGetWindowAttributes(test_display(), w, &a);
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(test_display(), w, DefaultRootWindow(test_display()), 0, 0, &x, &y, &child);
+    return {x, y, a.width, a.height};
+}
+
+static void key_event(const std::string& keysym, bool down) {
+    KeySym sym = XStringToKeysym(keysym.c_str());
+    KeyCode code = XKeysymToKeycode(test_display(), sym);
+    XTestFakeKeyEvent(test_display(), code, down, CurrentTime);
+}
+
+void tap_key(const std::string& keysym, const std::vector<std::string>& modifiers) {
+    for (const std::string& m : modifiers) key_event(m, true);
+    key_event(keysym, true);
+    key_event(keysym, false);
+    for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m) key_event(*m, false);
+    XSync(test_display(), False);
+    pause_ms(15);
+}
+
+void type_string(const std::string& text) {
+    for (char c : text) {
+        if (c == '\r' || c == '\n') tap_key("Return");
+        else if (c == ' ') tap_key("space");
+        else if (c >= 'A' && c <= 'Z') tap_key(std::string(1, char(c - 'A' + 'a')), {"Shift_L"});
+        else tap_key(std::string(1, c));
+    }
+}
+
+void send_close_request(Window w) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(test_display(), "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(XInternAtom(test_display(), "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(test_display(), w, False, NoEventMask, &e);
+    XSync(test_display(), False);
+}
+
+void resize_window(Window w, int width, int height) {
+    XResizeWindow(test_display(), w, unsigned(width), unsigned(height));
+    XSync(test_display(), False);
+}
+
+std::vector<std::uint32_t> grab_pixels(Window w, int width, int height) {
+    WindowGeometry g = window_geometry(w);
+    std::vector<std::uint32_t> pixels(std::size_t(width) * std::size_t(height), 0);
+    XImage* image = XGetImage(test_display(), DefaultRootWindow(test_display()), g.x, g.y, unsigned(width),
+                              unsigned(height), AllPlanes, ZPixmap);
+    if (!image) return pixels;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) pixels[std::size_t(y * width + x)] = std::uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF;
+    XDestroyImage(image);
+    return pixels;
+}
+
+std::vector<std::string> decode_text(const std::vector<std::uint32_t>& pixels, int width, int x0, int y0,
+                                     int columns, int rows, std::uint32_t ink, bool ignore_cursor_row) {
+    // Every glyph's bit pattern, the lowest printable code winning where several share one.
+    static std::map<std::vector<bool>, char> glyphs[2];
+    for (int with_cursor_row = 0; with_cursor_row < 2; ++with_cursor_row) {
+        if (!glyphs[with_cursor_row].empty()) continue;
+        for (int code = 255; code >= 0; --code) {
+            if (code == 0 || code == 255) continue;
+            std::vector<bool> bits(128);
+            for (int r = 0; r < 16; ++r)
+                for (int x = 0; x < 8; ++x)
+                    bits[std::size_t(r * 8 + x)] = (with_cursor_row && r == 14) ? false : (font_file()[std::size_t(code * 16 + r)] & (0x80 >> x)) != 0;
+            glyphs[with_cursor_row][bits] = char(code);
+        }
+    }
+    std::vector<std::string> lines;
+    for (int row = 0; row < rows; ++row) {
+        std::string line;
+        for (int col = 0; col < columns; ++col) {
+            std::vector<bool> bits(128);
+            for (int r = 0; r < 16; ++r)
+                for (int x = 0; x < 8; ++x) {
+                    bool on = pixels[std::size_t((y0 + row * 16 + r) * width + x0 + col * 8 + x)] == ink;
+                    bits[std::size_t(r * 8 + x)] = (ignore_cursor_row && r == 14) ? false : on;
+                }
+            auto& table = glyphs[ignore_cursor_row ? 1 : 0];
+            auto found = table.find(bits);
+            line += found == table.end() ? '?' : found->second;
+        }
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<std::string> read_screen_text(Window w) {
+    return decode_text(grab_pixels(w, 640, 400), 640, 0, 0, 80, 25, 0xAAAAAA, true);
+}
+
+bool wait_for_line(Window w, const std::string& line, int timeout_ms) {
+    for (int waited = 0; waited <= timeout_ms; waited += 20) {
+        for (const std::string& l : read_screen_text(w))
+            if (l == line) return true;
+        pause_ms(20);
+    }
+    return false;
+}

@@ -1,0 +1,47 @@
+// Drives the real program as a person would: starts it, finds its window, types with XTest,
+// reads the window's pixels back as text, and asks the window to close.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// Kept free of Xlib's headers, whose macros clash with test frameworks.
+using Window = unsigned long;
+struct _XDisplay;
+
+struct RunningProgram {
+    pid_t pid = -1;
+    int exit_status = -1; // set once it has ended
+};
+
+RunningProgram start_program(const std::string& executable, const std::string& working_dir,
+                             const std::vector<std::string>& environment);
+// Waits up to the timeout; true when it ended (exit_status is then set).
+bool wait_for_exit(RunningProgram& p, int timeout_ms);
+void kill_program(RunningProgram& p);
+
+_XDisplay* test_display();
+Window find_window(const std::string& title, int timeout_ms); // 0 when none appeared
+void move_and_focus(Window w);
+struct WindowGeometry {
+    int x, y, width, height;
+};
+WindowGeometry window_geometry(Window w);
+
+// Keys by X keysym name ("a", "Return", "Pause"); modifiers held around it ("Control_L", "Alt_L").
+void tap_key(const std::string& keysym, const std::vector<std::string>& modifiers = {});
+void type_string(const std::string& text);
+
+void send_close_request(Window w);
+void resize_window(Window w, int width, int height);
+
+// Pixels as 0xRRGGBB, row-major.
+std::vector<std::uint32_t> grab_pixels(Window w, int width, int height);
+// Text cells decoded by matching each 8 x 16 cell with the font: '?' where none matches.
+std::vector<std::string> decode_text(const std::vector<std::uint32_t>& pixels, int width, int x0, int y0,
+                                     int columns, int rows, std::uint32_t ink, bool ignore_cursor_row);
+std::vector<std::string> read_screen_text(Window w); // the 80 x 25 page of the game window
+
+// Polls until the screen shows the line somewhere, or the timeout passes.
+bool wait_for_line(Window w, const std::string& line, int timeout_ms);
