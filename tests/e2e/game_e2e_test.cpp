@@ -1,1 +1,98 @@
+// A whole game at the manual pace in the real program, started from another folder.
+#include "x11_driver.h"
+
+#include <iostream>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct GameE2E : ::testing::Test {
+    fs::path home, elsewhere;
+    RunningProgram program;
+    void SetUp() override {
+        fs::path base = fs::temp_directory_path() / ("numbers-e2e-" + std::to_string(::getpid()));
+        home = base / "game";
+        elsewhere = base / "elsewhere";
+        fs::remove_all(base);
+        fs::create_directories(home);
+        fs::create_directories(elsewhere);
+        fs::copy_file(NUMBERS_PATH, home / "numbers");
+    }
+    void TearDown() override {
+        kill_program(program);
+        fs::remove_all(home.parent_path());
+    }
+    static float field(const std::string& bytes, std::size_t offset) {
+        float v = 0;
+        std::memcpy(&v, bytes.data() + offset, 4);
+        return v;
+    }
+};
+
+int number_after(const std::string& line, const std::string& label) {
+    std::size_t at = line.find(label);
+    return at == std::string::npos ? -1 : std::atoi(line.c_str() + at + label.size());
+}
+
+TEST_F(GameE2E, ManualGameEndsInTheHighScoreTableBesideTheProgram) {
+    program = start_program((home / "numbers").string(), elsewhere.string(), {"ALSOFT_DRIVERS=null"});
+    Window window = find_window("Untitled", 5000);
+    ASSERT_NE(window, 0u);
+    move_and_focus(window);
+    ASSERT_TRUE(wait_for_line(window, "numbers--(a)automatic (m)manual?", 3000));
+    type_string("M\r"); // not accepted: asked again
+    ASSERT_TRUE(wait_for_line(window, "numbers--(a)automatic (m)manual?", 2000));
+    type_string("m\r");
+    ASSERT_TRUE(wait_for_line(window, "your turn", 3000));
+
+    std::vector<std::string> screen;
+    int last_player = 0, last_cpu = 0;
+    auto start = std::chrono::steady_clock::now();
+    for (int key = 0; key < 5000; ++key) {
+        tap_key("Shift_L"); // stores nothing and ends the wait for a key
+        if (key % 10 != 0) continue;
+        screen = read_screen_text(window);
+        if (screen[0] == "High Scores") break;
+        for (const std::string& line : screen) {
+            if (number_after(line, "your score: ") >= 0) last_player = number_after(line, "your score: ");
+            if (number_after(line, "CPU score: ") >= 0) last_cpu = number_after(line, "CPU score: ");
+        }
+        ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(150)) << "no end of game";
+    }
+    ASSERT_EQ(screen[0], "High Scores");
+    std::cout << "game over after " << std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
+              << " s; last scores seen " << last_player << " to " << last_cpu << "\n";
+    bool lost = screen[11] == "press any key to continue";
+
+    std::ifstream in(home / "numhisco.dat", std::ios::binary);
+    ASSERT_TRUE(in.good()) << "the file belongs beside the program";
+    EXPECT_FALSE(fs::exists(elsewhere / "numhisco.dat"));
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    if (lost) {
+        EXPECT_EQ(bytes.size(), 0u);
+        EXPECT_EQ(screen[1], "#1 - diffrence: 0  player score: 0  CPU score: 0");
+    } else {
+        ASSERT_EQ(bytes.size(), 115u);
+        EXPECT_EQ(bytes.substr(0, 3), std::string(3, '\0'));
+        float difference = field(bytes, 3), player = field(bytes, 7), cpu = field(bytes, 11);
+        EXPECT_EQ(difference, player - cpu);
+        EXPECT_GE(player, 150);
+        EXPECT_EQ(screen[1], "#1 - diffrence: " + std::to_string(int(difference)) + "  player score: " +
+                                 std::to_string(int(player)) + "  CPU score: " + std::to_string(int(cpu)));
+        for (std::size_t k = 1; k < 10; ++k) EXPECT_EQ(field(bytes, 3 + 12 * k), 0.0f);
+    }
+    send_close_request(window);
+    EXPECT_TRUE(wait_for_exit(program, 2000));
+    EXPECT_EQ(program.exit_status, 0);
+}
+
+} // namespace
