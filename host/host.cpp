@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <fcntl.h>
+#include <mutex>
 #include <unistd.h>
 
 HostState host_state;
@@ -55,7 +57,22 @@ static void change_to_program_folder() {
     }
 }
 
-static void on_arithmetic_fault(int) { raise_error(11); }
+// The arithmetic-fault handler may only do what is safe inside a signal handler, so it hands the
+// report to a thread of its own and waits there for the process to end.
+static int fault_pipe[2] = {-1, -1};
+
+static void on_arithmetic_fault(int) {
+    char number = 11;
+    if (write(fault_pipe[1], &number, 1) != 1) std::_Exit(exit_critical_error);
+    for (;;) pause();
+}
+
+static void fault_reporter() {
+    char number = 0;
+    while (read(fault_pipe[0], &number, 1) != 1) {
+    }
+    raise_error(number);
+}
 
 void prepare_program_thread() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -65,6 +82,10 @@ void prepare_program_thread() {
     control = std::uint16_t(control | 0x0300);
     __asm__ volatile("fldcw %0" : : "m"(control));
 #endif
+    static std::once_flag reporter_started;
+    std::call_once(reporter_started, [] {
+        if (pipe2(fault_pipe, O_CLOEXEC) == 0) std::thread(fault_reporter).detach();
+    });
     struct sigaction action {};
     action.sa_handler = on_arithmetic_fault;
     sigemptyset(&action.sa_mask);

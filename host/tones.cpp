@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <thread>
 
-std::unique_ptr<RawStream> tone_stream;
+std::atomic<RawStream*> tone_stream{nullptr};
 std::atomic<bool> restart_pad{false};
 std::atomic<bool> fresh_samples{false};
 std::atomic<std::int64_t> last_append_ms{0};
@@ -72,8 +72,8 @@ ToneSamples synthesize_tone(double frequency, double seconds, double volume) {
 }
 
 static RawStream& create_tone_stream() {
-    tone_stream = std::make_unique<RawStream>();
-    RawStream& st = *tone_stream;
+    auto* stream = new RawStream;
+    RawStream& st = *stream;
     st.accumulator = Block(new std::int16_t[block_frames * 2]);
     st.ring.resize(std::size_t(st.capacity) + 1);
     if (audio_is_open()) {
@@ -81,6 +81,7 @@ static RawStream& create_tone_stream() {
         alGenBuffers(stream_buffers, st.buffers);
     }
     restart_pad.store(true);
+    tone_stream.store(stream, std::memory_order_release);
     return st;
 }
 
@@ -111,7 +112,7 @@ static void put_frame(RawStream& st, std::int16_t left, std::int16_t right) {
 
 void append_frame(float left, float right, RawStream& stream, bool mono) {
     while (accumulator_lock.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
-    if (&stream == tone_stream.get()) last_append_ms.store(ms_clock());
+    if (&stream == tone_stream.load(std::memory_order_relaxed)) last_append_ms.store(ms_clock());
     auto l = std::int16_t(left * 32767.0f);
     auto r = mono ? l : std::int16_t(right * 32767.0f);
     put_frame(stream, l, r);
@@ -119,7 +120,8 @@ void append_frame(float left, float right, RawStream& stream, bool mono) {
 }
 
 void queue_tone_samples(ToneSamples tone, bool wait) {
-    RawStream& st = tone_stream ? *tone_stream : create_tone_stream();
+    RawStream* existing = tone_stream.load(std::memory_order_acquire);
+    RawStream& st = existing ? *existing : create_tone_stream();
     std::int64_t before = 0;
     if (wait) before = std::max<std::int64_t>(0, std::int64_t(double(std::int64_t(queued_seconds(st) * 1000)) * 0.95) - 250);
     if (restart_pad.exchange(false)) {
@@ -142,8 +144,8 @@ double queued_seconds(const RawStream& st) {
     if (read == 0) return 0;
     std::int32_t write = st.write_index.load();
     std::int32_t waiting = (write - read + st.capacity) % st.capacity;
-    for (std::uint8_t state : st.buffer_state)
-        if (state == 1) ++waiting;
+    for (const auto& state : st.buffer_state)
+        if (state.load(std::memory_order_relaxed) == 1) ++waiting;
     return waiting * double(block_frames) / 44100.0;
 }
 
@@ -211,8 +213,9 @@ static void flush_tail(RawStream& st) {
 }
 
 void audio_service() {
-    if (!tone_stream || !audio_is_open()) return;
-    RawStream& st = *tone_stream;
+    RawStream* stream = tone_stream.load(std::memory_order_acquire);
+    if (!stream || !audio_is_open()) return;
+    RawStream& st = *stream;
     if (st.read_index.load() == 0) return;
     do flush_tail(st);
     while (submit_block(st));
@@ -241,7 +244,7 @@ void audio_close() {
 }
 
 void reset_tones() {
-    tone_stream.reset();
+    delete tone_stream.exchange(nullptr);
     restart_pad.store(false);
     fresh_samples.store(false);
 }

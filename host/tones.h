@@ -23,7 +23,8 @@ struct RawStream {
     std::atomic<std::int32_t> write_index{1};
     ALuint source = 0;
     ALuint buffers[stream_buffers] = {};
-    std::uint8_t buffer_state[stream_buffers] = {}; // 0 unused, 1 queued, 2 played
+    // 0 unused, 1 queued, 2 played; written by the housekeeping thread, read by queued_seconds too.
+    std::atomic<std::uint8_t> buffer_state[stream_buffers] = {};
     std::int32_t buffer_block[stream_buffers] = {};
 };
 
@@ -32,7 +33,8 @@ struct ToneSamples {
     std::int32_t frames = 0;
 };
 
-extern std::unique_ptr<RawStream> tone_stream;
+// Made by the first tone on the program thread and read by the housekeeping thread; never closed.
+extern std::atomic<RawStream*> tone_stream;
 extern std::atomic<bool> restart_pad;
 extern std::atomic<bool> fresh_samples;
 extern std::atomic<std::int64_t> last_append_ms;

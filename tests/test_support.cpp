@@ -9,6 +9,8 @@
 #include "io/keyboard.h"
 #include "io/random.h"
 
+#include <gtest/gtest.h>
+
 VirtualClock virtual_clock;
 std::vector<RecordedBox> recorded_boxes;
 std::deque<MessageAnswer> box_answers;
@@ -50,6 +52,9 @@ void record_message_boxes() {
 }
 
 void reset_host() {
+    // Some tests fork with threads running (the audio mixer, parked program threads): the child
+    // re-runs the test binary instead of continuing a copy of a threaded process.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     host_state.pending_error = 0;
     close_all_files();
     host_state.event_pending = 0;

@@ -28,6 +28,7 @@ struct GameE2E : ::testing::Test {
         fs::copy_file(NUMBERS_PATH, home / "numbers");
     }
     void TearDown() override {
+        expect_no_sanitizer_report(program);
         kill_program(program);
         fs::remove_all(home.parent_path());
     }

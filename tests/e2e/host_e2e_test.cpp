@@ -22,7 +22,10 @@ struct HostE2E : ::testing::Test {
         ASSERT_NE(window, 0u) << "no window";
         move_and_focus(window);
     }
-    void TearDown() override { kill_program(program); }
+    void TearDown() override {
+        expect_no_sanitizer_report(program);
+        kill_program(program);
+    }
     int exit_within(int ms) { return wait_for_exit(program, ms) ? program.exit_status : -1; }
 };
 

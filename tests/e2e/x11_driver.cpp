@@ -1,3 +1,5 @@
+#include <gtest/gtest.h>
+
 #include <X11/Xlib.h>
 
 #include "x11_driver.h"
@@ -50,8 +52,20 @@ void kill_program(RunningProgram& p) {
     }
 }
 
+// A window that went away between two requests is no reason to end the test process.
+static int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
+
+void expect_no_sanitizer_report(RunningProgram& p) {
+    wait_for_exit(p, 0);
+    EXPECT_NE(p.exit_status, 66) << "the program's sanitizer reported a fault (see its output above)";
+    EXPECT_NE(p.exit_status, 128 + SIGABRT) << "the program aborted";
+}
+
 Display* test_display() {
-    static Display* display = XOpenDisplay(nullptr);
+    static Display* display = [] {
+        XSetErrorHandler(ignore_x_errors);
+        return XOpenDisplay(nullptr);
+    }();
     return display;
 }
 

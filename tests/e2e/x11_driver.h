@@ -20,6 +20,8 @@ RunningProgram start_program(const std::string& executable, const std::string& w
 // Waits up to the timeout; true when it ended (exit_status is then set).
 bool wait_for_exit(RunningProgram& p, int timeout_ms);
 void kill_program(RunningProgram& p);
+// A sanitizer build ends the program with status 66 or an abort when it reports anything.
+void expect_no_sanitizer_report(RunningProgram& p);
 
 _XDisplay* test_display();
 Window find_window(const std::string& title, int timeout_ms); // 0 when none appeared

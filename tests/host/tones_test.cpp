@@ -18,7 +18,7 @@ struct TonesTest : ::testing::Test {
     void TearDown() override { remove_virtual_clock(); }
     std::uint32_t take_error() { return host_state.pending_error.exchange(0); }
     int blocks_waiting() {
-        RawStream& st = *tone_stream;
+        RawStream& st = *tone_stream.load();
         if (st.read_index == 0) return 0;
         return (st.write_index - st.read_index + st.capacity) % st.capacity;
     }
@@ -76,16 +76,16 @@ TEST_F(TonesTest, ArgumentLimits) {
 
 TEST_F(TonesTest, DurationZeroQueuesNothing) {
     play_tone(600, 0);
-    EXPECT_EQ(tone_stream, nullptr);
+    EXPECT_EQ(tone_stream.load(), nullptr);
 }
 
 TEST_F(TonesTest, FirstToneIsPaddedToAWholeBlock) {
     play_tone(600, 1);
-    ASSERT_NE(tone_stream, nullptr);
+    ASSERT_NE(tone_stream.load(), nullptr);
     EXPECT_EQ(blocks_waiting(), 1); // 1743 silent frames and 2353 tone frames: exactly one block
-    EXPECT_EQ(tone_stream->fill.load(), 0);
+    EXPECT_EQ(tone_stream.load()->fill.load(), 0);
     EXPECT_FALSE(restart_pad.load());
-    const std::int16_t* block = tone_stream->ring[1].get();
+    const std::int16_t* block = tone_stream.load()->ring[1].get();
     for (int i = 0; i < 1743 * 2; ++i) ASSERT_EQ(block[i], 0);
     ToneSamples tone = synthesize_tone(600, 1 / 18.2, 1.0);
     for (int i = 0; i < 2353 * 2; ++i) {
@@ -98,27 +98,27 @@ TEST_F(TonesTest, FirstToneIsPaddedToAWholeBlock) {
 TEST_F(TonesTest, EqualScoresSignalTimeline) {
     play_tone(600, 2);
     EXPECT_EQ(blocks_waiting(), 1);
-    EXPECT_EQ(tone_stream->fill.load(), 682 * 4);
+    EXPECT_EQ(tone_stream.load()->fill.load(), 682 * 4);
     play_tone(0, 1);
     play_tone(600, 2);
     EXPECT_EQ(blocks_waiting(), 2);
-    EXPECT_EQ(tone_stream->fill.load(), 3787 * 4);
+    EXPECT_EQ(tone_stream.load()->fill.load(), 3787 * 4);
 
     audio_service(); // hands both blocks over; the tail waits for 20 ms of quiet
     EXPECT_EQ(blocks_waiting(), 0);
-    EXPECT_EQ(tone_stream->buffer_state[0], 1);
-    EXPECT_EQ(tone_stream->buffer_state[1], 1);
-    EXPECT_EQ(tone_stream->fill.load(), 3787 * 4);
+    EXPECT_EQ(tone_stream.load()->buffer_state[0].load(), 1);
+    EXPECT_EQ(tone_stream.load()->buffer_state[1].load(), 1);
+    EXPECT_EQ(tone_stream.load()->fill.load(), 3787 * 4);
 
     virtual_clock.now += 20;
     audio_service();
-    EXPECT_EQ(tone_stream->fill.load(), 3787 * 4);
+    EXPECT_EQ(tone_stream.load()->fill.load(), 3787 * 4);
     virtual_clock.now += 1;
     audio_service(); // flushed with 309 silent frames and handed over in the same pass
-    EXPECT_EQ(tone_stream->fill.load(), 0);
-    EXPECT_EQ(tone_stream->buffer_state[2], 1);
+    EXPECT_EQ(tone_stream.load()->fill.load(), 0);
+    EXPECT_EQ(tone_stream.load()->buffer_state[2].load(), 1);
     EXPECT_TRUE(restart_pad.load());
-    EXPECT_NEAR(queued_seconds(*tone_stream), 3 * 4096 / 44100.0, 1e-12);
+    EXPECT_NEAR(queued_seconds(*tone_stream.load()), 3 * 4096 / 44100.0, 1e-12);
 }
 
 TEST_F(TonesTest, AtMostFourBuffersQueuedTheRestWaitsInTheRing) {
@@ -126,9 +126,9 @@ TEST_F(TonesTest, AtMostFourBuffersQueuedTheRestWaitsInTheRing) {
     int completed = blocks_waiting();
     EXPECT_EQ(completed, 5);
     audio_service();
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(tone_stream->buffer_state[i], 1);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(tone_stream.load()->buffer_state[i].load(), 1);
     EXPECT_EQ(blocks_waiting(), 1);
-    EXPECT_NEAR(queued_seconds(*tone_stream), 5 * 4096 / 44100.0, 1e-12);
+    EXPECT_NEAR(queued_seconds(*tone_stream.load()), 5 * 4096 / 44100.0, 1e-12);
 }
 
 TEST_F(TonesTest, LongToneWaitsUntilAQuarterSecondBeforeItsEnd) {
@@ -155,7 +155,7 @@ TEST_F(TonesTest, DelayArguments) {
 TEST_F(TonesTest, PendingErrorSilencesPlayTone) {
     host_state.pending_error = 53;
     play_tone(600, 2);
-    EXPECT_EQ(tone_stream, nullptr);
+    EXPECT_EQ(tone_stream.load(), nullptr);
     EXPECT_EQ(host_state.pending_error.load(), 53u);
 }
 

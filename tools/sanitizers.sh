@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds the tests with ThreadSanitizer and with AddressSanitizer plus UndefinedBehaviorSanitizer,
+# and runs them under a private X server with OpenAL Soft's silent driver. Any report fails the run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tools/tsan.supp"
+export ASAN_OPTIONS="detect_leaks=0 abort_on_error=1"
+export UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1"
+for sanitizer in thread address,undefined; do
+  dir="build-${sanitizer//,/-}"
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNUMBERS_SANITIZE="$sanitizer" \
+    -DNUMBERS_BENCHMARKS=OFF >/dev/null
+  cmake --build "$dir" -j "$jobs"
+  echo "== tests under -fsanitize=$sanitizer"
+  xvfb-run -a -s "-screen 0 1280x800x24" \
+    env ALSOFT_DRIVERS=null ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+done
