@@ -10,6 +10,7 @@
 #include <GL/freeglut.h>
 #include <GL/glu.h>
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 FrameSlot frame_slots[frame_slot_count];
@@ -197,6 +198,8 @@ int texture_slot = -1;
 std::uint64_t texture_stamp = 0;
 int texture_width = 0, texture_height = 0; // may be padded to powers of two
 bool repainting = false;
+bool timer_posted = false;
+std::chrono::steady_clock::time_point last_drawn_at;
 
 int next_power_of_two(int n) {
     int p = 1;
@@ -249,8 +252,16 @@ void repaint_window() {
         repainting = false;
         return;
     }
-    std::uint64_t latest = latest_stamp.load();
-    if (latest == w.stamp_drawn && taken < 0 && w.full_screen_request < 0 && !w.must_redraw) {
+    // Redraw only for a new frame, a reshape or full-screen change, an expose (a display call
+    // that our timer did not ask for), and every two seconds to heal anything missed; redrawing the
+    // same frame every 32 ms would only cost processor time.
+    bool from_timer = timer_posted;
+    timer_posted = false;
+    std::uint64_t latest = frame_slots[shown].stamp.load();
+    auto now = std::chrono::steady_clock::now();
+    bool refresh_due = now - last_drawn_at > std::chrono::seconds(2);
+    if (latest == w.stamp_drawn && taken < 0 && w.full_screen_request < 0 && !w.must_redraw && from_timer &&
+        !refresh_due) {
         repainting = false;
         return;
     }
@@ -337,13 +348,19 @@ void repaint_window() {
     if (!(host_state.paused.load() & 1)) glutSwapBuffers();
     w.stamp_drawn = latest;
     w.must_redraw = false;
+    last_drawn_at = now;
     repainting = false;
 }
 
+std::chrono::steady_clock::time_point next_repaint_due;
+
 void repaint_timer(int) {
+    timer_posted = true;
     glutPostRedisplay();
     sleep_ms(4);
-    glutTimerFunc(1000 / 60 - 4, repaint_timer, 0);
+    const int interval = std::max(1, 1000 / 60 - 4);
+    glutTimerFunc(unsigned(interval), repaint_timer, 0);
+    next_repaint_due = std::chrono::steady_clock::now() + std::chrono::milliseconds(interval);
 }
 
 void reshape_window(int width, int height) {
@@ -392,6 +409,7 @@ void create_window(int argc, char** argv) {
     if (glew != GLEW_OK) show_alert(reinterpret_cast<const char*>(glewGetErrorString(glew)));
     glutDisplayFunc(repaint_window);
     glutTimerFunc(8, repaint_timer, 0);
+    next_repaint_due = std::chrono::steady_clock::now() + std::chrono::milliseconds(8);
     glutReshapeFunc(reshape_window);
     glutKeyboardFunc(on_key);
     glutKeyboardUpFunc(on_key_up);

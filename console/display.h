@@ -3,6 +3,7 @@
 #include "console/text_screen.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -38,6 +39,8 @@ void repaint_window();
 void repaint_timer(int value);
 void reshape_window(int width, int height);
 void cycle_full_screen();
+// When the repaint timer fires next; the window loop sleeps until then when X is quiet.
+extern std::chrono::steady_clock::time_point next_repaint_due;
 
 struct WindowState {
     int client_width = 0;

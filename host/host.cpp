@@ -126,8 +126,13 @@ void housekeeping_pass() {
     }
 }
 
+// Polls its table of timed events every 1 ms while it holds any. The table is always empty in
+// this program, so the thread looks at it at the housekeeping pace instead: a 1 ms poll of
+// nothing cost about 3 % of a core.
+static constexpr int timed_events = 0;
+
 static void event_timer_thread() {
-    while (!host_state.stop_requested.load()) sleep_ms(1); // no timed events in this program
+    while (!host_state.stop_requested.load()) sleep_ms(timed_events > 0 ? 1 : 16);
     host_state.shutdown_acks.fetch_or(2);
 }
 

@@ -1,6 +1,10 @@
 #include "host/platform_x11.h"
 
+#include "console/display.h"
 #include "host/host.h"
+
+#include <algorithm>
+#include <chrono>
 
 #include <GL/freeglut.h>
 #include <GL/glx.h>
@@ -54,7 +58,11 @@ void run_window_loop() {
         }
         glutMainLoopEvent();
         // Sleep until X has something for us or the repaint timer is due.
-        if (XPending(display) == 0) poll(&fd, 1, 2);
+        if (XPending(display) == 0) {
+            auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next_repaint_due -
+                                                                              std::chrono::steady_clock::now());
+            poll(&fd, 1, int(std::clamp<long>(long(wait.count()) + 1, 0, 20)));
+        }
     }
 }
 
@@ -62,17 +70,27 @@ KeyboardState read_keyboard_state() {
     KeyboardState k{};
     thread_local Display* display = XOpenDisplay(nullptr);
     if (!display) return k;
-    thread_local Atom caps = XInternAtom(display, "Caps Lock", False);
-    thread_local Atom num = XInternAtom(display, "Num Lock", False);
-    thread_local Atom scroll = XInternAtom(display, "Scroll Lock", False);
-    auto indicator = [&](Atom name) {
-        Bool on = False;
-        XkbGetNamedIndicator(display, name, nullptr, &on, nullptr, nullptr);
-        return on != False;
+    // One request reads every indicator; the bits of the three locks are looked up once.
+    struct Bits {
+        unsigned caps = 0, num = 0, scroll = 0;
     };
-    k.caps_lock_on = indicator(caps);
-    k.num_lock_on = indicator(num);
-    k.scroll_lock_on = indicator(scroll);
+    thread_local Bits bits = [] {
+        Bits b;
+        auto bit = [](const char* name) {
+            int index = -1;
+            XkbGetNamedIndicator(display, XInternAtom(display, name, False), &index, nullptr, nullptr, nullptr);
+            return index >= 0 ? 1u << index : 0u;
+        };
+        b.caps = bit("Caps Lock");
+        b.num = bit("Num Lock");
+        b.scroll = bit("Scroll Lock");
+        return b;
+    }();
+    unsigned state = 0;
+    XkbGetIndicatorState(display, XkbUseCoreKbd, &state);
+    k.caps_lock_on = (state & bits.caps) != 0;
+    k.num_lock_on = (state & bits.num) != 0;
+    k.scroll_lock_on = (state & bits.scroll) != 0;
     char keys[32];
     XQueryKeymap(display, keys);
     auto down = [&](KeySym sym) {

@@ -58,7 +58,8 @@ TEST_F(GameE2E, ManualGameEndsInTheHighScoreTableBesideTheProgram) {
     std::vector<std::string> screen;
     int last_player = 0, last_cpu = 0;
     auto start = std::chrono::steady_clock::now();
-    for (int key = 0; key < 5000; ++key) {
+    // Keys as fast as the pauses take them; a sanitizer build plays more slowly, hence the long limit.
+    for (int key = 0;; ++key) {
         tap_key("Shift_L"); // stores nothing and ends the wait for a key
         if (key % 10 != 0) continue;
         screen = read_screen_text(window);
@@ -67,7 +68,7 @@ TEST_F(GameE2E, ManualGameEndsInTheHighScoreTableBesideTheProgram) {
             if (number_after(line, "your score: ") >= 0) last_player = number_after(line, "your score: ");
             if (number_after(line, "CPU score: ") >= 0) last_cpu = number_after(line, "CPU score: ");
         }
-        ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(150)) << "no end of game";
+        ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(400)) << "no end of game";
     }
     ASSERT_EQ(screen[0], "High Scores");
     std::cout << "game over after " << std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
