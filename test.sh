@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the normal build, then the
-# ThreadSanitizer build of the threaded tests. Exits non-zero when anything fails.
+# ThreadSanitizer and AddressSanitizer builds, then each fuzzer for a minute.
+# Exits non-zero when anything fails.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/install_packages.sh
@@ -14,4 +15,5 @@ xvfb-run -a -s "-screen 0 1280x800x24" \
 
 if [ "${NUMBERS_SKIP_SANITIZERS:-0}" != 1 ]; then
   tools/sanitizers.sh
+  tools/fuzz.sh "${NUMBERS_FUZZ_SECONDS:-60}"
 fi

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each for the given seconds (default 60),
+# starting from the seed corpus in fuzz/corpus. A finding fails the run and leaves its input
+# in build-fuzz/findings.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DNUMBERS_FUZZ=ON -DNUMBERS_TESTS=OFF -DNUMBERS_BENCHMARKS=OFF >/dev/null
+cmake --build build-fuzz -j "$(nproc)"
+mkdir -p build-fuzz/findings
+for target in format_single print_text read_line high_score; do
+  work="build-fuzz/corpus-$target"
+  rm -rf "$work" && mkdir -p "$work" && cp fuzz/corpus/$target/* "$work/"
+  echo "== fuzzing $target for $seconds s"
+  ALSOFT_DRIVERS=null build-fuzz/fuzz/${target}_fuzz -max_total_time="$seconds" -timeout=10 \
+    -artifact_prefix=build-fuzz/findings/$target- -print_final_stats=1 "$work" 2>&1 |
+    grep -E '^(Done|stat::number_of_executed_units|==|SUMMARY|invariant)' || true
+  if ls build-fuzz/findings/$target-* >/dev/null 2>&1; then
+    echo "finding in $target: $(ls build-fuzz/findings/$target-*)"
+    exit 1
+  fi
+done
