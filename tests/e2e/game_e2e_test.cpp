@@ -39,11 +39,6 @@ struct GameE2E : ::testing::Test {
     }
 };
 
-int number_after(const std::string& line, const std::string& label) {
-    std::size_t at = line.find(label);
-    return at == std::string::npos ? -1 : std::atoi(line.c_str() + at + label.size());
-}
-
 TEST_F(GameE2E, ManualGameEndsInTheHighScoreTableBesideTheProgram) {
     program = start_program((home / "numbers").string(), elsewhere.string(), {"ALSOFT_DRIVERS=null"});
     Window window = find_window("Untitled", 5000);
@@ -55,24 +50,22 @@ TEST_F(GameE2E, ManualGameEndsInTheHighScoreTableBesideTheProgram) {
     type_string("m\r");
     ASSERT_TRUE(wait_for_line(window, "your turn", 3000));
 
-    std::vector<std::string> screen;
-    int last_player = 0, last_cpu = 0;
+    // Keys as fast as the pauses take them, until the end of the first game creates the file beside
+    // the program; the table then stays up for 20 seconds, since no key ends the pause.
     auto start = std::chrono::steady_clock::now();
-    // Keys as fast as the pauses take them; a sanitizer build plays more slowly, hence the long limit.
-    for (int key = 0;; ++key) {
+    int keys = 0;
+    while (!fs::exists(home / "numhisco.dat")) {
         tap_key("Shift_L"); // stores nothing and ends the wait for a key
-        if (key % 10 != 0) continue;
-        screen = read_screen_text(window);
-        if (screen[0] == "High Scores") break;
-        for (const std::string& line : screen) {
-            if (number_after(line, "your score: ") >= 0) last_player = number_after(line, "your score: ");
-            if (number_after(line, "CPU score: ") >= 0) last_cpu = number_after(line, "CPU score: ");
-        }
+        ++keys;
+        // A sanitizer build plays more slowly, hence the long limit.
         ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(400)) << "no end of game";
     }
-    ASSERT_EQ(screen[0], "High Scores");
+    ASSERT_TRUE(wait_for_line(window, "High Scores", 3000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::vector<std::string> screen = read_screen_text(window);
     std::cout << "game over after " << std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
-              << " s; last scores seen " << last_player << " to " << last_cpu << "\n";
+              << " s and " << keys << " keys\n";
+    ASSERT_EQ(screen[0], "High Scores");
     bool lost = screen[11] == "press any key to continue";
 
     std::ifstream in(home / "numhisco.dat", std::ios::binary);
