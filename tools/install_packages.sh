@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev clang-format
   libgtest-dev libbenchmark-dev
-  freeglut3-dev libglew-dev libglu1-mesa-dev libopenal-dev libopenal1 libx11-dev libxtst-dev
+  libpng-dev freeglut3-dev libglew-dev libglu1-mesa-dev libopenal-dev libopenal1 libx11-dev libxtst-dev
   xvfb xauth xdotool x11-apps x11-utils imagemagick
 )
 missing=()
