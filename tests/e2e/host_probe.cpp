@@ -1,6 +1,7 @@
 // The real host with a small scripted routine on the program thread instead of the game, so that
 // tests can reach the host's paths (error boxes, Pause) directly. Test tool only.
 #include "console/text_screen.h"
+#include "game/game_state.h"
 #include "host/errors.h"
 #include "host/host.h"
 #include "io/clock.h"
@@ -50,12 +51,41 @@ static void input_routine() {
     }
 }
 
+// Records won games in the high-score file over and over, as fast as it can: a test kills the
+// process in the middle of an update.
+static void high_score_updates_routine() {
+    GameState g;
+    print_text("updating", true);
+    for (int game = 0;; ++game) {
+        g.player_score = float(150 + game % 40);
+        g.cpu_score = float(100 + game % 70);
+        g.new_difference = g.player_score - g.cpu_score;
+        open_high_score_file(400);
+        read_differences(g, 403);
+        record_high_score(g);
+        close_high_score_file(525);
+    }
+}
+
+// Reads the table and shows it, as the end of a lost game does.
+static void show_table_routine() {
+    GameState g;
+    open_high_score_file(84);
+    read_differences(g, 85);
+    read_result_scores(g, 95);
+    show_high_scores(g, true, 115);
+    close_high_score_file(128);
+    for (;;) sleep_or_key(0);
+}
+
 static void probe_routine() {
     prepare_program_thread();
     const char* scenario = std::getenv("NUMBERS_PROBE");
     std::string name = scenario ? scenario : "input";
     if (name == "heartbeat") heartbeat_routine();
     if (name == "error") error_routine();
+    if (name == "high_score_updates") high_score_updates_routine();
+    if (name == "show_table") show_table_routine();
     input_routine();
 }
 

@@ -126,13 +126,13 @@ static void key_event(const std::string& keysym, bool down) {
     XTestFakeKeyEvent(test_display(), code, down, CurrentTime);
 }
 
-void tap_key(const std::string& keysym, const std::vector<std::string>& modifiers) {
+void tap_key(const std::string& keysym, const std::vector<std::string>& modifiers, int settle_ms) {
     for (const std::string& m : modifiers) key_event(m, true);
     key_event(keysym, true);
     key_event(keysym, false);
     for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m) key_event(*m, false);
     XSync(test_display(), False);
-    pause_ms(15);
+    pause_ms(settle_ms);
 }
 
 void type_string(const std::string& text) {

@@ -32,7 +32,7 @@ struct WindowGeometry {
 WindowGeometry window_geometry(Window w);
 
 // Keys by X keysym name ("a", "Return", "Pause"); modifiers held around it ("Control_L", "Alt_L").
-void tap_key(const std::string& keysym, const std::vector<std::string>& modifiers = {});
+void tap_key(const std::string& keysym, const std::vector<std::string>& modifiers = {}, int settle_ms = 15);
 void type_string(const std::string& text);
 
 void send_close_request(Window w);

@@ -1,0 +1,162 @@
+// Faults against the real program: close requests at awkward moments, a kill in the middle of a
+// high-score update, and a storm of random keys during a game.
+#include "x11_driver.h"
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <random>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct FaultE2E : ::testing::Test {
+    fs::path home;
+    RunningProgram program;
+    Window window = 0;
+    void SetUp() override {
+        home = fs::temp_directory_path() / ("numbers-fault-" + std::to_string(::getpid()));
+        fs::remove_all(home);
+        fs::create_directories(home);
+        fs::copy_file(NUMBERS_PATH, home / "numbers");
+        fs::copy_file(HOST_PROBE_PATH, home / "host_probe");
+    }
+    void TearDown() override {
+        expect_no_sanitizer_report(program);
+        kill_program(program);
+        fs::remove_all(home);
+    }
+    void start(const char* executable, std::vector<std::string> env = {}) {
+        env.push_back("ALSOFT_DRIVERS=null");
+        program = start_program((home / executable).string(), "/", env);
+        window = find_window("Untitled", 5000);
+        ASSERT_NE(window, 0u);
+        move_and_focus(window);
+    }
+    // Files of the program still open, from /proc.
+    int open_high_score_files() {
+        int count = 0;
+        std::error_code error;
+        for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(program.pid) + "/fd", error)) {
+            std::error_code link_error;
+            if (fs::read_symlink(fd.path(), link_error).filename() == "numhisco.dat") ++count;
+        }
+        return count;
+    }
+    void close_and_expect_orderly_end() {
+        send_close_request(window);
+        ASSERT_TRUE(wait_for_exit(program, 2000));
+        EXPECT_EQ(program.exit_status, 0);
+    }
+    void start_manual_game() {
+        start("numbers");
+        ASSERT_TRUE(wait_for_line(window, "numbers--(a)automatic (m)manual?", 3000));
+        type_string("m\r");
+        ASSERT_TRUE(wait_for_line(window, "press any key to continue", 3000));
+    }
+};
+
+TEST_F(FaultE2E, CloseDuringThePaceQuestion) {
+    start("numbers");
+    ASSERT_TRUE(wait_for_line(window, "numbers--(a)automatic (m)manual?", 3000));
+    type_string("a"); // typed but never entered
+    close_and_expect_orderly_end();
+    EXPECT_FALSE(fs::exists(home / "numhisco.dat"));
+}
+
+TEST_F(FaultE2E, CloseDuringAPause) {
+    start_manual_game();
+    std::this_thread::sleep_for(300ms);
+    close_and_expect_orderly_end();
+}
+
+TEST_F(FaultE2E, CloseWhileTonesPlay) {
+    start_manual_game();
+    tap_key("Shift_L");
+    // Each new deal plays tones; close right after a key while they may still sound.
+    for (int i = 0; i < 10; ++i) tap_key("Shift_L");
+    close_and_expect_orderly_end();
+}
+
+TEST_F(FaultE2E, CloseWhileAnErrorBoxIsOpenEndsAfterTheAnswer) {
+    fs::create_directory(home / "numhisco.dat"); // the table's file cannot be opened
+    start("host_probe", {"NUMBERS_PROBE=show_table"});
+    Window box = find_window("Unhandled Error #70", 3000);
+    ASSERT_NE(box, 0u);
+    send_close_request(window);
+    EXPECT_FALSE(wait_for_exit(program, 500)) << "ended before the box was answered";
+    // Every failed step reports; answer each until the program gets to the shutdown.
+    for (int answered = 0; answered < 40 && !wait_for_exit(program, 100); ++answered) {
+        Window next = find_window("Unhandled Error #70", 200);
+        if (!next) next = find_window("Unhandled Error #52", 200);
+        if (next) {
+            move_and_focus(next);
+            tap_key("Return");
+        }
+    }
+    ASSERT_TRUE(wait_for_exit(program, 2000));
+    EXPECT_EQ(program.exit_status, 0);
+}
+
+TEST_F(FaultE2E, NoFileStaysOpenAfterAHighScoreVisit) {
+    start("host_probe", {"NUMBERS_PROBE=show_table"});
+    ASSERT_TRUE(wait_for_line(window, "High Scores", 3000));
+    EXPECT_EQ(open_high_score_files(), 0);
+    close_and_expect_orderly_end();
+}
+
+TEST_F(FaultE2E, KillDuringHighScoreUpdatesLeavesAReadableFile) {
+    std::mt19937 random(42);
+    for (int round = 0; round < 5; ++round) {
+        start("host_probe", {"NUMBERS_PROBE=high_score_updates"});
+        ASSERT_TRUE(wait_for_line(window, "updating", 3000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50 + random() % 300));
+        kill(program.pid, SIGKILL);
+        ASSERT_TRUE(wait_for_exit(program, 2000));
+        auto size = fs::file_size(home / "numhisco.dat");
+        EXPECT_GE(size, 115u);
+
+        start("host_probe", {"NUMBERS_PROBE=show_table"});
+        ASSERT_TRUE(wait_for_line(window, "High Scores", 3000)) << "round " << round;
+        std::vector<std::string> screen = read_screen_text(window);
+        EXPECT_EQ(screen[1].rfind("#1 - diffrence: ", 0), 0u);
+        EXPECT_EQ(screen[11], "press any key to continue");
+        EXPECT_GE(fs::file_size(home / "numhisco.dat"), size);
+        close_and_expect_orderly_end();
+    }
+}
+
+TEST_F(FaultE2E, RandomKeysOnlyChangeThePace) {
+    start_manual_game();
+    // Everything a person might hit, except the keys that end or hold the program on purpose.
+    const std::vector<std::string> keys = {"a", "m", "z", "1", "0", "space", "Return", "BackSpace", "Tab", "Escape",
+                                           "Up", "Down", "Left", "Right", "Home", "End", "Prior", "Next", "Insert",
+                                           "Delete", "F1", "F5", "F10", "F12", "comma", "quotedbl", "minus", "Shift_L",
+                                           "Control_R", "Caps_Lock"};
+    const std::vector<std::string> modifiers = {"Shift_L", "Control_L", "Alt_L"};
+    std::mt19937 random(7);
+    for (int i = 0; i < 10000; ++i) {
+        const std::string& key = keys[random() % keys.size()];
+        std::vector<std::string> held;
+        // Alt+Return switches the full-screen mode; leave the window as it is.
+        if (random() % 8 == 0 && key != "Return") held.push_back(modifiers[random() % modifiers.size()]);
+        if (key == "Pause" || (key == "Return" && !held.empty())) continue;
+        tap_key(key, held, 2);
+        if (i % 1000 == 999) {
+            ASSERT_FALSE(wait_for_exit(program, 0)) << "the program ended after " << i << " keys";
+            std::vector<std::string> screen = read_screen_text(window);
+            bool known = screen[0].rfind("current number in play:", 0) == 0 || screen[0] == "High Scores";
+            EXPECT_TRUE(known) << "unexpected screen: " << screen[0];
+        }
+    }
+    close_and_expect_orderly_end();
+}
+
+} // namespace
