@@ -68,7 +68,8 @@ TEST(TonesE2E, EqualScoresSignalIsRecordedWithoutGaps) {
     fs::path wav = dir / "out.wav";
     std::ofstream(dir / "alsoft.conf") << "[general]\ndrivers=wave\n[wave]\nfile=" << wav.string() << "\n";
 
-    RunningProgram program = start_program(NUMBERS_PATH, "/", {"ALSOFT_CONF=" + (dir / "alsoft.conf").string()});
+    // The driver is named here too: it overrides a silent driver set for the other tests.
+    RunningProgram program = start_program(NUMBERS_PATH, "/", {"ALSOFT_CONF=" + (dir / "alsoft.conf").string(), "ALSOFT_DRIVERS=wave"});
     Window window = find_window("Untitled", 5000);
     ASSERT_NE(window, 0u);
     move_and_focus(window);
