@@ -34,7 +34,8 @@ void fresh_screen() {
 void BM_format_single(benchmark::State& state) {
     std::mt19937 random(1);
     std::vector<float> values;
-    for (int i = 0; i < 4096; ++i) values.push_back(i % 2 ? float(i % 200) : std::bit_cast<float>(std::uint32_t(random()) & 0x7F7FFFFF));
+    for (int i = 0; i < 4096; ++i)
+        values.push_back(i % 2 ? float(i % 200) : std::bit_cast<float>(std::uint32_t(random()) & 0x7F7FFFFF));
     std::size_t i = 0;
     for (auto _ : state) benchmark::DoNotOptimize(format_single(values[i++ & 4095]));
 }
@@ -105,7 +106,8 @@ BENCHMARK(BM_render_frame_turn_screen);
 
 void BM_render_frame_full(benchmark::State& state) {
     fresh_screen();
-    for (std::size_t i = 0; i < visible_screen.cells.size(); ++i) visible_screen.cells[i] = std::uint16_t(0x0700 | (i % 256));
+    for (std::size_t i = 0; i < visible_screen.cells.size(); ++i)
+        visible_screen.cells[i] = std::uint16_t(0x0700 | (i % 256));
     for (auto _ : state) {
         reset_renderer(); // no previous frame: everything is drawn
         benchmark::DoNotOptimize(render_frame(visible_screen));

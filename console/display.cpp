@@ -139,7 +139,8 @@ int render_frame(const TextScreen& screen) {
         for (int i = 0; i < frame_slot_count; ++i) {
             SlotState st = frame_slots[i].state.load(std::memory_order_acquire);
             if (i != index && (st == SlotState::ready || st == SlotState::shown) &&
-                frame_slots[i].stamp.load() >= highest && frame_slots[i].pixels.size() == slot.pixels.size()) {
+                frame_slots[i].stamp.load() >= highest &&
+                frame_slots[i].pixels.size() == slot.pixels.size()) {
                 highest = frame_slots[i].stamp.load();
                 previous = i;
             }
@@ -228,8 +229,8 @@ void upload_texture(const FrameSlot& slot) {
     texture_height = next_power_of_two(slot.height);
     std::vector<std::uint32_t> padded(std::size_t(texture_width) * std::size_t(texture_height), 0);
     for (int y = 0; y < slot.height; ++y)
-        std::memcpy(&padded[std::size_t(y) * std::size_t(texture_width)], &slot.pixels[std::size_t(y) * std::size_t(slot.width)],
-                    std::size_t(slot.width) * 4);
+        std::memcpy(&padded[std::size_t(y) * std::size_t(texture_width)],
+                    &slot.pixels[std::size_t(y) * std::size_t(slot.width)], std::size_t(slot.width) * 4);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, texture_width, texture_height, 0, GL_BGRA, GL_UNSIGNED_BYTE,
                  padded.data());
     if (glGetError() == GL_NO_ERROR) return;
@@ -337,12 +338,18 @@ void repaint_window() {
     float v1 = (float(slot.height) - 0.01f) / float(texture_height);
     float x0 = float(dx), y0 = float(dy), x1 = float(dx + dw), y1 = float(dy + dh);
     glBegin(GL_TRIANGLES);
-    glTexCoord2f(u0, v0); glVertex2f(x0, y0);
-    glTexCoord2f(u1, v0); glVertex2f(x1, y0);
-    glTexCoord2f(u1, v1); glVertex2f(x1, y1);
-    glTexCoord2f(u0, v0); glVertex2f(x0, y0);
-    glTexCoord2f(u1, v1); glVertex2f(x1, y1);
-    glTexCoord2f(u0, v1); glVertex2f(x0, y1);
+    glTexCoord2f(u0, v0);
+    glVertex2f(x0, y0);
+    glTexCoord2f(u1, v0);
+    glVertex2f(x1, y0);
+    glTexCoord2f(u1, v1);
+    glVertex2f(x1, y1);
+    glTexCoord2f(u0, v0);
+    glVertex2f(x0, y0);
+    glTexCoord2f(u1, v1);
+    glVertex2f(x1, y1);
+    glTexCoord2f(u0, v1);
+    glVertex2f(x0, y1);
     glEnd();
     glDisable(GL_TEXTURE_2D);
     if (!(host_state.paused.load() & 1)) glutSwapBuffers();

@@ -7,4 +7,6 @@
 extern const std::array<std::uint8_t, 32768> glyph_table_8x16;
 extern const std::uint32_t text_palette[16]; // 0xAARRGGBB
 
-inline const std::uint8_t* glyph_pixels(std::uint8_t code) { return &glyph_table_8x16[std::size_t(code) * 128]; }
+inline const std::uint8_t* glyph_pixels(std::uint8_t code) {
+    return &glyph_table_8x16[std::size_t(code) * 128];
+}

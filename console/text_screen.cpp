@@ -161,12 +161,14 @@ void make_fit(std::string_view text) {
 TextScreen clone(const TextScreen& s) { return s; }
 
 void copy_cells_from(TextScreen& to, const TextScreen& from) {
-    for (std::size_t i = 0; i < to.cells.size() && i < from.cells.size(); ++i) to.cells[i] = from.cells[i].get();
+    for (std::size_t i = 0; i < to.cells.size() && i < from.cells.size(); ++i)
+        to.cells[i] = from.cells[i].get();
 }
 
 std::string row_text(const TextScreen& s, int row) {
     std::string text;
-    for (int col = 0; col < s.columns; ++col) text += char(s.cells[std::size_t(row - 1) * s.columns + col] & 0xFF);
+    for (int col = 0; col < s.columns; ++col)
+        text += char(s.cells[std::size_t(row - 1) * s.columns + col] & 0xFF);
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
 }

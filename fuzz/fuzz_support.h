@@ -23,7 +23,9 @@ inline void clock_sleep(int ms) {
 }
 inline ClockDriver driver{clock_now, clock_sleep};
 
-inline MessageAnswer answer_yes(const std::string&, const std::string&, MessageButtons) { return MessageAnswer::yes; }
+inline MessageAnswer answer_yes(const std::string&, const std::string&, MessageButtons) {
+    return MessageAnswer::yes;
+}
 
 inline void reset() {
     clock_driver = &driver;

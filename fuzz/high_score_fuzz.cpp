@@ -17,13 +17,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::reset();
     if (size < 2) return 0;
     // First two bytes: the final scores; the rest is the file.
-    std::ofstream("numhisco.dat", std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data + 2), std::streamsize(size - 2));
+    std::ofstream("numhisco.dat", std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data + 2), std::streamsize(size - 2));
     GameState g;
     g.player_score = float(data[0]) + 100;
     g.cpu_score = float(data[1]) + 100;
     if (g.player_score == g.cpu_score) g.cpu_score -= 1;
-    if (g.player_score >= g.cpu_score) finish_won_game(g);
-    else finish_lost_game(g);
+    if (g.player_score >= g.cpu_score)
+        finish_won_game(g);
+    else
+        finish_lost_game(g);
     if (std::filesystem::file_size("numhisco.dat") < size - 2) fuzz::finding("the file became shorter");
     if (row_text(visible_screen, 1) != "High Scores") fuzz::finding("no table shown");
     return 0;

@@ -20,12 +20,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         bool clears = item.find('\f') != std::string_view::npos;
         make_fit(item);
         print_text(item, (control & 0x80) != 0);
-        if (s.cursor_row < s.print_top || s.cursor_row > s.print_bottom) fuzz::finding("cursor row outside the print area");
-        if (s.cursor_column < 1 || s.cursor_column > s.columns) fuzz::finding("cursor column outside the page");
-        if (s.hold_state && s.cursor_column != s.columns) fuzz::finding("hold state away from the last column");
+        if (s.cursor_row < s.print_top || s.cursor_row > s.print_bottom)
+            fuzz::finding("cursor row outside the print area");
+        if (s.cursor_column < 1 || s.cursor_column > s.columns)
+            fuzz::finding("cursor column outside the page");
+        if (s.hold_state && s.cursor_column != s.columns)
+            fuzz::finding("hold state away from the last column");
         if (!clears)
             for (int i = 0; i < 80; ++i)
-                if (s.cells[24 * 80 + std::size_t(i)] != row25[std::size_t(i)]) fuzz::finding("row 25 changed");
+                if (s.cells[24 * 80 + std::size_t(i)] != row25[std::size_t(i)])
+                    fuzz::finding("row 25 changed");
         if (clears)
             for (int i = 0; i < 80; ++i) row25[std::size_t(i)] = s.cells[24 * 80 + std::size_t(i)];
     }

@@ -44,13 +44,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const TextScreen& shown = visible_screen;
     std::string echoed;
     std::size_t cell = std::size_t(start.cursor_row - 1) * 80 + std::size_t(start.cursor_column - 1);
-    std::size_t end = std::size_t(shown.cursor_row - 1) * 80 + std::size_t(shown.cursor_column - 1) + (shown.hold_state ? 1 : 0);
+    std::size_t end = std::size_t(shown.cursor_row - 1) * 80 + std::size_t(shown.cursor_column - 1) +
+                      (shown.hold_state ? 1 : 0);
     // Scrolling moves the start copy's rows; only compare when the echo did not scroll.
     if (end >= cell) {
         for (std::size_t i = cell; i < end; ++i) echoed += char(shown.cells[i] & 0xFF);
         for (char c : echoed) print_text(std::string_view(&c, 1), false);
         for (std::size_t i = 0; i < replay.cells.size(); ++i)
-            if (replay.cells[i] != shown.cells[i]) fuzz::finding("screen differs from the start copy plus the echo");
+            if (replay.cells[i] != shown.cells[i])
+                fuzz::finding("screen differs from the start copy plus the echo");
     }
     set_output_target(visible_screen);
     return 0;

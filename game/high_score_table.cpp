@@ -24,9 +24,9 @@ void write_field(std::int64_t position, float& field) {
 // Statement numbers of the two score writes for the entry replaced, entries 1 to 10.
 constexpr int score_write_lines[10] = {478, 472, 464, 457, 450, 443, 436, 429, 422, 416};
 
-const char* const row_labels[10] = {"#1 - diffrence:", "#2 - diffrence:", "#3 - diffrence:", "#4 - diffrence:",
-                                    "#5 - diffrence:", "#6 - diffrence:", "#7 - diffrence:", "#8 - diffrence:",
-                                    "#9 - diffrence:", "#10 - diffrence:"};
+const char* const row_labels[10] = {
+    "#1 - diffrence:", "#2 - diffrence:", "#3 - diffrence:", "#4 - diffrence:", "#5 - diffrence:",
+    "#6 - diffrence:", "#7 - diffrence:", "#8 - diffrence:", "#9 - diffrence:", "#10 - diffrence:"};
 
 } // namespace
 

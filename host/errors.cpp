@@ -66,8 +66,8 @@ void checkpoint(std::int32_t line) {
 
 void report_error() {
     std::uint32_t number = host_state.pending_error.load();
-    std::string text = "Line:" + std::to_string(host_state.error_line.load()) + "\n" + error_text(number) +
-                       "\nContinue?";
+    std::string text =
+        "Line:" + std::to_string(host_state.error_line.load()) + "\n" + error_text(number) + "\nContinue?";
     std::string title = "Unhandled Error #" + std::to_string(number);
     if (message_box(text, title, MessageButtons::yes_no) == MessageAnswer::no) {
         host_state.end_requested.store(1);

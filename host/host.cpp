@@ -16,9 +16,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 #include <fcntl.h>
 #include <mutex>
+#include <thread>
 #include <unistd.h>
 
 HostState host_state;
@@ -26,8 +26,10 @@ void (*program_routine)() = nullptr;
 
 void sleep_ms(int ms) {
     if (clock_driver) return clock_driver->sleep_ms(ms);
-    if (ms <= 0) std::this_thread::yield();
-    else std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    if (ms <= 0)
+        std::this_thread::yield();
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 bool program_folder(const char* exe_path, char* folder, std::size_t folder_size) {

@@ -26,8 +26,10 @@ constexpr std::uint32_t ink_colour = 0x000000;
 std::vector<std::string> split_lines(const std::string& text) {
     std::vector<std::string> lines(1);
     for (char c : text) {
-        if (c == '\n') lines.emplace_back();
-        else lines.back() += c;
+        if (c == '\n')
+            lines.emplace_back();
+        else
+            lines.back() += c;
     }
     return lines;
 }
@@ -58,7 +60,8 @@ void draw_text(std::vector<std::uint32_t>& px, int width, int x, int y, const st
         const std::uint8_t* glyph = glyph_pixels(std::uint8_t(text[i]));
         for (int row = 0; row < 16; ++row)
             for (int col = 0; col < 8; ++col)
-                if (glyph[row * 8 + col]) px[std::size_t((y + row) * width + x + int(i) * 8 + col)] = ink_colour;
+                if (glyph[row * 8 + col])
+                    px[std::size_t((y + row) * width + x + int(i) * 8 + col)] = ink_colour;
     }
 }
 
@@ -83,9 +86,11 @@ MessageAnswer button_answer(MessageButtons buttons, int index) {
     return index == 0 ? MessageAnswer::yes : MessageAnswer::no;
 }
 
-std::vector<std::uint32_t> paint(const std::vector<std::string>& lines, MessageButtons buttons, const Layout& l) {
+std::vector<std::uint32_t> paint(const std::vector<std::string>& lines, MessageButtons buttons,
+                                 const Layout& l) {
     std::vector<std::uint32_t> px(std::size_t(l.width * l.height), face_colour);
-    for (std::size_t i = 0; i < lines.size(); ++i) draw_text(px, l.width, margin, margin + int(i) * line_height, lines[i]);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        draw_text(px, l.width, margin, margin + int(i) * line_height, lines[i]);
     for (int b = 0; b < l.button_count; ++b) {
         int x = l.first_button_x + b * (button_width + button_gap);
         draw_box(px, l.width, x, l.buttons_y, button_width, button_height);
@@ -102,7 +107,8 @@ MessageAnswer show_x11_box(const std::string& text, const std::string& title, Me
     Layout l = lay_out(lines, buttons);
     int screen = DefaultScreen(display);
     Window root = RootWindow(display, screen);
-    int x = (DisplayWidth(display, screen) - l.width) / 2, y = (DisplayHeight(display, screen) - l.height) / 2;
+    int x = (DisplayWidth(display, screen) - l.width) / 2,
+        y = (DisplayHeight(display, screen) - l.height) / 2;
     Window window = XCreateSimpleWindow(display, root, std::max(0, x), std::max(0, y), unsigned(l.width),
                                         unsigned(l.height), 0, 0, face_colour);
     XStoreName(display, window, title.c_str());
@@ -110,8 +116,8 @@ MessageAnswer show_x11_box(const std::string& text, const std::string& title, Me
     XChangeProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), utf8, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(title.data()), int(title.size()));
     Atom above = XInternAtom(display, "_NET_WM_STATE_ABOVE", False);
-    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(&above), 1);
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM, 32,
+                    PropModeReplace, reinterpret_cast<unsigned char*>(&above), 1);
     XSizeHints hints{};
     hints.flags = PPosition | PMinSize | PMaxSize;
     hints.x = x;
@@ -126,8 +132,9 @@ MessageAnswer show_x11_box(const std::string& text, const std::string& title, Me
 
     std::vector<std::uint32_t> pixels = paint(lines, buttons, l);
     Visual* visual = DefaultVisual(display, screen);
-    XImage* image = XCreateImage(display, visual, unsigned(DefaultDepth(display, screen)), ZPixmap, 0,
-                                 reinterpret_cast<char*>(pixels.data()), unsigned(l.width), unsigned(l.height), 32, 0);
+    XImage* image =
+        XCreateImage(display, visual, unsigned(DefaultDepth(display, screen)), ZPixmap, 0,
+                     reinterpret_cast<char*>(pixels.data()), unsigned(l.width), unsigned(l.height), 32, 0);
     GC gc = XCreateGC(display, window, 0, nullptr);
 
     MessageAnswer answer = MessageAnswer::none;
@@ -146,8 +153,8 @@ MessageAnswer show_x11_box(const std::string& text, const std::string& title, Me
         } else if (event.type == ButtonPress && event.xbutton.button == Button1) {
             for (int b = 0; b < l.button_count; ++b) {
                 int bx = l.first_button_x + b * (button_width + button_gap);
-                if (event.xbutton.x >= bx && event.xbutton.x < bx + button_width && event.xbutton.y >= l.buttons_y &&
-                    event.xbutton.y < l.buttons_y + button_height)
+                if (event.xbutton.x >= bx && event.xbutton.x < bx + button_width &&
+                    event.xbutton.y >= l.buttons_y && event.xbutton.y < l.buttons_y + button_height)
                     answer = button_answer(buttons, b);
             }
         } else if (event.type == ClientMessage && Atom(event.xclient.data.l[0]) == delete_window &&

@@ -38,8 +38,8 @@ void on_close_fallback() { host_state.close_requested.fetch_or(1); }
 
 void run_window_loop() {
     Display* display = glXGetCurrentDisplay();
-    Interceptor in{XInternAtom(display, "WM_PROTOCOLS", False), XInternAtom(display, "WM_DELETE_WINDOW", False),
-                   XKeysymToKeycode(display, XK_Pause)};
+    Interceptor in{XInternAtom(display, "WM_PROTOCOLS", False),
+                   XInternAtom(display, "WM_DELETE_WINDOW", False), XKeysymToKeycode(display, XK_Pause)};
     // Should FreeGLUT ever see a close request itself, it only reports it.
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
     glutCloseFunc(on_close_fallback);
@@ -52,15 +52,17 @@ void run_window_loop() {
             } else {
                 bool down = event.type == KeyPress;
                 std::uint32_t code = (event.xkey.state & ControlMask) ? key_break : key_pause;
-                if (down) key_down(code);
-                else key_up(code);
+                if (down)
+                    key_down(code);
+                else
+                    key_up(code);
             }
         }
         glutMainLoopEvent();
         // Sleep until X has something for us or the repaint timer is due.
         if (XPending(display) == 0) {
-            auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next_repaint_due -
-                                                                              std::chrono::steady_clock::now());
+            auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
+                next_repaint_due - std::chrono::steady_clock::now());
             poll(&fd, 1, int(std::clamp<long>(long(wait.count()) + 1, 0, 20)));
         }
     }
@@ -78,7 +80,8 @@ KeyboardState read_keyboard_state() {
         Bits b;
         auto bit = [](const char* name) {
             int index = -1;
-            XkbGetNamedIndicator(display, XInternAtom(display, name, False), &index, nullptr, nullptr, nullptr);
+            XkbGetNamedIndicator(display, XInternAtom(display, name, False), &index, nullptr, nullptr,
+                                 nullptr);
             return index >= 0 ? 1u << index : 0u;
         };
         b.caps = bit("Caps Lock");

@@ -123,7 +123,9 @@ void queue_tone_samples(ToneSamples tone, bool wait) {
     RawStream* existing = tone_stream.load(std::memory_order_acquire);
     RawStream& st = existing ? *existing : create_tone_stream();
     std::int64_t before = 0;
-    if (wait) before = std::max<std::int64_t>(0, std::int64_t(double(std::int64_t(queued_seconds(st) * 1000)) * 0.95) - 250);
+    if (wait)
+        before = std::max<std::int64_t>(
+            0, std::int64_t(double(std::int64_t(queued_seconds(st) * 1000)) * 0.95) - 250);
     if (restart_pad.exchange(false)) {
         for (std::int32_t pad = block_frames - tone.frames; pad > 0; --pad) append_frame(0, 0, st, true);
     }
@@ -192,7 +194,8 @@ static bool submit_block(RawStream& st) {
     if (chosen < 0) return false;
     st.buffer_state[chosen] = 1;
     st.buffer_block[chosen] = read;
-    alBufferData(st.buffers[chosen], AL_FORMAT_STEREO16, st.ring[std::size_t(read)].get(), block_bytes, 44100);
+    alBufferData(st.buffers[chosen], AL_FORMAT_STEREO16, st.ring[std::size_t(read)].get(), block_bytes,
+                 44100);
     alSourceQueueBuffers(st.source, 1, &st.buffers[chosen]);
     ALint state = 0;
     alGetSourcei(st.source, AL_SOURCE_STATE, &state);

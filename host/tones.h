@@ -17,7 +17,7 @@ using Block = std::unique_ptr<std::int16_t[]>; // interleaved left, right
 struct RawStream {
     Block accumulator;
     std::atomic<std::int32_t> fill{0}; // bytes of the accumulator in use
-    std::vector<Block> ring; // slots 1 to capacity; slot 0 unused
+    std::vector<Block> ring;           // slots 1 to capacity; slot 0 unused
     std::int32_t capacity = ring_capacity;
     std::atomic<std::int32_t> read_index{0};
     std::atomic<std::int32_t> write_index{1};

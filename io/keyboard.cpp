@@ -49,7 +49,8 @@ constexpr std::int32_t ctrl_symbol(char c) {
 constexpr std::array<KeyCodeRow, 512> build_key_code_table() {
     std::array<KeyCodeRow, 512> t{};
     for (int i = 0; i < 512; ++i) t[i][0] = i;
-    auto row = [&](int r, int scan, std::int32_t plain, std::int32_t shift, std::int32_t ctrl, std::int32_t alt) {
+    auto row = [&](int r, int scan, std::int32_t plain, std::int32_t shift, std::int32_t ctrl,
+                   std::int32_t alt) {
         t[r][1] = scan;
         t[r][2] = plain;
         t[r][3] = shift;
@@ -60,14 +61,17 @@ constexpr std::array<KeyCodeRow, 512> build_key_code_table() {
         for (char c : {unshifted_keys[i], shifted_keys[i]}) {
             int scan = key_scans[i];
             std::int32_t ctrl = none, alt = ext(scan);
-            if (c >= 'a' && c <= 'z') ctrl = c - 'a' + 1;
-            else if (c >= 'A' && c <= 'Z') ctrl = c - 'A' + 1;
+            if (c >= 'a' && c <= 'z')
+                ctrl = c - 'a' + 1;
+            else if (c >= 'A' && c <= 'Z')
+                ctrl = c - 'A' + 1;
             else if (c >= '0' && c <= '9') {
                 ctrl = c == '2' ? ext(3) : c == '6' ? 30 : none;
                 alt = ext(120 + top_row_index(c));
             } else {
                 ctrl = ctrl_symbol(c);
-                bool top_row_alt = top_row_index(c) >= 0 && (c != unshifted_keys[top_row_index(c)] || c == '-' || c == '=');
+                bool top_row_alt =
+                    top_row_index(c) >= 0 && (c != unshifted_keys[top_row_index(c)] || c == '-' || c == '=');
                 if (top_row_alt) alt = ext(120 + top_row_index(c));
             }
             row(std::uint8_t(c), scan, std::uint8_t(c), std::uint8_t(c), ctrl, alt);
@@ -103,7 +107,9 @@ void add_held(std::uint32_t code) {
     if (std::find(held_keys.begin(), held_keys.end(), code) == held_keys.end()) held_keys.push_back(code);
 }
 void remove_held(std::uint32_t code) { std::erase(held_keys, code); }
-bool is_held(std::uint32_t code) { return std::find(held_keys.begin(), held_keys.end(), code) != held_keys.end(); }
+bool is_held(std::uint32_t code) {
+    return std::find(held_keys.begin(), held_keys.end(), code) != held_keys.end();
+}
 
 std::uint8_t advance(std::uint8_t index) { return index + 2 == 62 ? 30 : std::uint8_t(index + 2); }
 
@@ -179,8 +185,10 @@ std::string read_key() {
 
 std::uint32_t character_key_code(unsigned char c, int glut_modifiers) {
     if (glut_modifiers & GLUT_ACTIVE_CTRL) {
-        if (c == 10) c = 13;
-        else if (c >= 1 && c <= 26) c = (unsigned char)(c + ((glut_modifiers & GLUT_ACTIVE_SHIFT) ? 64 : 96));
+        if (c == 10)
+            c = 13;
+        else if (c >= 1 && c <= 26)
+            c = (unsigned char)(c + ((glut_modifiers & GLUT_ACTIVE_SHIFT) ? 64 : 96));
     }
     return c == 127 ? 0x5300 : c;
 }
@@ -230,13 +238,19 @@ void fill_held_keys(const KeyboardState& k) {
 void sync_lock_keys(const KeyboardState& k) {
     std::lock_guard lock(held_keys_mutex);
     if (k.scroll_lock_on != is_held(key_scroll_lock_on)) {
-        if (k.scroll_lock_on) add_held(key_scroll_lock_on);
-        else remove_held(key_scroll_lock_on);
+        if (k.scroll_lock_on)
+            add_held(key_scroll_lock_on);
+        else
+            remove_held(key_scroll_lock_on);
     }
-    if (k.caps_lock_on && !is_held(key_caps_lock_on)) key_down_locked(key_caps_lock_on);
-    else if (!k.caps_lock_on && is_held(key_caps_lock_on)) remove_held(key_caps_lock_on);
-    if (k.num_lock_on && !is_held(key_num_lock_on)) key_down_locked(key_num_lock_on);
-    else if (!k.num_lock_on && is_held(key_num_lock_on)) remove_held(key_num_lock_on);
+    if (k.caps_lock_on && !is_held(key_caps_lock_on))
+        key_down_locked(key_caps_lock_on);
+    else if (!k.caps_lock_on && is_held(key_caps_lock_on))
+        remove_held(key_caps_lock_on);
+    if (k.num_lock_on && !is_held(key_num_lock_on))
+        key_down_locked(key_num_lock_on);
+    else if (!k.num_lock_on && is_held(key_num_lock_on))
+        remove_held(key_num_lock_on);
 }
 
 void reset_keyboard() {

@@ -32,5 +32,6 @@ inline void reference_text(ReferenceFrame& f, int row, int column, const std::st
 }
 
 inline void reference_cursor(ReferenceFrame& f, int row, int column) {
-    for (int x = 0; x < 8; ++x) f.pixels[std::size_t(((row - 1) * 16 + 14) * f.width + (column - 1) * 8 + x)] = 0xFFAAAAAA;
+    for (int x = 0; x < 8; ++x)
+        f.pixels[std::size_t(((row - 1) * 16 + 14) * f.width + (column - 1) * 8 + x)] = 0xFFAAAAAA;
 }

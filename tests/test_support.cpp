@@ -37,7 +37,8 @@ void remove_virtual_clock() {
     virtual_clock.on_sleep = nullptr;
 }
 
-static MessageAnswer recording_box(const std::string& text, const std::string& title, MessageButtons buttons) {
+static MessageAnswer recording_box(const std::string& text, const std::string& title,
+                                   MessageButtons buttons) {
     recorded_boxes.push_back({text, title, buttons});
     if (box_answers.empty()) return buttons == MessageButtons::ok ? MessageAnswer::ok : MessageAnswer::yes;
     MessageAnswer answer = box_answers.front();

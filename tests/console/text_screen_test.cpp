@@ -132,7 +132,8 @@ TEST_F(TextScreenTest, TabRunsToNextMultipleOfEight) {
     };
     for (Case c : {Case{1, 8, 9}, Case{8, 1, 9}, Case{9, 8, 17}, Case{75, 6, 81}}) {
         reset_host();
-        s.cells.assign(2000, Relaxed<std::uint16_t>(0x0741)); // 'A' everywhere shows which cells became spaces
+        s.cells.assign(2000,
+                       Relaxed<std::uint16_t>(0x0741)); // 'A' everywhere shows which cells became spaces
         cursor_at(3, c.column);
         print_text("\tz", false);
         int blanks = 0;
@@ -176,7 +177,8 @@ TEST_F(TextScreenTest, CursorControlCodes) {
         cursor_at(c.row, c.column);
         print_text(std::string(1, c.code), false);
         EXPECT_EQ(s.cursor_row, c.row_after) << "code " << int(c.code) << " at " << c.row << "," << c.column;
-        EXPECT_EQ(s.cursor_column, c.column_after) << "code " << int(c.code) << " at " << c.row << "," << c.column;
+        EXPECT_EQ(s.cursor_column, c.column_after)
+            << "code " << int(c.code) << " at " << c.row << "," << c.column;
     }
 }
 

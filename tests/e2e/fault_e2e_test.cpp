@@ -136,10 +136,10 @@ TEST_F(FaultE2E, KillDuringHighScoreUpdatesLeavesAReadableFile) {
 TEST_F(FaultE2E, RandomKeysOnlyChangeThePace) {
     start_manual_game();
     // Everything a person might hit, except the keys that end or hold the program on purpose.
-    const std::vector<std::string> keys = {"a", "m", "z", "1", "0", "space", "Return", "BackSpace", "Tab", "Escape",
-                                           "Up", "Down", "Left", "Right", "Home", "End", "Prior", "Next", "Insert",
-                                           "Delete", "F1", "F5", "F10", "F12", "comma", "quotedbl", "minus", "Shift_L",
-                                           "Control_R", "Caps_Lock"};
+    const std::vector<std::string> keys = {
+        "a",  "m",    "z",    "1",     "0",     "space",    "Return", "BackSpace", "Tab",       "Escape",
+        "Up", "Down", "Left", "Right", "Home",  "End",      "Prior",  "Next",      "Insert",    "Delete",
+        "F1", "F5",   "F10",  "F12",   "comma", "quotedbl", "minus",  "Shift_L",   "Control_R", "Caps_Lock"};
     const std::vector<std::string> modifiers = {"Shift_L", "Control_L", "Alt_L"};
     std::mt19937 random(7);
     for (int i = 0; i < 10000; ++i) {

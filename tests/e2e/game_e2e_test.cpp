@@ -63,8 +63,9 @@ TEST_F(GameE2E, ManualGameEndsInTheHighScoreTableBesideTheProgram) {
     ASSERT_TRUE(wait_for_line(window, "High Scores", 3000));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     std::vector<std::string> screen = read_screen_text(window);
-    std::cout << "game over after " << std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
-              << " s and " << keys << " keys\n";
+    std::cout << "game over after "
+              << std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() << " s and "
+              << keys << " keys\n";
     ASSERT_EQ(screen[0], "High Scores");
     bool lost = screen[11] == "press any key to continue";
 

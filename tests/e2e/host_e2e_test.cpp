@@ -43,7 +43,8 @@ TEST_F(HostE2E, WindowShowsPrintedTextInTheVgaFont) {
     for (int y = 0; y < 400; ++y)
         for (int x = 0; x < 640; ++x) {
             if (y == 16 + 14 && x >= 16 && x < 24) continue;
-            ASSERT_EQ(pixels[std::size_t(y * 640 + x)], want.pixels[std::size_t(y * 640 + x)] & 0xFFFFFF) << x << "," << y;
+            ASSERT_EQ(pixels[std::size_t(y * 640 + x)], want.pixels[std::size_t(y * 640 + x)] & 0xFFFFFF)
+                << x << "," << y;
         }
 }
 
@@ -70,7 +71,8 @@ TEST_F(HostE2E, TypedLineIsEchoedAndReturned) {
     start("input");
     ASSERT_TRUE(wait_for_line(window, "type a line", 3000));
     type_string("Hello, \"x\"\r");
-    EXPECT_TRUE(wait_for_line(window, "you typed: Hello x", 3000)) << "comma refused, quote kept in the middle";
+    EXPECT_TRUE(wait_for_line(window, "you typed: Hello x", 3000))
+        << "comma refused, quote kept in the middle";
 }
 
 TEST_F(HostE2E, ResizedWindowSpringsBack) {
@@ -107,7 +109,9 @@ TEST_F(HostE2E, AltEnterStepsThroughFullScreenModesAndBack) {
     reference_text(want, 1, 1, "type a line");
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 200; ++x)
-            ASSERT_EQ(big[std::size_t(y * 1280 + x)], want.pixels[std::size_t((y / 2) * 640 + x / 2)] & 0xFFFFFF) << x << "," << y;
+            ASSERT_EQ(big[std::size_t(y * 1280 + x)],
+                      want.pixels[std::size_t((y / 2) * 640 + x / 2)] & 0xFFFFFF)
+                << x << "," << y;
     for (int press = 2; press <= 4; ++press) tap_key("Return", {"Alt_L"}); // smoothed, aspect kept, smoothed
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_TRUE(wait_for_size(window, 1280, 800));

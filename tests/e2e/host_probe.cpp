@@ -24,7 +24,8 @@ static void heartbeat_routine() {
             std::string key = read_key();
             visible_screen.cursor_row = 3;
             visible_screen.cursor_column = 1;
-            if (!key.empty()) print_text("key " + std::to_string(int(std::uint8_t(key.back()))) + "   ", false);
+            if (!key.empty())
+                print_text("key " + std::to_string(int(std::uint8_t(key.back()))) + "   ", false);
         }
         sleep_ms(20);
     }

@@ -13,7 +13,9 @@
 
 using Clock = std::chrono::steady_clock;
 
-static double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+static double ms_since(Clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
 
 static long cpu_ticks(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
@@ -46,7 +48,8 @@ int main(int argc, char** argv) {
     move_and_focus(w);
     while (!screen_has(w, prompt) && ms_since(launch) < 5000) {
     }
-    std::printf("launch to first frame: %.0f ms (start-up waits for the next whole second)\n", ms_since(launch));
+    std::printf("launch to first frame: %.0f ms (start-up waits for the next whole second)\n",
+                ms_since(launch));
 
     long before = cpu_ticks(p.pid);
     Clock::time_point idle_start = Clock::now();

@@ -39,7 +39,8 @@ Recording read_wav(const fs::path& path) {
             r.rate = int(rate);
             r.bits = bits;
         } else if (id == "data") {
-            std::size_t frames = std::min<std::size_t>(size, bytes.size() - at - 8) / std::size_t(4 * r.channels);
+            std::size_t frames =
+                std::min<std::size_t>(size, bytes.size() - at - 8) / std::size_t(4 * r.channels);
             for (std::size_t i = 0; i < frames; ++i) {
                 float v;
                 std::memcpy(&v, bytes.data() + at + 8 + i * std::size_t(4 * r.channels), 4);
@@ -69,7 +70,8 @@ TEST(TonesE2E, EqualScoresSignalIsRecordedWithoutGaps) {
     std::ofstream(dir / "alsoft.conf") << "[general]\ndrivers=wave\n[wave]\nfile=" << wav.string() << "\n";
 
     // The driver is named here too: it overrides a silent driver set for the other tests.
-    RunningProgram program = start_program(NUMBERS_PATH, "/", {"ALSOFT_CONF=" + (dir / "alsoft.conf").string(), "ALSOFT_DRIVERS=wave"});
+    RunningProgram program = start_program(
+        NUMBERS_PATH, "/", {"ALSOFT_CONF=" + (dir / "alsoft.conf").string(), "ALSOFT_DRIVERS=wave"});
     Window window = find_window("Untitled", 5000);
     ASSERT_NE(window, 0u);
     move_and_focus(window);
@@ -110,7 +112,8 @@ TEST(TonesE2E, EqualScoresSignalIsRecordedWithoutGaps) {
     for (std::size_t i = 1; i < 4778; ++i)
         if (r.left[start + i] > 0 && r.left[start + i - 1] <= 0) ++rises;
     EXPECT_EQ(rises, 65); // 4778 / 73.5 periods, each starting with a rise
-    for (std::size_t i = 4778; i < 4778 + 2423; ++i) ASSERT_EQ(r.left[start + i], 0.0f) << "the rest at " << i;
+    for (std::size_t i = 4778; i < 4778 + 2423; ++i)
+        ASSERT_EQ(r.left[start + i], 0.0f) << "the rest at " << i;
     fs::remove_all(dir);
 }
 

@@ -137,10 +137,14 @@ void tap_key(const std::string& keysym, const std::vector<std::string>& modifier
 
 void type_string(const std::string& text) {
     for (char c : text) {
-        if (c == '\r' || c == '\n') tap_key("Return");
-        else if (c == ' ') tap_key("space");
-        else if (c >= 'A' && c <= 'Z') tap_key(std::string(1, char(c - 'A' + 'a')), {"Shift_L"});
-        else tap_key(std::string(1, c));
+        if (c == '\r' || c == '\n')
+            tap_key("Return");
+        else if (c == ' ')
+            tap_key("space");
+        else if (c >= 'A' && c <= 'Z')
+            tap_key(std::string(1, char(c - 'A' + 'a')), {"Shift_L"});
+        else
+            tap_key(std::string(1, c));
     }
 }
 
@@ -168,7 +172,8 @@ std::vector<std::uint32_t> grab_pixels(Window w, int width, int height) {
                               unsigned(height), AllPlanes, ZPixmap);
     if (!image) return pixels;
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) pixels[std::size_t(y * width + x)] = std::uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF;
+        for (int x = 0; x < width; ++x)
+            pixels[std::size_t(y * width + x)] = std::uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF;
     XDestroyImage(image);
     return pixels;
 }
@@ -184,7 +189,10 @@ std::vector<std::string> decode_text(const std::vector<std::uint32_t>& pixels, i
             std::vector<bool> bits(128);
             for (int r = 0; r < 16; ++r)
                 for (int x = 0; x < 8; ++x)
-                    bits[std::size_t(r * 8 + x)] = (with_cursor_row && r == 14) ? false : (font_file()[std::size_t(code * 16 + r)] & (0x80 >> x)) != 0;
+                    bits[std::size_t(r * 8 + x)] =
+                        (with_cursor_row && r == 14)
+                            ? false
+                            : (font_file()[std::size_t(code * 16 + r)] & (0x80 >> x)) != 0;
             glyphs[with_cursor_row][bits] = char(code);
         }
     }

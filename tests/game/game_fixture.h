@@ -45,7 +45,8 @@ struct GameFixture : ::testing::Test {
         reset_host();
         remove_virtual_clock();
         std::filesystem::current_path(previous_dir);
-        std::filesystem::permissions(dir, std::filesystem::perms::owner_all, std::filesystem::perm_options::add);
+        std::filesystem::permissions(dir, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add);
         std::filesystem::remove_all(dir);
     }
 };

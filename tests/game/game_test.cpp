@@ -8,7 +8,8 @@
 namespace {
 
 struct GameTest : GameFixture {
-    std::vector<std::string> turn_screen(int current, const Hand& player, const Hand& cpu, int move, int won = 0) {
+    std::vector<std::string> turn_screen(int current, const Hand& player, const Hand& cpu, int move,
+                                         int won = 0) {
         auto hand = [](const char* label, const Hand& h) {
             return numbers_line(label, {int(h[0]), int(h[1]), int(h[2]), int(h[3]), int(h[4]), int(h[5])});
         };
@@ -20,7 +21,8 @@ struct GameTest : GameFixture {
                 numbers_line("player games won:", {won})};
     }
     std::vector<std::string> score_lines(int player, int cpu) {
-        return {numbers_line("your score:", {player}), numbers_line("CPU score:", {cpu}), "press any key to continue"};
+        return {numbers_line("your score:", {player}), numbers_line("CPU score:", {cpu}),
+                "press any key to continue"};
     }
     static std::vector<std::string> join(std::vector<std::string> a, const std::vector<std::string>& b) {
         a.insert(a.end(), b.begin(), b.end());
@@ -206,7 +208,8 @@ TEST_F(GameTest, PacesAndTheirPauses) {
         EXPECT_EQ(fresh.turn_pause, turn);
         EXPECT_EQ(fresh.result_pause, result);
         // The question was asked again on a cleared screen each time.
-        EXPECT_EQ(screen_lines(), (std::vector<std::string>{std::string("numbers--(a)automatic (m)manual? ") + answer}));
+        EXPECT_EQ(screen_lines(),
+                  (std::vector<std::string>{std::string("numbers--(a)automatic (m)manual? ") + answer}));
     }
 }
 

@@ -2,8 +2,8 @@
 #include "host/errors.h"
 
 #include <cstring>
-#include <thread>
 #include <fstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -14,7 +14,9 @@ struct HighScoreTest : GameFixture {
         std::ifstream in("numhisco.dat", std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
-    static void write_file(const std::string& bytes) { std::ofstream("numhisco.dat", std::ios::binary) << bytes; }
+    static void write_file(const std::string& bytes) {
+        std::ofstream("numhisco.dat", std::ios::binary) << bytes;
+    }
     static float field(const std::string& bytes, std::size_t offset) {
         float v = 0;
         if (offset + 4 <= bytes.size()) std::memcpy(&v, bytes.data() + offset, 4);
@@ -162,7 +164,9 @@ TEST_F(HighScoreTest, ReadOnlyFileReportsEachWriteAtItsStatement) {
             }
             std::string want = "478 479 482 483 484 485 486 487 488 489 490 491 ";
             // The table in memory took the new difference; the scores shown are the file's.
-            std::_Exit(lines != want ? 5 : screen_lines()[1] != "#1 - diffrence: 12  player score: 150  CPU score: 141" ? 6 : 0);
+            std::_Exit(lines != want                                                                  ? 5
+                       : screen_lines()[1] != "#1 - diffrence: 12  player score: 150  CPU score: 141" ? 6
+                                                                                                      : 0);
         },
         ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(read_file(), before);

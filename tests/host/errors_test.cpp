@@ -33,10 +33,11 @@ TEST_F(ErrorsTest, ErrorTexts) {
         std::uint32_t number;
         const char* text;
     };
-    const Case cases[] = {{5, "Illegal function call"}, {52, "Bad file name or number"}, {53, "File not found"},
-                          {54, "Bad file mode"},        {55, "File already open"},       {63, "Bad record number"},
-                          {68, "Device unavailable"},   {70, "Permission denied"},       {75, "Path/File access error"},
-                          {76, "Path not found"},       {99, "Unprintable error"},       {1, "Unprintable error"}};
+    const Case cases[] = {
+        {5, "Illegal function call"}, {52, "Bad file name or number"}, {53, "File not found"},
+        {54, "Bad file mode"},        {55, "File already open"},       {63, "Bad record number"},
+        {68, "Device unavailable"},   {70, "Permission denied"},       {75, "Path/File access error"},
+        {76, "Path not found"},       {99, "Unprintable error"},       {1, "Unprintable error"}};
     for (const Case& c : cases) EXPECT_STREQ(error_text(c.number), c.text) << c.number;
 }
 

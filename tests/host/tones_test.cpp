@@ -29,7 +29,8 @@ TEST_F(TonesTest, FrameCountsEndBeforeARisingZeroCrossing) {
         double frequency, ticks;
         int made, kept;
     };
-    for (Case c : {Case{200, 2, 4846, 4631}, Case{600, 1, 2423, 2353}, Case{600, 2, 4846, 4778}, Case{0, 1, 2423, 2423}}) {
+    for (Case c : {Case{200, 2, 4846, 4631}, Case{600, 1, 2423, 2353}, Case{600, 2, 4846, 4778},
+                   Case{0, 1, 2423, 2423}}) {
         ToneSamples tone = synthesize_tone(c.frequency, c.ticks / 18.2, 1.0);
         EXPECT_EQ(tone.frames, c.kept) << c.frequency << " Hz, " << c.ticks << " ticks";
         EXPECT_EQ(tone.samples.size(), std::size_t(c.kept) * 2);
@@ -65,8 +66,8 @@ TEST_F(TonesTest, ArgumentLimits) {
         double frequency, ticks;
         std::uint32_t error;
     };
-    const Case cases[] = {{36, 1, 5},  {37, 1, 0},       {0, 1, 0},      {32767, 1, 0}, {32768, 1, 5},
-                          {600, 0, 0}, {600, -1, 5},     {600, 65536, 5}, {-1, 1, 5}};
+    const Case cases[] = {{36, 1, 5},  {37, 1, 0},   {0, 1, 0},       {32767, 1, 0}, {32768, 1, 5},
+                          {600, 0, 0}, {600, -1, 5}, {600, 65536, 5}, {-1, 1, 5}};
     tone_probe = [](double, double) {}; // the limits only, no sound
     for (const Case& c : cases) {
         play_tone(c.frequency, c.ticks);

@@ -22,7 +22,9 @@ struct KeyboardTest : ::testing::Test {
     }
 };
 
-std::string entry(int character, int scan) { return character ? std::string(1, char(character)) : std::string{char(0), char(scan)}; }
+std::string entry(int character, int scan) {
+    return character ? std::string(1, char(character)) : std::string{char(0), char(scan)};
+}
 
 TEST_F(KeyboardTest, KeyCodeTableRows) {
     struct Case {
@@ -182,11 +184,13 @@ TEST_F(KeyboardTest, AltEnterCyclesFullScreenAndStoresNothing) {
     const int expected[][2] = {{1, 0}, {1, 1}, {2, 0}, {2, 1}, {0, 1}, {1, 0}};
     for (auto [mode, smooth] : expected) {
         press(13);
-        EXPECT_EQ(window_state.full_screen_request == -1 ? window_state.full_screen_mode : window_state.full_screen_request,
+        EXPECT_EQ(window_state.full_screen_request == -1 ? window_state.full_screen_mode
+                                                         : window_state.full_screen_request,
                   mode);
         EXPECT_EQ(window_state.smooth_scaling, smooth);
         // The window thread carries the request out.
-        if (window_state.full_screen_request >= 0) window_state.full_screen_mode = window_state.full_screen_request;
+        if (window_state.full_screen_request >= 0)
+            window_state.full_screen_mode = window_state.full_screen_request;
         window_state.full_screen_request = -1;
     }
     EXPECT_EQ(read_key(), "");

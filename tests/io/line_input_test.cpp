@@ -58,18 +58,20 @@ TEST_F(LineInputTest, TableOfLines) {
         {"a \r", "a ", "? a"},
         {"\"a\"\r", "a", "? \"a\""},
         {"\"a\r", "a", "? \"a"},
-        {"a,b\r", "ab", "? ab"},              // a comma outside quotes is refused
-        {"\"a,b\"\r", "a,b", "? \"a,b\""},    // inside quotes it is taken
-        {"\"a\"bc\r", "a", "? \"a\""},        // nothing after a closing quote
-        {"\"a\"x\bz\r", "az", "? \"az"}, // the refused x is gone, Backspace takes the quote
-        {"\"a\"\b\bq\r", "q", "? \"q"},      // Backspace still works
+        {"a,b\r", "ab", "? ab"},           // a comma outside quotes is refused
+        {"\"a,b\"\r", "a,b", "? \"a,b\""}, // inside quotes it is taken
+        {"\"a\"bc\r", "a", "? \"a\""},     // nothing after a closing quote
+        {"\"a\"x\bz\r", "az", "? \"az"},   // the refused x is gone, Backspace takes the quote
+        {"\"a\"\b\bq\r", "q", "? \"q"},    // Backspace still works
         {"ab\"c\r", "ab\"c", "? ab\"c"},
         {"\b\bx\r", "x", "? x"},
         {"ab\b\r", "a", "? a"},
         {"\t\r", "        ", "?"},
         {"abc\t|\r", "abc     |", "? abc     |"},
-        {"\x1b\r", "\x1b", "? \x1b"},          // Escape is an ordinary character shown as its glyph
-        {"a\x0b\x0c\x1c\x1d\x1e\x1f\n" "b\r", "ab", "? ab"},
+        {"\x1b\r", "\x1b", "? \x1b"}, // Escape is an ordinary character shown as its glyph
+        {"a\x0b\x0c\x1c\x1d\x1e\x1f\n"
+         "b\r",
+         "ab", "? ab"},
     };
     for (const Case& c : cases) {
         reset_host();
