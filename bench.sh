@@ -10,4 +10,4 @@ echo "== micro-benchmarks ($(nproc) cores, $(uname -m))"
 ALSOFT_DRIVERS=null build/bench/numbers_bench --benchmark_format=console 2>/dev/null |
   grep -E '^(BM_|Benchmark|-)'
 echo "== the running program (Xvfb, Mesa llvmpipe, OpenAL Soft null driver)"
-xvfb-run -a -s "-screen 0 1280x800x24" build/tests/measure_program build/numbers 10
+xvfb-run -a -s "-screen 0 1280x800x24" build/tests/measure_program "$PWD/build/numbers" 10

@@ -30,6 +30,11 @@ static long cpu_ticks(pid_t pid) {
     return utime + stime;
 }
 
+// Reads only the first text row: a quick look keeps the measuring itself out of the figure.
+static bool first_row_is(Window w, const std::string& line) {
+    return decode_text(grab_pixels(w, 640, 16), 640, 0, 0, 80, 1, 0xAAAAAA, true)[0] == line;
+}
+
 static bool screen_has(Window w, const std::string& line) {
     for (const std::string& l : read_screen_text(w))
         if (l == line) return true;
@@ -64,7 +69,7 @@ int main(int argc, char** argv) {
         Clock::time_point pressed = Clock::now();
         tap_key(i % 2 ? "BackSpace" : "x");
         const std::string want = i % 2 ? prompt : prompt + " x";
-        while (!screen_has(w, want) && ms_since(pressed) < 2000) {
+        while (!first_row_is(w, want) && ms_since(pressed) < 2000) {
         }
         latencies.push_back(ms_since(pressed));
     }
