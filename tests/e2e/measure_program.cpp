@@ -56,13 +56,16 @@ int main(int argc, char** argv) {
     std::printf("launch to first frame: %.0f ms (start-up waits for the next whole second)\n",
                 ms_since(launch));
 
-    long before = cpu_ticks(p.pid);
-    Clock::time_point idle_start = Clock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(idle_seconds));
-    double idle_ms = ms_since(idle_start);
-    long ticks = cpu_ticks(p.pid) - before;
-    std::printf("idle CPU while waiting for a key: %.2f %% of one core over %.0f s\n",
-                100.0 * double(ticks) * 1000.0 / double(sysconf(_SC_CLK_TCK)) / idle_ms, idle_ms / 1000);
+    auto idle_cpu = [&](const char* where) {
+        long before = cpu_ticks(p.pid);
+        Clock::time_point idle_start = Clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(idle_seconds));
+        double idle_ms = ms_since(idle_start);
+        long ticks = cpu_ticks(p.pid) - before;
+        std::printf("idle CPU while %s: %.2f %% of one core over %.0f s\n", where,
+                    100.0 * double(ticks) * 1000.0 / double(sysconf(_SC_CLK_TCK)) / idle_ms, idle_ms / 1000);
+    };
+    idle_cpu("the pace question waits for a line (cursor blinking)");
 
     std::vector<double> latencies;
     for (int i = 0; i < 20; ++i) {
@@ -76,6 +79,11 @@ int main(int argc, char** argv) {
     std::sort(latencies.begin(), latencies.end());
     std::printf("key press to changed frame on screen: median %.1f ms, worst %.1f ms (20 presses)\n",
                 latencies[latencies.size() / 2], latencies.back());
+    // The other wait for a key: the pause at the end of a turn at the manual pace.
+    type_string("m\r");
+    while (!screen_has(w, "press any key to continue") && ms_since(launch) < 20000) {
+    }
+    idle_cpu("a turn waits for a key at the manual pace");
     send_close_request(w);
     wait_for_exit(p, 2000);
     return 0;
