@@ -124,7 +124,7 @@ void housekeeping_pass() {
         render_frame(visible_screen);
         ++frame_counter;
     } else {
-        sync_lock_keys(read_keyboard_state());
+        sync_lock_keys(read_keyboard_state(false));
     }
 }
 
@@ -152,7 +152,7 @@ int host_main(int argc, char** argv) {
     audio_open();
     change_to_program_folder();
     set_clock_base();
-    fill_held_keys(read_keyboard_state());
+    fill_held_keys(read_keyboard_state(true));
     std::thread(program_thread).detach();
     std::thread(event_timer_thread).detach();
     std::thread(housekeeping_thread).detach();

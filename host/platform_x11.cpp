@@ -68,7 +68,7 @@ void run_window_loop() {
     }
 }
 
-KeyboardState read_keyboard_state() {
+KeyboardState read_keyboard_state(bool with_modifiers) {
     KeyboardState k{};
     thread_local Display* display = XOpenDisplay(nullptr);
     if (!display) return k;
@@ -94,6 +94,7 @@ KeyboardState read_keyboard_state() {
     k.caps_lock_on = (state & bits.caps) != 0;
     k.num_lock_on = (state & bits.num) != 0;
     k.scroll_lock_on = (state & bits.scroll) != 0;
+    if (!with_modifiers) return k;
     char keys[32];
     XQueryKeymap(display, keys);
     auto down = [&](KeySym sym) {

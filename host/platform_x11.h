@@ -6,5 +6,6 @@
 // Drives FreeGLUT's event processing for the rest of the process; never returns.
 [[noreturn]] void run_window_loop();
 
-// The lock and modifier states on an X connection owned by the calling thread; all off without a display.
-KeyboardState read_keyboard_state();
+// The lock states, and with them the held modifier keys when asked, on an X connection owned by the
+// calling thread; all off without a display. The periodic lock-key sync needs only the locks.
+KeyboardState read_keyboard_state(bool with_modifiers);
