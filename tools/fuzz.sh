@@ -10,12 +10,18 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
 cmake --build build-fuzz -j "$(nproc)"
 mkdir -p build-fuzz/findings
 for target in format_single print_text read_line high_score; do
-  work="build-fuzz/corpus-$target"
+  # Absolute paths: the high-score target works in a folder of its own.
+  work="$PWD/build-fuzz/corpus-$target"
   rm -rf "$work" && mkdir -p "$work" && cp fuzz/corpus/$target/* "$work/"
   echo "== fuzzing $target for $seconds s"
   ALSOFT_DRIVERS=null build-fuzz/fuzz/${target}_fuzz -max_total_time="$seconds" -timeout=10 \
-    -artifact_prefix=build-fuzz/findings/$target- -print_final_stats=1 "$work" 2>&1 |
-    grep -E '^(Done|stat::number_of_executed_units|==|SUMMARY|invariant)' || true
+    -artifact_prefix="$PWD/build-fuzz/findings/$target-" -print_final_stats=1 "$work" >"$work.log" 2>&1 || true
+  grep -E '^(Done|stat::number_of_executed_units|==|SUMMARY|invariant|ERROR)' "$work.log" || true
+  if ! grep -q '^Done' "$work.log"; then
+    echo "fuzzer $target did not run to the end:"
+    tail -5 "$work.log"
+    exit 1
+  fi
   if ls build-fuzz/findings/$target-* >/dev/null 2>&1; then
     echo "finding in $target: $(ls build-fuzz/findings/$target-*)"
     exit 1
