@@ -69,4 +69,6 @@ void print_item(const std::string& text);
 void print_number(float value);
 void end_line();
 void print_line(const std::string& text); // one item and a line end
+// "your score:", "CPU score:" and "press any key to continue", at statements first_line to first_line + 2.
+void print_score_lines(const GameState& g, int first_line);
 void pause_for(float seconds);

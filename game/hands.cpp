@@ -103,7 +103,7 @@ TurnEnd player_turn(GameState& g) {
     return TurnEnd::go_on;
 }
 
-static void print_score_lines(const GameState& g, int first_line) {
+void print_score_lines(const GameState& g, int first_line) {
     print_item("your score:");
     print_number(g.player_score);
     end_line();
@@ -156,6 +156,3 @@ void finish_turn(GameState& g) {
     pause_for(g.turn_pause);
     after_statement(72);
 }
-
-// Shared with the deal results of scoring.
-void print_deal_scores(const GameState& g, int first_line) { print_score_lines(g, first_line); }

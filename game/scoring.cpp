@@ -2,8 +2,6 @@
 #include "game/game_state.h"
 #include "host/errors.h"
 
-void print_deal_scores(const GameState& g, int first_line);
-
 float win_points(float move_count) {
     if (move_count <= 15) return 5;
     if (move_count <= 25) return 4;
@@ -26,7 +24,7 @@ TurnEnd player_win_test(GameState& g) {
     after_statement(41);
     print_line("you win!");
     after_statement(42);
-    print_deal_scores(g, 43);
+    print_score_lines(g, 43);
     pause_for(g.result_pause);
     after_statement(46);
     return TurnEnd::new_deal;
@@ -41,7 +39,7 @@ TurnEnd cpu_win_test(GameState& g) {
     after_statement(62);
     g.move_count = 0;
     after_statement(63);
-    print_deal_scores(g, 64);
+    print_score_lines(g, 64);
     pause_for(g.result_pause);
     after_statement(67);
     return TurnEnd::new_deal;
