@@ -10,27 +10,52 @@
 #include <GL/glx.h>
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/Xlibint.h>
 #include <X11/keysym.h>
 #include <poll.h>
 
 namespace {
 
+// What FreeGLUT must not see: close requests (it would destroy the window) and the Pause key (it
+// has no callback for it). Xlib hands every event from the wire to a converter before it is queued;
+// ours runs the usual one and keeps these two kinds out of the queue, so no reader, FreeGLUT
+// included, can take them first.
 struct Interceptor {
-    Atom wm_protocols;
-    Atom wm_delete_window;
-    KeyCode pause_key;
+    Atom wm_protocols = 0;
+    Atom wm_delete_window = 0;
+    KeyCode pause_key = 0;
+    Bool (*usual_client_message)(Display*, XEvent*, xEvent*) = nullptr;
+    Bool (*usual_key_press)(Display*, XEvent*, xEvent*) = nullptr;
+    Bool (*usual_key_release)(Display*, XEvent*, xEvent*) = nullptr;
 };
+Interceptor interceptor;
 
-// Runs with the display locked: it may only look at the event.
-Bool intercepted(Display*, XEvent* event, XPointer arg) {
-    auto* in = reinterpret_cast<Interceptor*>(arg);
-    if (event->type == ClientMessage)
-        return event->xclient.message_type == in->wm_protocols &&
-               Atom(event->xclient.data.l[0]) == in->wm_delete_window;
-    if (event->type == KeyPress || event->type == KeyRelease)
-        return in->pause_key != 0 && event->xkey.keycode == in->pause_key;
+// Runs with the display locked: it calls no Xlib function.
+Bool take_client_message(Display* display, XEvent* event, xEvent* wire) {
+    if (!interceptor.usual_client_message(display, event, wire)) return False;
+    if (event->xclient.message_type == interceptor.wm_protocols &&
+        Atom(event->xclient.data.l[0]) == interceptor.wm_delete_window) {
+        host_state.close_requested.fetch_or(1);
+        return False;
+    }
+    return True;
+}
+
+Bool take_pause_key(Display* display, XEvent* event, xEvent* wire, bool down) {
+    auto usual = down ? interceptor.usual_key_press : interceptor.usual_key_release;
+    if (!usual(display, event, wire)) return False;
+    if (interceptor.pause_key == 0 || event->xkey.keycode != interceptor.pause_key) return True;
+    // Ctrl+Pause is the Break key.
+    std::uint32_t code = (event->xkey.state & ControlMask) ? key_break : key_pause;
+    if (down)
+        key_down(code);
+    else
+        key_up(code);
     return False;
 }
+
+Bool take_key_press(Display* d, XEvent* e, xEvent* w) { return take_pause_key(d, e, w, true); }
+Bool take_key_release(Display* d, XEvent* e, xEvent* w) { return take_pause_key(d, e, w, false); }
 
 void on_close_fallback() { host_state.close_requested.fetch_or(1); }
 
@@ -38,26 +63,19 @@ void on_close_fallback() { host_state.close_requested.fetch_or(1); }
 
 void run_window_loop() {
     Display* display = glXGetCurrentDisplay();
-    Interceptor in{XInternAtom(display, "WM_PROTOCOLS", False),
-                   XInternAtom(display, "WM_DELETE_WINDOW", False), XKeysymToKeycode(display, XK_Pause)};
-    // Should FreeGLUT ever see a close request itself, it only reports it.
+    interceptor.wm_protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+    interceptor.wm_delete_window = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    interceptor.pause_key = XKeysymToKeycode(display, XK_Pause);
+    XLockDisplay(display);
+    interceptor.usual_client_message = XESetWireToEvent(display, ClientMessage, take_client_message);
+    interceptor.usual_key_press = XESetWireToEvent(display, KeyPress, take_key_press);
+    interceptor.usual_key_release = XESetWireToEvent(display, KeyRelease, take_key_release);
+    XUnlockDisplay(display);
+    // Belt and braces: should FreeGLUT ever see a close request, it only reports it.
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
     glutCloseFunc(on_close_fallback);
     pollfd fd{ConnectionNumber(display), POLLIN, 0};
     for (;;) {
-        XEvent event;
-        while (XCheckIfEvent(display, &event, intercepted, reinterpret_cast<XPointer>(&in))) {
-            if (event.type == ClientMessage) {
-                host_state.close_requested.fetch_or(1);
-            } else {
-                bool down = event.type == KeyPress;
-                std::uint32_t code = (event.xkey.state & ControlMask) ? key_break : key_pause;
-                if (down)
-                    key_down(code);
-                else
-                    key_up(code);
-            }
-        }
         glutMainLoopEvent();
         // Sleep until X has something for us or the repaint timer is due.
         if (XPending(display) == 0) {

@@ -193,6 +193,7 @@ TEST_F(ErrorBoxE2E, CloseRequestWaitsForTheAnswer) {
     open_box();
     send_close_request(window);
     EXPECT_LT(exit_within(500), 0) << "ended while the box was open";
+    EXPECT_EQ(find_window("Untitled", 100), window) << "a close request must leave the window in place";
     move_and_focus(box);
     tap_key("y");
     EXPECT_EQ(exit_within(2000), 0);
