@@ -14,5 +14,6 @@ for sanitizer in thread address,undefined; do
   cmake --build "$dir" -j "$jobs"
   echo "== tests under -fsanitize=$sanitizer"
   xvfb-run -a -s "-screen 0 1280x800x24" \
-    env ALSOFT_DRIVERS=null ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+    env ALSOFT_DRIVERS=null ctest --test-dir "$dir" --output-on-failure -j "$jobs" |
+    tee -a "${NUMBERS_TEST_SUMMARY:-/dev/null}"
 done
