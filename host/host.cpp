@@ -33,19 +33,15 @@ void sleep_ms(int ms) {
 }
 
 bool program_folder(const char* exe_path, char* folder, std::size_t folder_size) {
-    std::size_t length = std::strlen(exe_path);
-    for (std::size_t i = length; i-- > 0;) {
-        char c = exe_path[i];
-        if (c == '/' || c == '\\' || c == ':') {
-            std::size_t keep = c == ':' ? i + 1 : i;
-            if (keep == 0 && c == '/') keep = 1; // the root folder keeps its slash
-            if (keep >= folder_size) return false;
-            std::memcpy(folder, exe_path, keep);
-            folder[keep] = 0;
-            return true;
-        }
-    }
-    return false;
+    // Only '/' separates folders here: '\\' and ':' are ordinary characters in a Linux file name.
+    const char* slash = std::strrchr(exe_path, '/');
+    if (!slash) return false;
+    std::size_t keep = std::size_t(slash - exe_path);
+    if (keep == 0) keep = 1; // the root folder keeps its slash
+    if (keep >= folder_size) return false;
+    std::memcpy(folder, exe_path, keep);
+    folder[keep] = 0;
+    return true;
 }
 
 static void change_to_program_folder() {
@@ -149,6 +145,8 @@ static void program_thread() {
 
 int host_main(int argc, char** argv) {
     XInitThreads();
+    // Before any connection is opened: the handler covers every one of them.
+    watch_for_lost_display();
     audio_open();
     change_to_program_folder();
     set_clock_base();

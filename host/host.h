@@ -25,6 +25,8 @@ constexpr int exit_no_display_mode = 1;
 constexpr int exit_no_audio_device = 111;
 constexpr int exit_no_audio_context = 222;
 constexpr int exit_critical_error = 70;
+// The X server went away mid-run (sysexits' EX_UNAVAILABLE: a service the program needs is gone).
+constexpr int exit_lost_display = 69;
 
 int host_main(int argc, char** argv);
 
@@ -35,8 +37,8 @@ void prepare_program_thread();
 void housekeeping_pass();
 [[noreturn]] void shutdown_process();
 
-// Cuts an executable's path after its folder: at the last slash the slash and what follows go,
-// at a colon the cut comes just after it. Returns false when the path has neither.
+// Cuts an executable's path at its last slash, which goes with what follows it ("/" stays for the
+// root folder). Returns false when the path has no slash.
 bool program_folder(const char* exe_path, char* folder, std::size_t folder_size);
 
 // Sleeps on the calling thread; a sleep of 0 yields.

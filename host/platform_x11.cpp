@@ -12,7 +12,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xlibint.h>
 #include <X11/keysym.h>
+#include <atomic>
 #include <poll.h>
+#include <unistd.h>
 
 namespace {
 
@@ -59,6 +61,22 @@ Bool take_key_release(Display* d, XEvent* e, xEvent* w) { return take_pause_key(
 
 void on_close_fallback() { host_state.close_requested.fetch_or(1); }
 
+// Xlib's own way out calls exit(), whose handlers deadlock or crash under threads still inside
+// FreeGLUT and Mesa, and several threads may lose the connection at once. The first one here ends
+// the process with _exit; the rest wait for that. Files are written straight to the kernel with no
+// buffer of ours, so the descriptors _exit closes lose nothing. Runs with the display locked: no
+// Xlib calls.
+int on_lost_display(Display*) {
+    static std::atomic<bool> ending{false};
+    if (ending.exchange(true))
+        for (;;) pause();
+    static const char line[] = "numbers: lost the connection to the display\n";
+    if (write(STDERR_FILENO, line, sizeof line - 1) < 0) {
+        // Nothing more can be said: end all the same.
+    }
+    _exit(exit_lost_display);
+}
+
 } // namespace
 
 void run_window_loop() {
@@ -85,6 +103,8 @@ void run_window_loop() {
         }
     }
 }
+
+void watch_for_lost_display() { XSetIOErrorHandler(on_lost_display); }
 
 KeyboardState read_keyboard_state(bool with_modifiers) {
     KeyboardState k{};

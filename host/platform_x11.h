@@ -9,3 +9,7 @@
 // The lock states, and with them the held modifier keys when asked, on an X connection owned by the
 // calling thread; all off without a display. The periodic lock-key sync needs only the locks.
 KeyboardState read_keyboard_state(bool with_modifiers);
+
+// Makes a lost X connection, on any thread and any connection, end the process at once with
+// exit_lost_display and one line on standard error. Call before the first connection opens.
+void watch_for_lost_display();

@@ -3,7 +3,9 @@
 #include "x11_driver.h"
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -197,6 +199,31 @@ TEST_F(ErrorBoxE2E, CloseRequestWaitsForTheAnswer) {
     move_and_focus(box);
     tap_key("y");
     EXPECT_EQ(exit_within(2000), 0);
+}
+
+// The program's folder is cut at the last '/' only: '\' and ':' are parts of a Linux file name.
+TEST_F(HostE2E, TableLivesBesideAnExecutableWithBackslashOrColonInItsName) {
+    namespace fs = std::filesystem;
+    fs::path home = fs::temp_directory_path() / ("numbers-folder-" + std::to_string(::getpid()));
+    for (const char* name : {"num:bers", "x\\numbers"}) {
+        fs::remove_all(home);
+        fs::path folder = home / "beside", started_in = home / "started-in";
+        fs::create_directories(folder);
+        fs::create_directories(started_in);
+        fs::copy_file(probe, folder / name);
+        program = start_program((folder / name).string(), started_in.string(),
+                                {"ALSOFT_DRIVERS=null", "NUMBERS_PROBE=show_table"});
+        window = find_window("Untitled", 5000);
+        ASSERT_NE(window, 0u) << name;
+        move_and_focus(window);
+        ASSERT_TRUE(wait_for_line(window, "High Scores", 3000)) << name;
+        EXPECT_TRUE(fs::exists(folder / "numhisco.dat")) << name;
+        EXPECT_FALSE(fs::exists(started_in / "numhisco.dat")) << name;
+        EXPECT_FALSE(fs::exists(home / "x")) << name;
+        send_close_request(window);
+        ASSERT_EQ(exit_within(2000), 0) << name;
+    }
+    fs::remove_all(home);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <map>
 #include <sys/wait.h>
 #include <thread>
@@ -20,11 +21,16 @@
 static void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 RunningProgram start_program(const std::string& executable, const std::string& working_dir,
-                             const std::vector<std::string>& environment) {
+                             const std::vector<std::string>& environment, const std::string& stderr_path) {
     RunningProgram p;
     p.pid = fork();
     if (p.pid == 0) {
         if (chdir(working_dir.c_str()) != 0) _exit(126);
+        if (!stderr_path.empty()) {
+            int fd = open(stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd < 0 || dup2(fd, 2) < 0) _exit(125);
+            close(fd);
+        }
         for (const std::string& e : environment) putenv(strdup(e.c_str()));
         execl(executable.c_str(), executable.c_str(), static_cast<char*>(nullptr));
         _exit(127);
@@ -61,12 +67,59 @@ void expect_no_sanitizer_report(RunningProgram& p) {
     EXPECT_NE(p.exit_status, 128 + SIGABRT) << "the program aborted";
 }
 
+static Display* chosen_display = nullptr;
+
 Display* test_display() {
     static Display* display = [] {
         XSetErrorHandler(ignore_x_errors);
         return XOpenDisplay(nullptr);
     }();
-    return display;
+    return chosen_display ? chosen_display : display;
+}
+
+bool use_display(const std::string& name) {
+    leave_display();
+    test_display(); // the suite's connection sets the error handler first
+    chosen_display = XOpenDisplay(name.c_str());
+    return chosen_display != nullptr;
+}
+
+void leave_display() {
+    if (chosen_display) XCloseDisplay(chosen_display);
+    chosen_display = nullptr;
+}
+
+PrivateXServer start_private_x_server() {
+    PrivateXServer server;
+    int ready[2];
+    if (pipe(ready) != 0) return server;
+    server.pid = fork();
+    if (server.pid == 0) {
+        close(ready[0]);
+        std::string fd = std::to_string(ready[1]);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(ready[1]);
+    // Xvfb writes its display number once it takes connections.
+    std::string number;
+    char c;
+    while (read(ready[0], &c, 1) == 1 && c != '\n') number += c;
+    close(ready[0]);
+    if (!number.empty()) server.name = ":" + number;
+    return server;
+}
+
+void stop_private_x_server(PrivateXServer& server) {
+    if (server.pid <= 0) return;
+    kill(server.pid, SIGTERM);
+    int status = 0;
+    waitpid(server.pid, &status, 0);
+    server.pid = -1;
 }
 
 static bool has_title(Window w, const std::string& title) {

@@ -15,8 +15,9 @@ struct RunningProgram {
     int exit_status = -1; // set once it has ended
 };
 
+// Standard error goes to stderr_path when one is given.
 RunningProgram start_program(const std::string& executable, const std::string& working_dir,
-                             const std::vector<std::string>& environment);
+                             const std::vector<std::string>& environment, const std::string& stderr_path = "");
 // Waits up to the timeout; true when it ended (exit_status is then set).
 bool wait_for_exit(RunningProgram& p, int timeout_ms);
 void kill_program(RunningProgram& p);
@@ -24,6 +25,19 @@ void kill_program(RunningProgram& p);
 void expect_no_sanitizer_report(RunningProgram& p);
 
 _XDisplay* test_display();
+// Points every function below at a connection of its own to another X server; false when it
+// cannot connect. leave_display closes that connection and goes back to the suite's server.
+bool use_display(const std::string& name);
+void leave_display();
+
+// An X server of a test's own, which the test can end without disturbing the suite's.
+struct PrivateXServer {
+    pid_t pid = -1;
+    std::string name; // ":N", empty when it did not start
+};
+PrivateXServer start_private_x_server();
+// Ends it with SIGTERM (a killed server leaves its lock file and display number behind).
+void stop_private_x_server(PrivateXServer& server);
 Window find_window(const std::string& title, int timeout_ms); // 0 when none appeared
 void move_and_focus(Window w);
 struct WindowGeometry {

@@ -148,17 +148,22 @@ TEST_F(ErrorsTest, PauseHoldsTheCheckpointUntilResumed) {
     EXPECT_TRUE(done.load());
 }
 
-TEST_F(ErrorsTest, ProgramFolderCutsAtTheLastSlashOrAfterAColon) {
+TEST_F(ErrorsTest, ProgramFolderCutsAtTheLastSlashOnly) {
     struct Case {
         const char* path;
         bool found;
         const char* folder;
     };
+    // Backslashes and colons are ordinary characters in a Linux file name.
     const Case cases[] = {{"/usr/local/bin/numbers", true, "/usr/local/bin"},
-                          {"C:numbers", true, "C:"},
-                          {"a\\b\\numbers", true, "a\\b"},
+                          {"/tmp/game/num:bers", true, "/tmp/game"},
+                          {"/tmp/a:b/numbers", true, "/tmp/a:b"},
+                          {"/tmp/game/x\\numbers", true, "/tmp/game"},
+                          {"/tmp/a\\b/c", true, "/tmp/a\\b"},
+                          {"C:numbers", false, ""},
                           {"numbers", false, ""},
-                          {"/numbers", true, "/"}};
+                          {"/numbers", true, "/"},
+                          {"/", true, "/"}};
     for (const Case& c : cases) {
         char folder[64] = "";
         EXPECT_EQ(program_folder(c.path, folder, sizeof folder), c.found) << c.path;
