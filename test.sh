@@ -1,14 +1,34 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the normal build, then the
-# ThreadSanitizer and AddressSanitizer builds, then each fuzzer for a minute.
-# Exits non-zero when anything fails.
+# Installs what is missing, builds, and runs the tests.
+#   ./test.sh        the quick tier: unit and end-to-end tests of the normal build
+#   ./test.sh --all  adds the ThreadSanitizer and AddressSanitizer + UBSan builds and the fuzzers
+# Ends with one line that adds up every ctest run; exits non-zero when anything fails.
 set -euo pipefail
 cd "$(dirname "$0")"
+
+all=0
+case "${1:-}" in
+"") ;;
+--all) all=1 ;;
+*)
+  echo "usage: $0 [--all]" >&2
+  exit 2
+  ;;
+esac
+
 tools/install_packages.sh
 
 # Every ctest run appends its closing line here; the last line of this script adds them up.
 export NUMBERS_TEST_SUMMARY="$PWD/build/test-summary.txt"
 mkdir -p build && : > "$NUMBERS_TEST_SUMMARY"
+
+summary() {
+  local total failed
+  total=$(grep -Eo 'tests failed out of [0-9]+' "$NUMBERS_TEST_SUMMARY" | awk '{s += $5} END {print s + 0}')
+  failed=$(grep -Eo '[0-9]+ tests failed out of' "$NUMBERS_TEST_SUMMARY" | awk '{s += $1} END {print s + 0}')
+  echo "tests: $((total - failed)) passed, $failed failed"
+}
+trap summary EXIT
 
 jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -17,11 +37,7 @@ cmake --build build -j "$jobs"
 xvfb-run -a -s "-screen 0 1280x800x24" \
   env ALSOFT_DRIVERS=null ctest --test-dir build --output-on-failure -j "$jobs" | tee -a "$NUMBERS_TEST_SUMMARY"
 
-if [ "${NUMBERS_SKIP_SANITIZERS:-0}" != 1 ]; then
+if [ "$all" = 1 ]; then
   tools/sanitizers.sh
   tools/fuzz.sh "${NUMBERS_FUZZ_SECONDS:-60}"
 fi
-
-total=$(grep -Eo 'tests failed out of [0-9]+' "$NUMBERS_TEST_SUMMARY" | awk '{s += $5} END {print s + 0}')
-failed=$(grep -Eo '[0-9]+ tests failed out of' "$NUMBERS_TEST_SUMMARY" | awk '{s += $1} END {print s + 0}')
-echo "tests: $((total - failed)) passed, $failed failed"

@@ -104,6 +104,36 @@ TEST_F(DisplayTest, CursorBlinksOnPixelRowFourteenWhileVisible) {
     }
 }
 
+// The cursor moves while no cell changes (as when line input steps back): the cell it left is drawn
+// again without it at once, or a stale cursor line stays behind. The cell it moved to is drawn only
+// when the blink phase next changes, so the cursor shows there from the next "on" phase.
+TEST_F(DisplayTest, MovingAVisibleCursorRedrawsTheCellItLeft) {
+    print_text("? ab", false);
+    s.cursor_visible = 1;
+    frame_counter = 8; // the blink phase that shows the cursor
+    ASSERT_GE(render(), 0);
+    ReferenceFrame before;
+    reference_text(before, 1, 1, "? ab");
+    reference_cursor(before, 1, 5);
+    expect_frame(show(), before);
+
+    s.cursor_column = 3;
+    ASSERT_GE(render(), 0);
+    ReferenceFrame moved;
+    reference_text(moved, 1, 1, "? ab");
+    expect_frame(show(), moved);
+
+    frame_counter = 16; // the phase turns off, then on again
+    ASSERT_GE(render(), 0);
+    show();
+    frame_counter = 24;
+    ASSERT_GE(render(), 0);
+    ReferenceFrame shown;
+    reference_text(shown, 1, 1, "? ab");
+    reference_cursor(shown, 1, 3);
+    expect_frame(show(), shown);
+}
+
 TEST_F(DisplayTest, NoCursorOutsideLineInput) {
     frame_counter = 8;
     render();

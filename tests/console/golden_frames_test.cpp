@@ -10,8 +10,9 @@
 namespace {
 
 struct GoldenFrames : GameFixture {
-    void expect_golden(const std::string& name) {
-        frame_counter = 0; // the blink phase off: no cursor, no blinking
+    // frame_counter 0 is the blink phase with no cursor and no blinking text; 8 shows the cursor.
+    void expect_golden(const std::string& name, std::uint32_t counter = 0) {
+        frame_counter = counter;
         int slot = render_frame(visible_screen);
         ASSERT_GE(slot, 0);
         const FrameSlot& frame = frame_slots[slot];
@@ -35,6 +36,20 @@ TEST_F(GoldenFrames, PaceQuestion) {
     print_text("numbers--(a)automatic (m)manual", false);
     print_text("? ", false);
     expect_golden("pace_question");
+}
+
+// The cursor stepped back over typed text with no cell changed: the frame is built on the previous
+// one, so the cell the cursor left must have been drawn again without it (its new cell shows it
+// from the next blink phase on).
+TEST_F(GoldenFrames, PaceQuestionWithTheCursorSteppedBack) {
+    clear_screen();
+    print_text("numbers--(a)automatic (m)manual", false);
+    print_text("? am", false);
+    visible_screen.cursor_visible = 1;
+    frame_counter = 8;
+    ASSERT_GE(render_frame(visible_screen), 0);
+    visible_screen.cursor_column -= 2;
+    expect_golden("pace_question_cursor_moved", 8);
 }
 
 TEST_F(GoldenFrames, TurnScreen) {

@@ -73,9 +73,11 @@ struct DisplayLossE2E : ::testing::Test {
         auto before = std::chrono::steady_clock::now();
         stop_private_x_server(server);
         bool ended = wait_for_exit(program, 2000);
-        auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - before);
+        auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - before);
         ASSERT_TRUE(ended) << round << ": still running 2 s after the X server ended";
-        EXPECT_EQ(program.exit_status, exit_lost_display) << round << " (ended after " << took.count() << " ms)";
+        EXPECT_EQ(program.exit_status, exit_lost_display)
+            << round << " (ended after " << took.count() << " ms)";
         std::string said = read_file(home / "stderr.txt");
         EXPECT_NE(said.find(lost_line), std::string::npos) << round << ": standard error said: " << said;
         expect_no_sanitizer_report(program);

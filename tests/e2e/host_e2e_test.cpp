@@ -3,6 +3,7 @@
 #include "x11_driver.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 #include <unistd.h>
@@ -138,19 +139,51 @@ TEST_F(HostE2E, CtrlBreakEndsWithStatusZero) {
     EXPECT_EQ(exit_within(1000), 0);
 }
 
+// The heartbeat's step count on row 2, or -1 when the row shows none.
+int heartbeat_step(Window window) {
+    std::string row = read_screen_text(window)[1];
+    return row.rfind("step ", 0) == 0 ? std::atoi(row.c_str() + 5) : -1;
+}
+
+// Waits until the step count stands still for a whole second: a running heartbeat moves every
+// 20 ms. Returns the step held, or -1 when it never stood still before the deadline.
+int wait_for_held_step(Window window, int timeout_ms) {
+    using clock = std::chrono::steady_clock;
+    auto deadline = clock::now() + std::chrono::milliseconds(timeout_ms);
+    int held = heartbeat_step(window);
+    auto since = clock::now();
+    while (clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        int now = heartbeat_step(window);
+        if (now != held) {
+            held = now;
+            since = clock::now();
+        } else if (held >= 0 && clock::now() - since >= std::chrono::seconds(1)) {
+            return held;
+        }
+    }
+    return -1;
+}
+
+bool wait_for_step_beyond(Window window, int step, int timeout_ms) {
+    for (int waited = 0; waited <= timeout_ms; waited += 20) {
+        if (heartbeat_step(window) > step) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
 TEST_F(HostE2E, PauseHoldsAtTheNextCheckpointAndTheResumingKeyIsNotStored) {
     start("heartbeat");
     ASSERT_TRUE(wait_for_line(window, "heartbeat", 3000));
+    ASSERT_TRUE(wait_for_step_beyond(window, 0, 3000)) << "the heartbeat never ran";
     tap_key("Pause");
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    std::string held = read_screen_text(window)[1];
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(read_screen_text(window)[1], held) << "the program went on while paused";
+    int held = wait_for_held_step(window, 10000);
+    ASSERT_GE(held, 0) << "the program went on while paused";
     tap_key("x");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    std::vector<std::string> after = read_screen_text(window);
-    EXPECT_NE(after[1], held) << "the program did not resume";
-    EXPECT_EQ(after[2], "") << "the resuming key was stored";
+    // Ten steps later the heartbeat has asked for a key twice: a stored x would show by then.
+    ASSERT_TRUE(wait_for_step_beyond(window, held + 10, 5000)) << "the program did not resume";
+    EXPECT_EQ(read_screen_text(window)[2], "") << "the resuming key was stored";
     tap_key("y");
     EXPECT_TRUE(wait_for_line(window, "key 121", 2000));
 }

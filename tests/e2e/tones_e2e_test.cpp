@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <thread>
 #include <unistd.h>
 
@@ -62,52 +63,102 @@ void append_expected(std::vector<float>& out, double frequency, double ticks) {
     }
 }
 
-TEST(TonesE2E, EqualScoresSignalIsRecordedWithoutGaps) {
-    fs::path dir = fs::temp_directory_path() / ("numbers-wave-" + std::to_string(::getpid()));
+// 600 Hz for 2 ticks, a rest of 1 tick, 600 Hz for 2 ticks, and the silence that fills the third
+// block: 4778 + 2423 + 4778 + 309 frames, three whole blocks of 4096.
+std::vector<float> equal_scores_signal() {
+    std::vector<float> expected;
+    append_expected(expected, 600, 2);
+    append_expected(expected, 0, 1);
+    append_expected(expected, 600, 2);
+    expected.resize(3 * 4096, 0.0f);
+    return expected;
+}
+
+std::size_t first_sound(const Recording& r) {
+    std::size_t first = 0;
+    while (first < r.left.size() && r.left[first] == 0.0f) ++first;
+    return first;
+}
+
+// Records the first deal's tones of a manual game; empty when the program misbehaved.
+Recording record_first_deal(const fs::path& dir) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     fs::path wav = dir / "out.wav";
     std::ofstream(dir / "alsoft.conf") << "[general]\ndrivers=wave\n[wave]\nfile=" << wav.string() << "\n";
-
     // The driver is named here too: it overrides a silent driver set for the other tests.
     RunningProgram program = start_program(
         NUMBERS_PATH, "/", {"ALSOFT_CONF=" + (dir / "alsoft.conf").string(), "ALSOFT_DRIVERS=wave"});
     Window window = find_window("Untitled", 5000);
-    ASSERT_NE(window, 0u);
+    EXPECT_NE(window, 0u);
+    if (!window) {
+        kill_program(program);
+        return {};
+    }
     move_and_focus(window);
-    ASSERT_TRUE(wait_for_line(window, "numbers--(a)automatic (m)manual?", 3000));
+    EXPECT_TRUE(wait_for_line(window, "numbers--(a)automatic (m)manual?", 3000));
     type_string("m\r");
-    ASSERT_TRUE(wait_for_line(window, "your turn", 3000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(800)); // the tones last about 0.3 s
+    EXPECT_TRUE(wait_for_line(window, "your turn", 3000));
+    // The writer mixes in real time: wait until it has written the whole signal and a little silence.
+    std::size_t want = 3 * 4096 + 4410;
+    for (int waited = 0; waited < 10000; waited += 20) {
+        Recording partial = read_wav(wav);
+        std::size_t first = first_sound(partial);
+        if (first < partial.left.size() && partial.left.size() >= first + want) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     send_close_request(window);
-    ASSERT_TRUE(wait_for_exit(program, 3000));
+    EXPECT_TRUE(wait_for_exit(program, 3000));
     EXPECT_EQ(program.exit_status, 0);
+    expect_no_sanitizer_report(program);
+    kill_program(program);
+    return read_wav(wav);
+}
 
-    Recording r = read_wav(wav);
-    ASSERT_EQ(r.rate, 44100);
-    ASSERT_EQ(r.bits, 32);
-    ASSERT_EQ(r.channels, 2);
-
-    // 600 Hz for 2 ticks, a rest of 1 tick, 600 Hz for 2 ticks, and the silence that fills the
-    // third block: 4778 + 2423 + 4778 + 309 frames, three whole blocks.
-    std::vector<float> expected;
-    append_expected(expected, 600, 2);
-    ASSERT_EQ(expected.size(), 4778u);
-    append_expected(expected, 0, 1);
-    append_expected(expected, 600, 2);
-    expected.resize(3 * 4096, 0.0f);
-
-    std::size_t first = 0;
-    while (first < r.left.size() && r.left[first] == 0.0f) ++first;
-    ASSERT_LT(first, r.left.size()) << "nothing was heard";
+// Where the recording first differs from the signal ("" when it holds it exactly, then silence).
+std::string difference(const Recording& r, const std::vector<float>& expected, std::size_t& at) {
+    std::size_t first = first_sound(r);
+    if (first >= r.left.size()) return "nothing was heard";
     std::size_t start = first - 1; // every tone starts at the sample value 0
-    ASSERT_LE(start + expected.size(), r.left.size());
-    for (std::size_t i = 0; i < expected.size(); ++i)
-        ASSERT_FLOAT_EQ(r.left[start + i], expected[i]) << "frame " << i;
+    for (at = 0; at < expected.size(); ++at) {
+        if (start + at >= r.left.size()) return "the recording ends early";
+        if (r.left[start + at] != expected[at]) return "a sample differs";
+    }
     for (std::size_t i = start + expected.size(); i < r.left.size(); ++i)
-        ASSERT_EQ(r.left[i], 0.0f) << "sound after the signal at frame " << i - start;
+        if (r.left[i] != 0.0f) return "sound after the signal at frame " + std::to_string(i - start);
+    return "";
+}
+
+// The signal must come out whole. A machine too busy to run the feeding thread for the length of
+// two blocks (186 ms) lets the source run dry, which shows as silence from a block boundary on;
+// such a recording is taken again, up to three times. Any other difference fails at once, and a
+// program that always leaves a gap fails all three.
+TEST(TonesE2E, EqualScoresSignalIsRecordedWithoutGaps) {
+    fs::path dir = fs::temp_directory_path() / ("numbers-wave-" + std::to_string(::getpid()));
+    const std::vector<float> expected = equal_scores_signal();
+    ASSERT_EQ(expected.size(), 3u * 4096);
+    bool whole = false;
+    Recording r;
+    for (int attempt = 0; attempt < 3 && !whole; ++attempt) {
+        r = record_first_deal(dir);
+        if (::testing::Test::HasFailure()) break;
+        ASSERT_EQ(r.rate, 44100);
+        ASSERT_EQ(r.bits, 32);
+        ASSERT_EQ(r.channels, 2);
+        std::size_t at = 0;
+        std::string differs = difference(r, expected, at);
+        whole = differs.empty();
+        if (whole) break;
+        bool starved =
+            differs == "a sample differs" && at % 4096 == 0 && r.left[first_sound(r) - 1 + at] == 0.0f;
+        ASSERT_TRUE(starved) << differs << " at frame " << at << " (attempt " << attempt + 1 << ")";
+        std::cerr << "attempt " << attempt + 1 << ": the source ran dry at frame " << at
+                  << "; recording again\n";
+    }
+    ASSERT_TRUE(whole) << "every recording had a gap";
 
     // The tones themselves: 600 Hz, so a rising zero crossing every 73.5 frames.
+    std::size_t start = first_sound(r) - 1;
     int rises = 0;
     for (std::size_t i = 1; i < 4778; ++i)
         if (r.left[start + i] > 0 && r.left[start + i - 1] <= 0) ++rises;

@@ -17,7 +17,8 @@ struct RunningProgram {
 
 // Standard error goes to stderr_path when one is given.
 RunningProgram start_program(const std::string& executable, const std::string& working_dir,
-                             const std::vector<std::string>& environment, const std::string& stderr_path = "");
+                             const std::vector<std::string>& environment,
+                             const std::string& stderr_path = "");
 // Waits up to the timeout; true when it ended (exit_status is then set).
 bool wait_for_exit(RunningProgram& p, int timeout_ms);
 void kill_program(RunningProgram& p);

@@ -58,25 +58,25 @@ TEST_F(GameTest, HandRule) {
     }
 }
 
-TEST_F(GameTest, DrawsAreOneToFourAndFollowTheClockSeededGenerator) {
+// Known values at 10:00:00 (time of day 36000.0) from the start state: the first draw reseeds to
+// 0xD4E100 and gives 0.0350915..., which is 0 and drawn again; the reseed keeps the low byte, so
+// 0xD4E1C3 gives 0.9522320... (4), and the next draw 0xD4E17A gives 0.7319691... (3).
+TEST_F(GameTest, DrawsReseedFromTheClockAndSkipZero) {
+    ASSERT_EQ(time_of_day(), 36000.0f);
+    EXPECT_EQ(draw_number(), 4.0f);
+    EXPECT_EQ(random_state, 0xF3C57Au);
+    EXPECT_EQ(draw_number(), 3.0f);
+    EXPECT_EQ(random_state, 0xBB6255u);
+}
+
+TEST_F(GameTest, DrawsAreOneToFourAcrossTheDay) {
     int counts[5] = {};
     for (int i = 0; i < 4000; ++i) {
-        // The same reseed-then-draw steps, done here by hand.
-        std::uint32_t state = random_state;
-        float seconds = time_of_day();
-        auto h = std::uint32_t(std::bit_cast<std::uint64_t>(double(seconds)) >> 32);
-        float expected = 0;
-        while (expected == 0) {
-            state = ((((h ^ (h >> 16)) & 0xFFFF) << 8) | (state & 0xFF));
-            state = (state * 0xFD43FDu + 0xC39EC3u) & 0xFFFFFFu;
-            expected = std::floor(float(state) / 16777216.0f * 5.0f);
-        }
         float drawn = draw_number();
-        ASSERT_EQ(drawn, expected);
+        ASSERT_TRUE(drawn == 1 || drawn == 2 || drawn == 3 || drawn == 4) << drawn;
         counts[int(drawn)]++;
         virtual_clock.now += 17;
     }
-    EXPECT_EQ(counts[0], 0);
     for (int v = 1; v <= 4; ++v) EXPECT_GT(counts[v], 800) << v;
 }
 
@@ -109,93 +109,157 @@ TEST_F(GameTest, OpeningTonesTellWhoLeads) {
     EXPECT_EQ(played_tones, (std::vector<Tone>{{600, 2}, {200, 1}}));
 }
 
-TEST_F(GameTest, PlayerEmptiesTheHand) {
-    g.player_hand = {0, 0, 3, 0, 0, 0};
-    g.cpu_hand = {1, 1, 2, 0, 0, 0};
-    g.current_number = 3;
-    g.move_count = 2;
-    g.player_score = 7;
-    g.cpu_score = 7;
-    EXPECT_EQ(play_turn(g), TurnEnd::new_deal);
-    auto want = join(turn_screen(3, {0, 0, 3, 0, 0, 0}, {1, 1, 2, 0, 0, 0}, 3), {"you win!"});
-    EXPECT_EQ(screen_lines(), join(want, score_lines(12, 7)));
-    EXPECT_EQ(g.move_count, 0);
-    EXPECT_EQ(g.cpu_hand, (Hand{1, 1, 2, 0, 0, 0})); // the CPU did not act
+// Every way a turn ends: the turn screen, what happened after it, the score lines (none when the
+// deal is abandoned), and the hands and move count left behind.
+TEST_F(GameTest, TurnOutcomes) {
+    struct Case {
+        const char* name;
+        Hand player, cpu;
+        int current, moves, player_score, cpu_score;
+        TurnEnd end;
+        std::vector<std::string> happened;
+        bool score_lines;
+        int player_score_after, cpu_score_after;
+        Hand player_after, cpu_after;
+        int moves_after;
+    };
+    const Case cases[] = {
+        {"player empties the hand",
+         {0, 0, 3, 0, 0, 0},
+         {1, 1, 2, 0, 0, 0},
+         3,
+         2,
+         7,
+         7,
+         TurnEnd::new_deal,
+         {"you win!"},
+         true,
+         12,
+         7,
+         {0, 0, 0, 0, 0, 0},
+         {1, 1, 2, 0, 0, 0} /* the CPU did not act */,
+         0},
+        {"CPU empties the hand on the 16th turn (4 points)",
+         {1, 2, 1, 2, 1, 2},
+         {0, 0, 0, 0, 4, 0},
+         4,
+         15,
+         0,
+         0,
+         TurnEnd::new_deal,
+         {"can't play", "CPU turn", "CPU wins"},
+         true,
+         0,
+         4,
+         {1, 2, 1, 2, 1, 2},
+         {0, 0, 0, 0, 0, 0},
+         0},
+        {"both blocked score one each",
+         {1, 1, 1, 1, 1, 1},
+         {2, 2, 2, 2, 2, 2},
+         3,
+         9,
+         149,
+         149,
+         TurnEnd::new_deal,
+         {"can't play", "CPU turn", "CPU can't play", "both can't play"},
+         true,
+         150,
+         150,
+         {1, 1, 1, 1, 1, 1},
+         {2, 2, 2, 2, 2, 2},
+         0},
+        {"ordinary turn",
+         {2, 3, 0, 0, 0, 0},
+         {1, 2, 3, 4, 1, 2},
+         2,
+         0,
+         20,
+         30,
+         TurnEnd::go_on,
+         {"CPU turn"},
+         true,
+         20,
+         30,
+         {0, 3, 0, 0, 0, 0},
+         {1, 0, 3, 4, 1, 2},
+         1},
+        {"CPU blocked alone skips its win test",
+         {1, 3, 0, 0, 0, 0},
+         {1, 1, 1, 1, 1, 1},
+         3,
+         0,
+         0,
+         0,
+         TurnEnd::go_on,
+         {"CPU turn", "CPU can't play"},
+         true,
+         0,
+         0,
+         {1, 0, 0, 0, 0, 0},
+         {1, 1, 1, 1, 1, 1},
+         1},
+        {"both play the same number",
+         {4, 1, 0, 0, 0, 0},
+         {2, 4, 0, 0, 0, 0},
+         4,
+         0,
+         0,
+         0,
+         TurnEnd::go_on,
+         {"CPU turn"},
+         true,
+         0,
+         0,
+         {0, 1, 0, 0, 0, 0},
+         {2, 0, 0, 0, 0, 0},
+         1},
+        {"the 54th turn is abandoned before either hand acts",
+         {1, 0, 0, 0, 0, 0},
+         {2, 0, 0, 0, 0, 0},
+         1,
+         53,
+         5,
+         0,
+         TurnEnd::new_deal,
+         {"too many moves"},
+         false,
+         5,
+         0,
+         {1, 0, 0, 0, 0, 0},
+         {2, 0, 0, 0, 0, 0},
+         0},
+    };
+    for (const Case& c : cases) {
+        g = GameState{}; // the turn clears the screen itself
+        g.player_hand = c.player;
+        g.cpu_hand = c.cpu;
+        g.current_number = float(c.current);
+        g.move_count = float(c.moves);
+        g.player_score = float(c.player_score);
+        g.cpu_score = float(c.cpu_score);
+        EXPECT_EQ(play_turn(g), c.end) << c.name;
+        auto want = join(turn_screen(c.current, c.player, c.cpu, c.moves + 1), c.happened);
+        if (c.score_lines) want = join(want, score_lines(c.player_score_after, c.cpu_score_after));
+        EXPECT_EQ(screen_lines(), want) << c.name;
+        EXPECT_EQ(g.player_score, float(c.player_score_after)) << c.name;
+        EXPECT_EQ(g.cpu_score, float(c.cpu_score_after)) << c.name;
+        EXPECT_EQ(g.player_hand, c.player_after) << c.name;
+        EXPECT_EQ(g.cpu_hand, c.cpu_after) << c.name;
+        EXPECT_EQ(g.move_count, float(c.moves_after)) << c.name;
+        if (c.end == TurnEnd::go_on) {
+            EXPECT_GE(g.current_number, 1) << c.name << ": a new current number is drawn";
+            EXPECT_LE(g.current_number, 4) << c.name;
+        }
+    }
 }
 
-TEST_F(GameTest, CpuEmptiesTheHand) {
-    g.player_hand = {1, 2, 1, 2, 1, 2};
-    g.cpu_hand = {0, 0, 0, 0, 4, 0};
-    g.current_number = 4;
-    g.move_count = 15; // the 16th turn scores 4
-    EXPECT_EQ(play_turn(g), TurnEnd::new_deal);
-    auto want = join(turn_screen(4, {1, 2, 1, 2, 1, 2}, {0, 0, 0, 0, 4, 0}, 16),
-                     {"can't play", "CPU turn", "CPU wins"});
-    EXPECT_EQ(screen_lines(), join(want, score_lines(0, 4)));
-    EXPECT_EQ(g.move_count, 0);
-}
-
-TEST_F(GameTest, BothBlockedScoresOneEach) {
-    g.player_hand = {1, 1, 1, 1, 1, 1};
-    g.cpu_hand = {2, 2, 2, 2, 2, 2};
-    g.current_number = 3;
-    g.move_count = 9;
-    g.player_score = 149;
-    g.cpu_score = 149;
-    EXPECT_EQ(play_turn(g), TurnEnd::new_deal);
-    auto want = join(turn_screen(3, g.player_hand, g.cpu_hand, 10),
-                     {"can't play", "CPU turn", "CPU can't play", "both can't play"});
-    EXPECT_EQ(screen_lines(), join(want, score_lines(150, 150)));
-    EXPECT_EQ(g.move_count, 0);
-    // Equal at 150: the game goes on.
+TEST_F(GameTest, EqualScoresAtOneHundredFiftyGoOn) {
+    g.player_score = 150;
+    g.cpu_score = 150;
     EXPECT_EQ(check_game_end(g), TurnEnd::go_on);
-}
-
-TEST_F(GameTest, OrdinaryTurnEndsWithScoresAndANewCurrentNumber) {
-    g.player_hand = {2, 3, 0, 0, 0, 0};
-    g.cpu_hand = {1, 2, 3, 4, 1, 2};
-    g.current_number = 2;
-    g.player_score = 20;
-    g.cpu_score = 30;
-    EXPECT_EQ(play_turn(g), TurnEnd::go_on);
-    auto want = join(turn_screen(2, {2, 3, 0, 0, 0, 0}, {1, 2, 3, 4, 1, 2}, 1), {"CPU turn"});
-    EXPECT_EQ(screen_lines(), join(want, score_lines(20, 30)));
-    EXPECT_EQ(g.player_hand, (Hand{0, 3, 0, 0, 0, 0}));
-    EXPECT_EQ(g.cpu_hand, (Hand{1, 0, 3, 4, 1, 2}));
-    EXPECT_EQ(g.move_count, 1);
-}
-
-TEST_F(GameTest, CpuBlockedAloneSkipsItsWinTest) {
-    g.player_hand = {1, 3, 0, 0, 0, 0};
-    g.cpu_hand = {1, 1, 1, 1, 1, 1};
-    g.current_number = 3;
-    EXPECT_EQ(play_turn(g), TurnEnd::go_on);
-    auto want = join(turn_screen(3, {1, 3, 0, 0, 0, 0}, g.cpu_hand, 1), {"CPU turn", "CPU can't play"});
-    EXPECT_EQ(screen_lines(), join(want, score_lines(0, 0)));
-    EXPECT_EQ(g.player_hand, (Hand{1, 0, 0, 0, 0, 0}));
-    EXPECT_GE(g.current_number, 1);
-}
-
-TEST_F(GameTest, BothPlayTheSameNumberInOneTurn) {
-    g.player_hand = {4, 1, 0, 0, 0, 0};
-    g.cpu_hand = {2, 4, 0, 0, 0, 0};
-    g.current_number = 4;
-    EXPECT_EQ(play_turn(g), TurnEnd::go_on);
-    EXPECT_EQ(g.player_hand, (Hand{0, 1, 0, 0, 0, 0}));
-    EXPECT_EQ(g.cpu_hand, (Hand{2, 0, 0, 0, 0, 0}));
-}
-
-TEST_F(GameTest, MoveLimitAbandonsTheFiftyFourthTurn) {
-    g.player_hand = {1, 0, 0, 0, 0, 0};
-    g.cpu_hand = {2, 0, 0, 0, 0, 0};
-    g.current_number = 1;
-    g.move_count = 53;
-    g.player_score = 5;
-    EXPECT_EQ(play_turn(g), TurnEnd::new_deal);
-    EXPECT_EQ(screen_lines(), join(turn_screen(1, g.player_hand, g.cpu_hand, 54), {"too many moves"}));
-    EXPECT_EQ(g.player_hand, (Hand{1, 0, 0, 0, 0, 0})); // neither hand acted
-    EXPECT_EQ(g.move_count, 0);
-    EXPECT_EQ(g.player_score, 5);
+    g.cpu_score = 149;
+    EXPECT_NE(check_game_end(g), TurnEnd::go_on);
 }
 
 TEST_F(GameTest, PacesAndTheirPauses) {

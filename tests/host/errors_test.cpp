@@ -41,24 +41,30 @@ TEST_F(ErrorsTest, ErrorTexts) {
     for (const Case& c : cases) EXPECT_STREQ(error_text(c.number), c.text) << c.number;
 }
 
+// The box's title and three lines for known and unknown numbers; Yes goes on with the next statement.
 TEST_F(ErrorsTest, ReportShowsLineTextAndAsksToContinue) {
-    raise_error(53);
-    checkpoint(84);
-    ASSERT_EQ(recorded_boxes.size(), 1u);
-    EXPECT_EQ(recorded_boxes[0].title, "Unhandled Error #53");
-    EXPECT_EQ(recorded_boxes[0].text, "Line:84\nFile not found\nContinue?");
-    EXPECT_EQ(recorded_boxes[0].buttons, MessageButtons::yes_no);
-    EXPECT_EQ(host_state.pending_error.load(), 0u); // Yes: go on with the next statement
-    EXPECT_EQ(host_state.event_pending.load(), 0);
-    EXPECT_EQ(host_state.error_line.load(), 84u);
-}
-
-TEST_F(ErrorsTest, UnknownNumberReportsUnprintableError) {
-    raise_error(99);
-    checkpoint(7);
-    ASSERT_EQ(recorded_boxes.size(), 1u);
-    EXPECT_EQ(recorded_boxes[0].title, "Unhandled Error #99");
-    EXPECT_EQ(recorded_boxes[0].text, "Line:7\nUnprintable error\nContinue?");
+    struct Case {
+        std::int32_t number;
+        std::int32_t line;
+        const char* title;
+        const char* text;
+    };
+    const Case cases[] = {{53, 84, "Unhandled Error #53", "Line:84\nFile not found\nContinue?"},
+                          {75, 416, "Unhandled Error #75", "Line:416\nPath/File access error\nContinue?"},
+                          {99, 7, "Unhandled Error #99", "Line:7\nUnprintable error\nContinue?"},
+                          {0, 0, "Unhandled Error #5", "Line:0\nIllegal function call\nContinue?"}};
+    for (const Case& c : cases) {
+        reset_host();
+        raise_error(c.number);
+        checkpoint(c.line);
+        ASSERT_EQ(recorded_boxes.size(), 1u) << c.number;
+        EXPECT_EQ(recorded_boxes[0].title, c.title);
+        EXPECT_EQ(recorded_boxes[0].text, c.text);
+        EXPECT_EQ(recorded_boxes[0].buttons, MessageButtons::yes_no);
+        EXPECT_EQ(host_state.pending_error.load(), 0u) << c.number;
+        EXPECT_EQ(host_state.event_pending.load(), 0) << c.number;
+        EXPECT_EQ(host_state.error_line.load(), std::uint32_t(c.line)) << c.number;
+    }
 }
 
 TEST_F(ErrorsTest, NoAnswerFromTheBoxContinues) {
@@ -134,18 +140,24 @@ TEST_F(ErrorsTest, ArithmeticFaultIsCriticalDivisionByZero) {
         ::testing::ExitedWithCode(exit_critical_error), "");
 }
 
+// On the virtual clock the checkpoint's sleeps run the hook, so the test sees the hold itself:
+// every sleep while paused is one more round of the holding loop, and Pause released ends it.
 TEST_F(ErrorsTest, PauseHoldsTheCheckpointUntilResumed) {
+    install_virtual_clock();
     host_state.paused = 1;
-    std::atomic<bool> done{false};
-    std::thread program([&] {
-        checkpoint(0);
-        done = true;
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_FALSE(done.load());
-    host_state.paused = 0;
-    program.join();
-    EXPECT_TRUE(done.load());
+    int sleeps_while_paused = 0;
+    virtual_clock.on_sleep = [&](int ms) {
+        EXPECT_EQ(ms, 10);
+        if (++sleeps_while_paused == 50) host_state.paused = 0;
+    };
+    raise_error(53);
+    checkpoint(21);
+    remove_virtual_clock();
+    EXPECT_EQ(sleeps_while_paused, 50);
+    EXPECT_EQ(virtual_clock.now.load(), 500);
+    // The error waits for the pause to end, then is reported at the line held.
+    ASSERT_EQ(recorded_boxes.size(), 1u);
+    EXPECT_EQ(recorded_boxes[0].text, "Line:21\nFile not found\nContinue?");
 }
 
 TEST_F(ErrorsTest, ProgramFolderCutsAtTheLastSlashOnly) {

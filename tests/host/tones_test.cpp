@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -55,10 +56,27 @@ TEST_F(TonesTest, SilenceIsAllZeros) {
     for (std::int16_t s : tone.samples) ASSERT_EQ(s, 0);
 }
 
-TEST_F(TonesTest, HighFrequenciesAreClampedIntoSixteenBits) {
-    ToneSamples tone = synthesize_tone(32767, 2 / 18.2, 1.0);
-    ASSERT_GT(tone.frames, 0);
-    for (std::int16_t s : tone.samples) ASSERT_TRUE(s >= -32768 && s <= 32767);
+// Above 22050 Hz the triangle's single reflection leaves the range -1 to 1 and the wave swings
+// ever wider; its samples are clamped to the 16-bit limits. Values worked out by hand from the
+// synthesis steps (one tick: 2423 frames made, the last rise at 2422).
+TEST_F(TonesTest, HighFrequenciesAreClampedSampleForSample) {
+    struct Case {
+        double frequency;
+        std::vector<std::int16_t> before_clamping;
+    };
+    const Case cases[] = {{25000, {0, -8767, 17535, -26302}}, {32767, {0, -31851}}};
+    for (const Case& c : cases) {
+        ToneSamples tone = synthesize_tone(c.frequency, 1 / 18.2, 1.0);
+        ASSERT_EQ(tone.frames, 2422) << c.frequency;
+        std::vector<std::int16_t> want = c.before_clamping;
+        while (want.size() < 2422) want.push_back(want.size() % 2 == 0 ? 32767 : -32768);
+        for (int i = 0; i < tone.frames; ++i) {
+            ASSERT_EQ(tone.samples[std::size_t(i) * 2], want[std::size_t(i)])
+                << c.frequency << " Hz, frame " << i;
+            ASSERT_EQ(tone.samples[std::size_t(i) * 2 + 1], want[std::size_t(i)])
+                << c.frequency << " Hz, frame " << i;
+        }
+    }
 }
 
 TEST_F(TonesTest, ArgumentLimits) {
