@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the tests.
 #   ./test.sh        the quick tier: unit and end-to-end tests of the normal build
-#   ./test.sh --all  adds the ThreadSanitizer and AddressSanitizer + UBSan builds and the fuzzers
+#   ./test.sh --all  adds the ThreadSanitizer and AddressSanitizer + UBSan builds, the Debian
+#                    package's checks and the fuzzers
 # Ends with one line that adds up every ctest run; exits non-zero when anything fails.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -39,5 +40,6 @@ xvfb-run -a -s "-screen 0 1280x800x24" \
 
 if [ "$all" = 1 ]; then
   tools/sanitizers.sh
+  tests/packaging/package_test.sh
   tools/fuzz.sh "${NUMBERS_FUZZ_SECONDS:-60}"
 fi
