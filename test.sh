@@ -32,6 +32,7 @@ summary() {
 trap summary EXIT
 
 jobs=$(nproc)
+tools/check_layers.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
 # Tests that open windows get a private X server; sound goes to OpenAL Soft's silent driver.

@@ -1,5 +1,5 @@
 // Timings of the hot paths: number text, printing, rendering, tones, line input and game turns.
-#include "console/display.h"
+#include "console/frames.h"
 #include "console/number_text.h"
 #include "console/text_screen.h"
 #include "game/game_state.h"
@@ -15,20 +15,12 @@
 
 namespace {
 
-// Time that the benchmark drives: sleeps pass at once and may press keys.
-std::int64_t virtual_now = 0;
-std::function<void()> on_sleep;
-std::int64_t now_ms() { return virtual_now; }
-void virtual_sleep(int ms) {
-    if (ms <= 0) return;
-    virtual_now += ms;
-    if (on_sleep) on_sleep();
-}
-ClockDriver virtual_clock{now_ms, virtual_sleep};
-
-void fresh_screen() {
-    visible_screen = make_text_screen();
-    set_output_target(visible_screen);
+// The program's own reset, as the tests and fuzzers use it; time passes on the virtual clock,
+// whose sleeps pass at once and may press keys.
+void fresh_screen() { reset_text_screens(); }
+void use_virtual_clock() {
+    reset_process_state();
+    install_virtual_clock();
 }
 
 void BM_format_single(benchmark::State& state) {
@@ -116,7 +108,7 @@ void BM_render_frame_full(benchmark::State& state) {
 BENCHMARK(BM_render_frame_full);
 
 void BM_play_tone_two_ticks(benchmark::State& state) {
-    clock_driver = &virtual_clock;
+    use_virtual_clock();
     int tones = 0;
     for (auto _ : state) {
         play_tone(600, 2);
@@ -127,7 +119,7 @@ void BM_play_tone_two_ticks(benchmark::State& state) {
         }
     }
     reset_tones();
-    clock_driver = nullptr;
+    remove_virtual_clock();
 }
 BENCHMARK(BM_play_tone_two_ticks);
 
@@ -142,14 +134,14 @@ BENCHMARK(BM_audio_service_idle);
 // One Backspace on a full 255-character line: the line is redrawn from the start copy.
 void BM_read_line_backspace_redraw(benchmark::State& state) {
     fresh_screen();
-    clock_driver = &virtual_clock;
+    use_virtual_clock();
     const int pairs = 2000;
     for (auto _ : state) {
         state.PauseTiming();
         fresh_screen();
         reset_keyboard();
         int typed = 0;
-        on_sleep = [&] {
+        virtual_clock.on_sleep = [&](int) {
             // Fill the line, then alternate Backspace and a letter; end with Enter.
             std::uint32_t key = typed < 255 ? 'x' : typed < 255 + 2 * pairs ? (typed % 2 ? 8u : 'x') : 13u;
             key_down(key);
@@ -162,15 +154,16 @@ void BM_read_line_backspace_redraw(benchmark::State& state) {
         benchmark::DoNotOptimize(text);
     }
     state.SetItemsProcessed(state.iterations() * pairs);
-    on_sleep = nullptr;
-    clock_driver = nullptr;
+    virtual_clock.on_sleep = nullptr;
+    remove_virtual_clock();
 }
 BENCHMARK(BM_read_line_backspace_redraw)->Unit(benchmark::kMillisecond);
 
 void BM_game_turns(benchmark::State& state) {
-    clock_driver = &virtual_clock;
+    use_virtual_clock();
     tone_probe = [](double, double) {};
-    on_sleep = [] { key_down(key_left_shift), key_up(key_left_shift); }; // every wait ends at once
+    // every wait ends at once
+    virtual_clock.on_sleep = [](int) { key_down(key_left_shift), key_up(key_left_shift); };
     fresh_screen();
     GameState g;
     std::int64_t turns = 0;
@@ -181,9 +174,9 @@ void BM_game_turns(benchmark::State& state) {
         if (g.player_score >= 140 || g.cpu_score >= 140) g.player_score = g.cpu_score = 0; // no file visits
     }
     state.counters["turns_per_second"] = benchmark::Counter(double(turns), benchmark::Counter::kIsRate);
-    on_sleep = nullptr;
+    virtual_clock.on_sleep = nullptr;
     tone_probe = nullptr;
-    clock_driver = nullptr;
+    remove_virtual_clock();
 }
 BENCHMARK(BM_game_turns);
 

@@ -1,6 +1,7 @@
 #include "console/text_screen.h"
 
-#include "host/host.h"
+#include "host/host_state.h"
+#include "io/clock.h"
 
 #include <string>
 
@@ -14,6 +15,11 @@ TextScreen make_text_screen(int columns, int rows) {
     s.print_bottom = std::int16_t(rows - 1 < 1 ? 1 : rows - 1);
     s.cells.assign(std::size_t(columns) * std::size_t(rows), Relaxed<std::uint16_t>(blank_cell(s)));
     return s;
+}
+
+void reset_text_screens() {
+    visible_screen = make_text_screen();
+    target = &visible_screen;
 }
 
 TextScreen& output_target() { return *target; }

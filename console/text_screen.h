@@ -41,19 +41,27 @@ struct TextScreen {
 
 TextScreen make_text_screen(int columns = 80, int rows = 25);
 
-// The screen the window shows, created at start-up, and the screen printing goes to.
+// The screen the window shows, created at start-up, and the screen printing goes to. Only the
+// program thread writes either; the housekeeping thread reads the visible screen's cells and
+// cursor for a frame without a lock (each is a relaxed atomic, so a frame may show a print half
+// done and the next one shows it finished).
 extern TextScreen visible_screen;
 TextScreen& output_target();
 void set_output_target(TextScreen& screen);
+// A blank visible screen, and printing going to it again.
+void reset_text_screens();
 
-std::uint8_t text_attribute(const TextScreen& s);
-std::uint16_t blank_cell(const TextScreen& s);
-
+// Printing: every operation writes the output target, as the original's did; line input points
+// the target at a copy to redraw a line.
 void print_text(std::string_view text, bool end_line);
 void make_fit(std::string_view text);
 void new_line();
 void put_cell(std::uint8_t code);
 void clear_screen();
+
+// Screens as values: made, copied, and read; none of these prints.
+std::uint8_t text_attribute(const TextScreen& s);
+std::uint16_t blank_cell(const TextScreen& s);
 TextScreen clone(const TextScreen& s);
 void copy_cells_from(TextScreen& to, const TextScreen& from);
 

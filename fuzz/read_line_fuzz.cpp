@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t at = 0;
     bool ctrl = false;
     int sleeps = 0;
-    fuzz::on_sleep = [&] {
+    virtual_clock.on_sleep = [&](int) {
         if (++sleeps > 100000) host_state.stop_requested = 1; // a line that never ends is a finding below
         if (at >= size) {
             key_up(key_left_ctrl); // a plain Enter ends the line
@@ -25,7 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (b == 0xFF && at < size) code = std::uint32_t(data[at++]) << 8; // an extended key
         if (b == 0xFE) {
             ctrl = !ctrl; // Ctrl goes down or up
-            ctrl ? key_down(key_left_ctrl) : key_up(key_left_ctrl);
+            if (ctrl)
+                key_down(key_left_ctrl);
+            else
+                key_up(key_left_ctrl);
             return;
         }
         key_down(code);
@@ -33,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
     std::string text;
     read_line({{InputKind::text, &text}}, false);
-    fuzz::on_sleep = nullptr;
+    virtual_clock.on_sleep = nullptr;
     if (host_state.stop_requested.load()) fuzz::finding("Enter did not end the line");
     if (text.size() > 255) fuzz::finding("text over 255 bytes");
 

@@ -2,10 +2,12 @@
 #include "console/text_screen.h"
 #include "game/game_state.h"
 #include "host/errors.h"
-#include "host/host.h"
+#include "host/host_state.h"
+#include "host/program_thread.h"
 #include "host/tones.h"
 #include "io/clock.h"
 #include "io/line_input.h"
+#include "io/pause.h"
 
 #include <cmath>
 

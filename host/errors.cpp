@@ -1,7 +1,9 @@
 #include "host/errors.h"
 
-#include "host/host.h"
+#include "host/host_state.h"
 #include "host/message_box.h"
+#include "host/program_thread.h"
+#include "io/clock.h"
 
 #include <cstdlib>
 
@@ -52,11 +54,15 @@ void raise_error(std::int32_t number) {
         host_state.event_pending.store(1);
 }
 
+// While paused, the checkpoint looks again this often: a resuming key or a stop request is seen
+// within this many milliseconds.
+static constexpr int pause_poll_ms = 10;
+
 void checkpoint(std::int32_t line) {
     host_state.event_pending.store(0);
     while (host_state.paused.load() != 0 || host_state.stop_requested.load()) {
         if (host_state.stop_requested.load()) park_program_thread();
-        sleep_ms(10);
+        sleep_ms(pause_poll_ms);
     }
     if (host_state.pending_error.load() != 0) {
         host_state.error_line.store(std::uint32_t(line));

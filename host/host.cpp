@@ -1,13 +1,16 @@
 #include "host/host.h"
 
-#include "console/display.h"
+#include "console/frames.h"
 #include "console/text_screen.h"
+#include "console/window.h"
 #include "host/errors.h"
 #include "host/platform_x11.h"
+#include "host/program_thread.h"
 #include "host/tones.h"
 #include "io/binary_file.h"
 #include "io/clock.h"
 #include "io/keyboard.h"
+#include "io/random.h"
 
 #include <X11/Xlib.h>
 #include <chrono>
@@ -21,16 +24,7 @@
 #include <thread>
 #include <unistd.h>
 
-HostState host_state;
 void (*program_routine)() = nullptr;
-
-void sleep_ms(int ms) {
-    if (clock_driver) return clock_driver->sleep_ms(ms);
-    if (ms <= 0)
-        std::this_thread::yield();
-    else
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
 
 bool program_folder(const char* exe_path, char* folder, std::size_t folder_size) {
     // Only '/' separates folders here: '\\' and ':' are ordinary characters in a Linux file name.
@@ -55,51 +49,11 @@ static void change_to_program_folder() {
     }
 }
 
-// The arithmetic-fault handler may only do what is safe inside a signal handler, so it hands the
-// report to a thread of its own and waits there for the process to end.
-static int fault_pipe[2] = {-1, -1};
-
-static void on_arithmetic_fault(int) {
-    char number = 11;
-    if (write(fault_pipe[1], &number, 1) != 1) std::_Exit(exit_critical_error);
-    for (;;) pause();
-}
-
-static void fault_reporter() {
-    char number = 0;
-    while (read(fault_pipe[0], &number, 1) != 1) {
-    }
-    raise_error(number);
-}
-
-void prepare_program_thread() {
-#if defined(__x86_64__) || defined(__i386__)
-    // Widest x87 precision (64-bit mantissa), other control bits unchanged.
-    unsigned short control;
-    __asm__ volatile("fnstcw %0" : "=m"(control));
-    control = std::uint16_t(control | 0x0300);
-    __asm__ volatile("fldcw %0" : : "m"(control));
-#endif
-    static std::once_flag reporter_started;
-    std::call_once(reporter_started, [] {
-        if (pipe2(fault_pipe, O_CLOEXEC) == 0) std::thread(fault_reporter).detach();
-    });
-    struct sigaction action {};
-    action.sa_handler = on_arithmetic_fault;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGFPE, &action, nullptr);
-}
-
-void park_program_thread() {
-    host_state.shutdown_acks.fetch_or(1);
-    while (!host_state.stop_requested.load()) sleep_ms(16);
-    for (;;) sleep_ms(16);
-}
-
 void shutdown_process() {
     host_state.stop_requested.store(1);
     host_state.event_pending.store(1);
-    while ((host_state.shutdown_acks.load() & 3) != 3) sleep_ms(16);
+    // The program thread parks within one of its 9 to 10 ms waits; a 16 ms look is soon enough.
+    while ((host_state.shutdown_acks.load() & ack_all) != ack_all) sleep_ms(16);
     close_all_files();
     audio_close();
     std::fflush(nullptr);
@@ -107,8 +61,13 @@ void shutdown_process() {
     std::_Exit(host_state.exit_code.load());
 }
 
+// Which half of the housekeeping cycle comes next: a render, or a lock-key sync. Housekeeping
+// thread only.
 static int housekeeping_phase = 0;
 
+// One pass about every 16 ms, kept as the original's two sleeps (15 ms, then 1 ms): audio is
+// serviced on every pass, a frame is rendered on every second one (about every 32 ms, so eight
+// renders make the cursor's quarter-second blink phase), and the lock keys are read on the others.
 void housekeeping_pass() {
     if (host_state.close_requested.load() != 0) shutdown_process();
     sleep_ms(15);
@@ -131,11 +90,23 @@ static constexpr int timed_events = 0;
 
 static void event_timer_thread() {
     while (!host_state.stop_requested.load()) sleep_ms(timed_events > 0 ? 1 : 16);
-    host_state.shutdown_acks.fetch_or(2);
+    host_state.shutdown_acks.fetch_or(ack_event_timer_ended);
 }
 
 static void housekeeping_thread() {
     for (;;) housekeeping_pass();
+}
+
+void reset_process_state() {
+    reset_host_state();
+    reset_clock();
+    close_all_files();
+    reset_keyboard();
+    reset_text_screens();
+    reset_renderer();
+    reset_tones();
+    reset_random();
+    housekeeping_phase = 0;
 }
 
 static void program_thread() {

@@ -1,7 +1,8 @@
 #include "host/platform_x11.h"
 
-#include "console/display.h"
-#include "host/host.h"
+#include "console/window.h"
+#include "host/host_state.h"
+#include "io/keyboard.h"
 
 #include <algorithm>
 #include <chrono>

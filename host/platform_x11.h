@@ -1,7 +1,7 @@
 // Our own small layer over X11 for what FreeGLUT does not give: close requests that leave the
 // window in place, the Pause and Break keys, and the keyboard's lock and modifier states.
 #pragma once
-#include "io/keyboard.h"
+#include "io/keyboard.h" // KeyboardState
 
 // Drives FreeGLUT's event processing for the rest of the process; never returns.
 [[noreturn]] void run_window_loop();

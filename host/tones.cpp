@@ -1,7 +1,7 @@
 #include "host/tones.h"
 
 #include "host/errors.h"
-#include "host/host.h"
+#include "host/host_state.h"
 #include "io/clock.h"
 
 #include <AL/alc.h>
@@ -12,10 +12,6 @@
 #include <thread>
 
 std::atomic<RawStream*> tone_stream{nullptr};
-std::atomic<bool> restart_pad{false};
-std::atomic<bool> fresh_samples{false};
-std::atomic<std::int64_t> last_append_ms{0};
-std::atomic_flag accumulator_lock = ATOMIC_FLAG_INIT;
 void (*tone_probe)(double frequency, double ticks) = nullptr;
 
 static ALCdevice* audio_device = nullptr;
@@ -80,7 +76,6 @@ static RawStream& create_tone_stream() {
         alGenSources(1, &st.source);
         alGenBuffers(stream_buffers, st.buffers);
     }
-    restart_pad.store(true);
     tone_stream.store(stream, std::memory_order_release);
     return st;
 }
@@ -111,13 +106,18 @@ static void put_frame(RawStream& st, std::int16_t left, std::int16_t right) {
 }
 
 void append_frame(float left, float right, RawStream& stream, bool mono) {
-    while (accumulator_lock.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
-    if (&stream == tone_stream.load(std::memory_order_relaxed)) last_append_ms.store(ms_clock());
+    while (stream.accumulator_lock.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
+    stream.last_append_ms.store(ms_clock());
     auto l = std::int16_t(left * 32767.0f);
     auto r = mono ? l : std::int16_t(right * 32767.0f);
     put_frame(stream, l, r);
-    accumulator_lock.clear(std::memory_order_release);
+    stream.accumulator_lock.clear(std::memory_order_release);
 }
+
+// A waiting tone holds the program until shortly before the sound ends, so that the next tone is
+// appended in time to follow without a gap: 95 % of the time queued, less a quarter second.
+static constexpr double wait_share = 0.95;
+static constexpr std::int64_t wait_lead_ms = 250;
 
 void queue_tone_samples(ToneSamples tone, bool wait) {
     RawStream* existing = tone_stream.load(std::memory_order_acquire);
@@ -125,18 +125,18 @@ void queue_tone_samples(ToneSamples tone, bool wait) {
     std::int64_t before = 0;
     if (wait)
         before = std::max<std::int64_t>(
-            0, std::int64_t(double(std::int64_t(queued_seconds(st) * 1000)) * 0.95) - 250);
-    if (restart_pad.exchange(false)) {
+            0, std::int64_t(double(std::int64_t(queued_seconds(st) * 1000)) * wait_share) - wait_lead_ms);
+    if (st.restart_pad.exchange(false)) {
         for (std::int32_t pad = block_frames - tone.frames; pad > 0; --pad) append_frame(0, 0, st, true);
     }
     for (std::int32_t i = 0; i < tone.frames; ++i)
         append_frame(float(tone.samples[std::size_t(i) * 2]) / 32768.0f,
                      float(tone.samples[std::size_t(i) * 2 + 1]) / 32768.0f, st, false);
-    fresh_samples.store(true);
+    st.fresh_samples.store(true);
     tone.samples = {};
     if (wait) {
         std::int64_t length = std::int64_t(tone.frames) * 1000 / 44100;
-        std::int64_t after = std::int64_t(double(length) * 0.95) - 250;
+        std::int64_t after = std::int64_t(double(length) * wait_share) - wait_lead_ms;
         if (after > 0) delay_seconds(double(after + before) / 1000.0);
     }
 }
@@ -150,6 +150,9 @@ double queued_seconds(const RawStream& st) {
         if (state.load(std::memory_order_relaxed) == 1) ++waiting;
     return waiting * double(block_frames) / 44100.0;
 }
+
+// The delay's steps: a stop request or a Pause is seen within this many milliseconds.
+static constexpr int delay_step_ms = 9;
 
 void delay_seconds(double seconds) {
     if (error_pending()) return;
@@ -165,7 +168,7 @@ void delay_seconds(double seconds) {
             sleep_ms(int(remaining));
             return;
         }
-        sleep_ms(9);
+        sleep_ms(delay_step_ms);
         checkpoint(0);
     }
 }
@@ -204,15 +207,20 @@ static bool submit_block(RawStream& st) {
     return true;
 }
 
+// A partial block is padded with silence and handed on this long after the last append.
+static constexpr std::int64_t flush_after_ms = 20;
+
 static void flush_tail(RawStream& st) {
     if (st.read_index.load() != st.write_index.load(std::memory_order_acquire)) return;
-    if (st.fill.load(std::memory_order_relaxed) <= 0 || ms_clock() <= last_append_ms.load() + 20) return;
-    if (accumulator_lock.test_and_set(std::memory_order_acquire)) return;
-    if (fresh_samples.exchange(false)) {
+    if (st.fill.load(std::memory_order_relaxed) <= 0 ||
+        ms_clock() <= st.last_append_ms.load() + flush_after_ms)
+        return;
+    if (st.accumulator_lock.test_and_set(std::memory_order_acquire)) return;
+    if (st.fresh_samples.exchange(false)) {
         while (st.fill.load(std::memory_order_relaxed) != 0) put_frame(st, 0, 0);
-        restart_pad.store(true);
+        st.restart_pad.store(true);
     }
-    accumulator_lock.clear(std::memory_order_release);
+    st.accumulator_lock.clear(std::memory_order_release);
 }
 
 void audio_service() {
@@ -248,6 +256,5 @@ void audio_close() {
 
 void reset_tones() {
     delete tone_stream.exchange(nullptr);
-    restart_pad.store(false);
-    fresh_samples.store(false);
+    tone_probe = nullptr;
 }

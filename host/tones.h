@@ -14,13 +14,28 @@ constexpr int stream_buffers = 4;
 
 using Block = std::unique_ptr<std::int16_t[]>; // interleaved left, right
 
+// The program thread appends samples (play_tone); the housekeeping thread flushes the last partial
+// block and hands completed blocks to OpenAL (audio_service). The accumulator is shared under
+// accumulator_lock, a flag lock both sides take only for a few frames; the ring is a single-writer
+// (program thread: write_index) single-reader (housekeeping thread: read_index) queue, each index
+// published with release and read with acquire, so neither touches a slot the other owns.
 struct RawStream {
-    Block accumulator;
-    std::atomic<std::int32_t> fill{0}; // bytes of the accumulator in use
+    std::atomic_flag accumulator_lock = ATOMIC_FLAG_INIT;
+    Block accumulator;                 // under accumulator_lock
+    std::atomic<std::int32_t> fill{0}; // bytes of the accumulator in use; under accumulator_lock
     std::vector<Block> ring;           // slots 1 to capacity; slot 0 unused
     std::int32_t capacity = ring_capacity;
-    std::atomic<std::int32_t> read_index{0};
-    std::atomic<std::int32_t> write_index{1};
+    std::atomic<std::int32_t> read_index{0};  // housekeeping thread (0: nothing submitted yet)
+    std::atomic<std::int32_t> write_index{1}; // program thread
+    // The next tone starts a fresh block, padded at its front so that it ends a block. Set when the
+    // stream is made and by each flush (housekeeping thread); taken by the next tone (program thread).
+    std::atomic<bool> restart_pad{true};
+    // Samples were appended since the last flush. Program thread sets, housekeeping thread takes.
+    std::atomic<bool> fresh_samples{false};
+    // When the program thread last appended: the flush waits 20 ms after it, so that the tones of
+    // one statement run together into one block instead of each being padded.
+    std::atomic<std::int64_t> last_append_ms{0};
+    // OpenAL's names; housekeeping thread only after the stream is made.
     ALuint source = 0;
     ALuint buffers[stream_buffers] = {};
     // 0 unused, 1 queued, 2 played; written by the housekeeping thread, read by queued_seconds too.
@@ -35,10 +50,6 @@ struct ToneSamples {
 
 // Made by the first tone on the program thread and read by the housekeeping thread; never closed.
 extern std::atomic<RawStream*> tone_stream;
-extern std::atomic<bool> restart_pad;
-extern std::atomic<bool> fresh_samples;
-extern std::atomic<std::int64_t> last_append_ms;
-extern std::atomic_flag accumulator_lock;
 
 void play_tone(double frequency, double ticks);
 ToneSamples synthesize_tone(double frequency, double seconds, double volume);

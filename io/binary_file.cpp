@@ -1,7 +1,7 @@
 #include "io/binary_file.h"
 
 #include "host/errors.h"
-#include "host/host.h"
+#include "host/host_state.h"
 
 #include <cerrno>
 #include <cstring>
@@ -22,13 +22,18 @@ struct OpenFile {
     int handle = -1;
 };
 
-static std::vector<std::int32_t> file_number_table; // index n - 1: slot of file n, or -1
-static std::vector<OpenFile> open_files;
-static std::vector<std::int32_t> free_slots;
+// Every open file, reached by its number. Program thread only (and the shutdown, once the
+// program thread has parked).
+struct FileTable {
+    std::vector<std::int32_t> number_to_slot; // index n - 1: slot of file n, or -1
+    std::vector<OpenFile> slots;
+    std::vector<std::int32_t> free_slots;
+};
+static FileTable files;
 
 static std::int32_t& table_entry(std::int32_t n) {
-    if (std::size_t(n) > file_number_table.size()) file_number_table.resize(std::size_t(n), -1);
-    return file_number_table[std::size_t(n - 1)];
+    if (std::size_t(n) > files.number_to_slot.size()) files.number_to_slot.resize(std::size_t(n), -1);
+    return files.number_to_slot[std::size_t(n - 1)];
 }
 
 std::int32_t open_error_for(int reason) {
@@ -65,12 +70,12 @@ void open_file(std::string_view name, FileMode mode, std::int32_t n) {
     if (table_entry(n) != -1) return raise_error(55);
 
     std::int32_t slot_index;
-    if (!free_slots.empty()) {
-        slot_index = free_slots.back();
-        free_slots.pop_back();
+    if (!files.free_slots.empty()) {
+        slot_index = files.free_slots.back();
+        files.free_slots.pop_back();
     } else {
-        slot_index = std::int32_t(open_files.size());
-        open_files.emplace_back();
+        slot_index = std::int32_t(files.slots.size());
+        files.slots.emplace_back();
     }
     OpenFile slot;
     slot.readable = slot.writable = true;
@@ -88,14 +93,14 @@ void open_file(std::string_view name, FileMode mode, std::int32_t n) {
     }
     if (fd < 0) {
         int reason = errno;
-        free_slots.push_back(slot_index);
+        files.free_slots.push_back(slot_index);
         return raise_error(open_error_for(reason));
     }
     slot.in_use = true;
     slot.file_number = n;
     slot.mode = mode;
     slot.handle = fd;
-    open_files[std::size_t(slot_index)] = slot;
+    files.slots[std::size_t(slot_index)] = slot;
     table_entry(n) = slot_index;
 }
 
@@ -107,7 +112,7 @@ static OpenFile* positioned_file(std::int32_t n, std::int64_t position, bool for
         raise_error(52);
         return nullptr;
     }
-    OpenFile& file = open_files[std::size_t(table_entry(n))];
+    OpenFile& file = files.slots[std::size_t(table_entry(n))];
     if (file.mode != FileMode::binary) {
         raise_error(54);
         return nullptr;
@@ -173,10 +178,10 @@ void write_at(std::int32_t n, std::int64_t position, ByteSpan span) {
 
 static void close_slot(std::int32_t n) {
     std::int32_t& entry = table_entry(n);
-    OpenFile& file = open_files[std::size_t(entry)];
+    OpenFile& file = files.slots[std::size_t(entry)];
     ::close(file.handle);
     file = OpenFile();
-    free_slots.push_back(entry);
+    files.free_slots.push_back(entry);
     entry = -1;
 }
 
@@ -188,6 +193,6 @@ void close_file(std::int32_t n) {
 
 void close_all_files() {
     if (error_pending()) return;
-    for (std::size_t i = 0; i < file_number_table.size(); ++i)
-        if (file_number_table[i] != -1) close_slot(std::int32_t(i + 1));
+    for (std::size_t i = 0; i < files.number_to_slot.size(); ++i)
+        if (files.number_to_slot[i] != -1) close_slot(std::int32_t(i + 1));
 }

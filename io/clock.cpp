@@ -1,12 +1,11 @@
 #include "io/clock.h"
 
-#include "host/errors.h"
-#include "host/host.h"
-#include "io/keyboard.h"
+#include "host/host_state.h"
 
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <thread>
 
 std::uint32_t clock_base_ms = 0;
 std::uint32_t midnight_offset_ms = 0;
@@ -44,27 +43,38 @@ float time_of_day() {
     return float(ticks / 18.2);
 }
 
-void sleep_or_key(std::int32_t seconds) {
-    if (error_pending()) return;
-    key_pressed.store(0);
-    double start = double(ms_clock());
-    double limit = double(seconds) * 1000.0;
-    for (;;) {
-        checkpoint(0);
-        if (key_pressed.load()) return;
-        if (host_state.stop_requested.load()) return;
-        if (limit > 0) {
-            double now = double(ms_clock());
-            if (start > now) return;
-            double elapsed = now - start;
-            if (elapsed >= limit) return;
-            auto remaining = std::int64_t(limit - elapsed);
-            if (remaining == 0) remaining = 1;
-            if (remaining < 10) {
-                sleep_ms(int(remaining));
-                return;
-            }
-        }
-        sleep_ms(9);
-    }
+void sleep_ms(int ms) {
+    if (clock_driver) return clock_driver->sleep_ms(ms);
+    if (ms <= 0)
+        std::this_thread::yield();
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+VirtualClock virtual_clock;
+
+static std::int64_t virtual_now() { return virtual_clock.now.load(); }
+static void virtual_sleep(int ms) {
+    if (ms <= 0) return;
+    virtual_clock.now += ms;
+    virtual_clock.slept_ms += ms;
+    if (virtual_clock.on_sleep) virtual_clock.on_sleep(ms);
+}
+static ClockDriver virtual_driver{virtual_now, virtual_sleep};
+
+void install_virtual_clock(std::int64_t start_ms) {
+    virtual_clock.now = start_ms;
+    virtual_clock.slept_ms = 0;
+    virtual_clock.on_sleep = nullptr;
+    clock_driver = &virtual_driver;
+}
+
+void remove_virtual_clock() {
+    clock_driver = nullptr;
+    virtual_clock.on_sleep = nullptr;
+}
+
+void reset_clock() {
+    clock_base_ms = 0;
+    midnight_offset_ms = 0;
 }

@@ -1,9 +1,8 @@
 #include "io/keyboard.h"
 
-#include "console/display.h"
-#include "host/host.h"
+#include "host/host_state.h"
+#include "io/clock.h"
 
-#include <GL/freeglut.h>
 #include <algorithm>
 
 KeyBuffer key_buffer;
@@ -140,30 +139,32 @@ void store_key(std::uint32_t code) {
     append_entry({std::uint8_t(v), std::uint8_t(KeyCodeTable[row][1])});
 }
 
-void key_down_locked(std::uint32_t code) {
+KeyAction key_down_locked(std::uint32_t code) {
     add_held(code);
+    KeyAction action = KeyAction::none;
     if (code == key_break || (code == key_scroll_lock && ctrl_held())) {
         host_state.end_requested.store(1);
     } else if (code == key_pause || (code == key_num_lock_on && ctrl_held())) {
-        host_state.paused.fetch_or(1);
+        host_state.paused.fetch_or(paused_by_key);
         host_state.event_pending.store(1);
-    } else if (host_state.paused.load() & 1) {
-        host_state.paused.fetch_and(std::uint8_t(~1u)); // the key that resumes is consumed
+    } else if (host_state.paused.load() & paused_by_key) {
+        host_state.paused.fetch_and(std::uint8_t(~paused_by_key)); // the key that resumes is consumed
     } else if (alt_held() && code == 13) {
-        cycle_full_screen();
+        action = KeyAction::full_screen_step;
     } else {
         store_key(code);
     }
     key_pressed.store(1);
+    return action;
 }
 
 } // namespace
 
 const std::array<KeyCodeRow, 512> KeyCodeTable = build_key_code_table();
 
-void key_down(std::uint32_t code) {
+KeyAction key_down(std::uint32_t code) {
     std::lock_guard lock(held_keys_mutex);
-    key_down_locked(code);
+    return key_down_locked(code);
 }
 
 void key_up(std::uint32_t code) {
@@ -181,40 +182,6 @@ std::string read_key() {
     key_buffer.head.store(advance(head), std::memory_order_release);
     if (c != 0 || s == 0) return std::string(1, c);
     return std::string{char(0), s};
-}
-
-std::uint32_t character_key_code(unsigned char c, int glut_modifiers) {
-    if (glut_modifiers & GLUT_ACTIVE_CTRL) {
-        if (c == 10)
-            c = 13;
-        else if (c >= 1 && c <= 26)
-            c = (unsigned char)(c + ((glut_modifiers & GLUT_ACTIVE_SHIFT) ? 64 : 96));
-    }
-    return c == 127 ? 0x5300 : c;
-}
-
-std::uint32_t special_key_code(int key) {
-    if (key >= GLUT_KEY_F1 && key <= GLUT_KEY_F10) return std::uint32_t(0x3B00 + (key - GLUT_KEY_F1) * 256);
-    switch (key) {
-    case GLUT_KEY_F11: return 0x8500;
-    case GLUT_KEY_F12: return 0x8600;
-    case GLUT_KEY_LEFT: return 0x4B00;
-    case GLUT_KEY_UP: return 0x4800;
-    case GLUT_KEY_RIGHT: return 0x4D00;
-    case GLUT_KEY_DOWN: return 0x5000;
-    case GLUT_KEY_PAGE_UP: return 0x4900;
-    case GLUT_KEY_PAGE_DOWN: return 0x5100;
-    case GLUT_KEY_HOME: return 0x4700;
-    case GLUT_KEY_END: return 0x4F00;
-    case GLUT_KEY_INSERT: return 0x5200;
-    case GLUT_KEY_SHIFT_L: return key_left_shift;
-    case GLUT_KEY_SHIFT_R: return key_right_shift;
-    case GLUT_KEY_CTRL_L: return key_left_ctrl;
-    case GLUT_KEY_CTRL_R: return key_right_ctrl;
-    case GLUT_KEY_ALT_L: return key_left_alt;
-    case GLUT_KEY_ALT_R: return key_right_alt;
-    default: return 0;
-    }
 }
 
 void fill_held_keys(const KeyboardState& k) {

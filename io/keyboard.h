@@ -33,8 +33,15 @@ struct KeyEntry {
     std::uint8_t scan;
 };
 
+// One writer (the window thread, in key_down) and one reader (the program thread, in read_key):
+// the writer stores an entry and only then moves tail, the reader takes an entry and only then
+// moves head, so neither ever touches a slot the other owns and no lock is needed.
 extern KeyBuffer key_buffer;
+// Set by the window thread on every key down; cleared and read by the program thread's waits.
 extern std::atomic<std::uint32_t> key_pressed;
+// Keys held down now. Written by the window thread (keys) and the housekeeping thread (lock-key
+// sync), read by both, always under held_keys_mutex; the X hooks that call key_down take that
+// mutex while Xlib holds its display lock, and never the other way round.
 extern std::vector<std::uint32_t> held_keys;
 extern std::mutex held_keys_mutex;
 
@@ -42,13 +49,12 @@ extern std::mutex held_keys_mutex;
 using KeyCodeRow = std::array<std::int32_t, 10>;
 extern const std::array<KeyCodeRow, 512> KeyCodeTable;
 
-void key_down(std::uint32_t code);
+// What the window must do after a key: Alt+Enter steps through the full-screen modes, which is
+// the window's business, not the key buffer's.
+enum class KeyAction { none, full_screen_step };
+KeyAction key_down(std::uint32_t code);
 void key_up(std::uint32_t code);
 std::string read_key();
-
-// FreeGLUT callbacks: a character with the active modifiers, and special keys.
-std::uint32_t character_key_code(unsigned char c, int glut_modifiers);
-std::uint32_t special_key_code(int glut_key); // 0 for keys not used
 
 // Lock and modifier states as the window system reports them.
 struct KeyboardState {

@@ -2,7 +2,8 @@
 
 #include "console/text_screen.h"
 #include "host/errors.h"
-#include "host/host.h"
+#include "host/host_state.h"
+#include "io/clock.h"
 #include "io/keyboard.h"
 
 #include <memory>
@@ -11,6 +12,8 @@
 namespace {
 
 constexpr std::size_t max_line = 255;
+// How often the line looks for a key while none waits: a key is taken within this many ms.
+constexpr int key_poll_ms = 10;
 
 struct LineState {
     std::string typed_text;
@@ -111,7 +114,7 @@ void read_line(const std::vector<InputTarget>& targets, bool end_line) {
             --st.pending_spaces;
             key = " ";
         } else {
-            sleep_ms(10);
+            sleep_ms(key_poll_ms);
             key = read_key();
         }
         if (host_state.stop_requested.load()) return;

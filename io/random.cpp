@@ -1,6 +1,6 @@
 #include "io/random.h"
 
-#include "host/host.h"
+#include "host/host_state.h"
 
 #include <bit>
 
@@ -13,6 +13,8 @@ void seed_random(double seed) {
     // Only bits 8-23 take the seed; the low byte keeps running through its own cycle.
     random_state = ((x & 0xFFFFu) << 8) | (random_state & 0xFFu);
 }
+
+void reset_random() { random_state = random_start_state; }
 
 float next_random() {
     if (error_pending()) return 0;

@@ -7,3 +7,5 @@ constexpr std::uint32_t random_start_state = 327680;
 
 void seed_random(double seed);
 float next_random();
+// The start state again.
+void reset_random();

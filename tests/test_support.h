@@ -1,6 +1,7 @@
-// Shared fixtures: a clock the test drives, typed keys, and recorded message boxes.
+// Shared fixtures: the reset, typed keys, and recorded message boxes.
 #pragma once
 #include "host/message_box.h"
+#include "io/clock.h" // the virtual clock
 
 #include <atomic>
 #include <cstdint>
@@ -8,16 +9,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-
-// Virtual time: sleeps advance it at once and may run a test's hook (to press keys, say).
-struct VirtualClock {
-    std::atomic<std::int64_t> now{0};
-    std::int64_t slept_ms = 0;
-    std::function<void(int)> on_sleep;
-};
-extern VirtualClock virtual_clock;
-void install_virtual_clock(std::int64_t start_ms = 0);
-void remove_virtual_clock();
 
 struct RecordedBox {
     std::string text;
@@ -28,7 +19,7 @@ extern std::vector<RecordedBox> recorded_boxes;
 extern std::deque<MessageAnswer> box_answers; // answers in order; Yes when none is left
 void record_message_boxes();
 
-// Brings every process-wide record back to its start-up state.
+// The program's own reset of every process-wide record, and message boxes recorded.
 void reset_host();
 
 // Key presses as the window delivers them.

@@ -2,7 +2,7 @@
 // Regenerate them after an intended change with:
 //   NUMBERS_UPDATE_GOLDEN=1 build/tests/unit_tests --gtest_filter='GoldenFrames*'
 #include "../game/game_fixture.h"
-#include "console/display.h"
+#include "console/frames.h"
 #include "golden_png.h"
 
 #include <cstdlib>

@@ -60,9 +60,17 @@ TEST_F(GameE2E, ManualGameEndsInTheHighScoreTableBesideTheProgram) {
         // A sanitizer build plays more slowly, hence the long limit.
         ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(400)) << "no end of game";
     }
-    ASSERT_TRUE(wait_for_line(window, "High Scores", 3000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    std::vector<std::string> screen = read_screen_text(window);
+    // A lost game leaves the file empty and ends the table with the key prompt; wait until the frame
+    // shows the whole table, not a print half done.
+    bool file_empty = fs::file_size(home / "numhisco.dat") == 0;
+    std::vector<std::string> screen = wait_for_screen(
+        window,
+        [&](const std::vector<std::string>& s) {
+            return s.size() > 11 && s[0] == "High Scores" && s[10].rfind("#10 - diffrence: ", 0) == 0 &&
+                   (!file_empty || s[11] == "press any key to continue");
+        },
+        5000);
+    ASSERT_FALSE(screen.empty()) << "the high-score table was not shown whole";
     std::cout << "game over after "
               << std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() << " s and "
               << keys << " keys\n";

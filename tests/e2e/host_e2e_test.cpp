@@ -105,18 +105,22 @@ TEST_F(HostE2E, AltEnterStepsThroughFullScreenModesAndBack) {
     ASSERT_TRUE(wait_for_line(window, "type a line", 3000));
     tap_key("Return", {"Alt_L"}); // full screen, stretched
     ASSERT_TRUE(wait_for_size(window, 1280, 800));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    // The 640 x 400 frame doubled in both directions on this 1280 x 800 screen.
-    std::vector<std::uint32_t> big = grab_pixels(window, 1280, 800);
+    // The 640 x 400 frame doubled in both directions on this 1280 x 800 screen, once it is drawn.
     ReferenceFrame want;
     reference_text(want, 1, 1, "type a line");
-    for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 200; ++x)
-            ASSERT_EQ(big[std::size_t(y * 1280 + x)],
-                      want.pixels[std::size_t((y / 2) * 640 + x / 2)] & 0xFFFFFF)
-                << x << "," << y;
+    std::string mismatch = "never compared";
+    for (int waited = 0; waited <= 5000 && !mismatch.empty(); waited += 50) {
+        std::vector<std::uint32_t> big = grab_pixels(window, 1280, 800);
+        mismatch.clear();
+        for (int y = 0; y < 32 && mismatch.empty(); ++y)
+            for (int x = 0; x < 200 && mismatch.empty(); ++x)
+                if (big[std::size_t(y * 1280 + x)] !=
+                    (want.pixels[std::size_t((y / 2) * 640 + x / 2)] & 0xFFFFFF))
+                    mismatch = std::to_string(x) + "," + std::to_string(y);
+        if (!mismatch.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_EQ(mismatch, "") << "the doubled frame differs at this pixel";
     for (int press = 2; press <= 4; ++press) tap_key("Return", {"Alt_L"}); // smoothed, aspect kept, smoothed
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_TRUE(wait_for_size(window, 1280, 800));
     tap_key("Return", {"Alt_L"}); // the fifth press returns to the window
     EXPECT_TRUE(wait_for_size(window, 640, 400));
@@ -212,7 +216,14 @@ struct ErrorBoxE2E : HostE2E {
 
 TEST_F(ErrorBoxE2E, ReportShowsLineTextAndContinueAndYesGoesOn) {
     open_box();
-    EXPECT_EQ(box_lines(), (std::vector<std::string>{"Line:84", "File not found", "Continue?"}));
+    // The box may be on the screen a moment before it is painted.
+    const std::vector<std::string> want = {"Line:84", "File not found", "Continue?"};
+    std::vector<std::string> lines;
+    for (int waited = 0; waited <= 3000 && lines != want; waited += 20) {
+        lines = box_lines();
+        if (lines != want) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(lines, want);
     tap_key("Return");
     EXPECT_TRUE(wait_for_line(window, "continued after the report", 3000));
     EXPECT_LT(exit_within(100), 0);

@@ -4,9 +4,11 @@
 #include "game/game_state.h"
 #include "host/errors.h"
 #include "host/host.h"
+#include "host/program_thread.h"
 #include "io/clock.h"
 #include "io/keyboard.h"
 #include "io/line_input.h"
+#include "io/pause.h"
 
 #include <cstdlib>
 #include <string>

@@ -281,3 +281,13 @@ bool wait_for_line(Window w, const std::string& line, int timeout_ms) {
     }
     return false;
 }
+
+std::vector<std::string>
+wait_for_screen(Window w, const std::function<bool(const std::vector<std::string>&)>& ready, int timeout_ms) {
+    for (int waited = 0; waited <= timeout_ms; waited += 20) {
+        std::vector<std::string> screen = read_screen_text(w);
+        if (ready(screen)) return screen;
+        pause_ms(20);
+    }
+    return {};
+}

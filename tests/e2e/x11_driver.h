@@ -2,6 +2,7 @@
 // reads the window's pixels back as text, and asks the window to close.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -62,3 +63,6 @@ std::vector<std::string> read_screen_text(Window w); // the 80 x 25 page of the 
 
 // Polls until the screen shows the line somewhere, or the timeout passes.
 bool wait_for_line(Window w, const std::string& line, int timeout_ms);
+// Polls until the screen's rows satisfy the test; returns them, or nothing when the timeout passed.
+std::vector<std::string>
+wait_for_screen(Window w, const std::function<bool(const std::vector<std::string>&)>& ready, int timeout_ms);

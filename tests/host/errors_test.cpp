@@ -1,5 +1,6 @@
 #include "host/errors.h"
 #include "host/host.h"
+#include "host/program_thread.h"
 #include "test_support.h"
 
 #include <atomic>

@@ -103,7 +103,7 @@ TEST_F(TonesTest, FirstToneIsPaddedToAWholeBlock) {
     ASSERT_NE(tone_stream.load(), nullptr);
     EXPECT_EQ(blocks_waiting(), 1); // 1743 silent frames and 2353 tone frames: exactly one block
     EXPECT_EQ(tone_stream.load()->fill.load(), 0);
-    EXPECT_FALSE(restart_pad.load());
+    EXPECT_FALSE(tone_stream.load()->restart_pad.load());
     const std::int16_t* block = tone_stream.load()->ring[1].get();
     for (int i = 0; i < 1743 * 2; ++i) ASSERT_EQ(block[i], 0);
     ToneSamples tone = synthesize_tone(600, 1 / 18.2, 1.0);
@@ -136,7 +136,7 @@ TEST_F(TonesTest, EqualScoresSignalTimeline) {
     audio_service(); // flushed with 309 silent frames and handed over in the same pass
     EXPECT_EQ(tone_stream.load()->fill.load(), 0);
     EXPECT_EQ(tone_stream.load()->buffer_state[2].load(), 1);
-    EXPECT_TRUE(restart_pad.load());
+    EXPECT_TRUE(tone_stream.load()->restart_pad.load());
     EXPECT_NEAR(queued_seconds(*tone_stream.load()), 3 * 4096 / 44100.0, 1e-12);
 }
 

@@ -2,6 +2,7 @@
 #include "host/host.h"
 #include "io/clock.h"
 #include "io/keyboard.h"
+#include "io/pause.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
-#include "console/display.h"
+#include "console/frames.h"
+#include "console/window.h"
 #include "host/host.h"
 #include "io/keyboard.h"
 #include "test_support.h"
@@ -183,7 +184,8 @@ TEST_F(KeyboardTest, AltEnterCyclesFullScreenAndStoresNothing) {
     key_down(key_left_alt);
     const int expected[][2] = {{1, 0}, {1, 1}, {2, 0}, {2, 1}, {0, 1}, {1, 0}};
     for (auto [mode, smooth] : expected) {
-        press(13);
+        window_key_down(13); // as the window takes a key
+        key_up(13);
         EXPECT_EQ(window_state.full_screen_request == -1 ? window_state.full_screen_mode
                                                          : window_state.full_screen_request,
                   mode);

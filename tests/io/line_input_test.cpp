@@ -1,4 +1,5 @@
 #include "console/text_screen.h"
+#include "console/window.h"
 #include "host/host.h"
 #include "io/keyboard.h"
 #include "io/line_input.h"

@@ -1,5 +1,5 @@
-#include "console/display.h"
 #include "console/font.h"
+#include "console/frames.h"
 #include "console/text_screen.h"
 #include "reference_frame.h"
 #include "test_support.h"

@@ -1,9 +1,8 @@
-// The window that shows the text screen, and the frames rendered for it.
+// Frames rendered from the text screen on the housekeeping thread for the window to show.
 #pragma once
 #include "console/text_screen.h"
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -21,8 +20,11 @@ struct FrameSlot {
 
 constexpr int frame_slot_count = 3;
 extern FrameSlot frame_slots[frame_slot_count];
+// The stamp of the newest frame produced, or of a render that found nothing changed. Written by
+// the housekeeping thread, read by tests and tools that wait for a new frame.
 extern std::atomic<std::uint64_t> latest_stamp;
-extern std::uint32_t frame_counter; // housekeeping thread only
+// Renders so far; bit 3 is the blink phase (8 renders on, 8 off). Housekeeping thread only.
+extern std::uint32_t frame_counter;
 
 // Produces a frame from the screen when anything visible changed; returns the slot or -1.
 int render_frame(const TextScreen& screen);
@@ -32,27 +34,6 @@ void reset_renderer();
 // The slot choices of each side, taken under compare-and-swap.
 int take_slot_for_render(std::uint64_t stamp);
 int take_slot_for_show(); // -1 when nothing newer than the shown slot is ready
-
-// Window thread.
-void create_window(int argc, char** argv);
-void repaint_window();
-void repaint_timer(int value);
-void reshape_window(int width, int height);
-void cycle_full_screen();
-// When the repaint timer fires next; the window loop sleeps until then when X is quiet.
-extern std::chrono::steady_clock::time_point next_repaint_due;
-
-struct WindowState {
-    int client_width = 0;
-    int client_height = 0;
-    int full_screen_mode = 0; // 0 windowed, 1 stretched, 2 aspect kept
-    int full_screen_request = -1;
-    int smooth_scaling = 0;
-    bool reshape_pending = false;
-    bool must_redraw = false;
-    std::uint64_t stamp_drawn = 0;
-};
-extern WindowState window_state;
 
 // Alert box for the display's own failures.
 void show_alert(const char* text);
