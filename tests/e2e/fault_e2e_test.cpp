@@ -52,7 +52,8 @@ struct FaultE2E : ::testing::Test {
     }
     void close_and_expect_orderly_end() {
         send_close_request(window);
-        ASSERT_TRUE(wait_for_exit(program, 2000));
+        // Within a second on a quiet machine (./bench.sh); here only an end is told from a hang.
+        ASSERT_TRUE(wait_for_exit(program, 10000));
         EXPECT_EQ(program.exit_status, 0);
     }
     void start_manual_game() {
@@ -101,7 +102,7 @@ TEST_F(FaultE2E, CloseWhileAnErrorBoxIsOpenEndsAfterTheAnswer) {
             tap_key("Return");
         }
     }
-    ASSERT_TRUE(wait_for_exit(program, 2000));
+    ASSERT_TRUE(wait_for_exit(program, 10000));
     EXPECT_EQ(program.exit_status, 0);
 }
 

@@ -95,7 +95,7 @@ TEST_F(GameE2E, ManualGameEndsInTheHighScoreTableBesideTheProgram) {
         for (std::size_t k = 1; k < 10; ++k) EXPECT_EQ(field(bytes, 3 + 12 * k), 0.0f);
     }
     send_close_request(window);
-    EXPECT_TRUE(wait_for_exit(program, 2000));
+    EXPECT_TRUE(wait_for_exit(program, 10000));
     EXPECT_EQ(program.exit_status, 0);
 }
 

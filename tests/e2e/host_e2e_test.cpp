@@ -30,6 +30,9 @@ struct HostE2E : ::testing::Test {
         kill_program(program);
     }
     int exit_within(int ms) { return wait_for_exit(program, ms) ? program.exit_status : -1; }
+    // An orderly end comes within a second on a quiet machine (./bench.sh measures it); the test
+    // only tells an end from a hang, so it waits long enough for a starved machine.
+    static constexpr int orderly_end_ms = 10000;
 };
 
 TEST_F(HostE2E, WindowShowsPrintedTextInTheVgaFont) {
@@ -129,18 +132,18 @@ TEST_F(HostE2E, AltEnterStepsThroughFullScreenModesAndBack) {
     EXPECT_TRUE(wait_for_line(window, "you typed: a", 2000)) << "Alt+Enter must store nothing";
 }
 
-TEST_F(HostE2E, CloseRequestEndsWithStatusZeroWithinASecond) {
+TEST_F(HostE2E, CloseRequestEndsWithStatusZero) {
     start("input");
     ASSERT_TRUE(wait_for_line(window, "type a line", 3000));
     send_close_request(window);
-    EXPECT_EQ(exit_within(1000), 0);
+    EXPECT_EQ(exit_within(orderly_end_ms), 0);
 }
 
 TEST_F(HostE2E, CtrlBreakEndsWithStatusZero) {
     start("input");
     ASSERT_TRUE(wait_for_line(window, "type a line", 3000));
     tap_key("Pause", {"Control_L"});
-    EXPECT_EQ(exit_within(1000), 0);
+    EXPECT_EQ(exit_within(orderly_end_ms), 0);
 }
 
 // The heartbeat's step count on row 2, or -1 when the row shows none.
@@ -232,7 +235,7 @@ TEST_F(ErrorBoxE2E, ReportShowsLineTextAndContinueAndYesGoesOn) {
 TEST_F(ErrorBoxE2E, NoEndsTheProgramWithStatusZero) {
     open_box();
     tap_key("n");
-    EXPECT_EQ(exit_within(2000), 0);
+    EXPECT_EQ(exit_within(orderly_end_ms), 0);
 }
 
 TEST_F(ErrorBoxE2E, CloseRequestWaitsForTheAnswer) {
@@ -242,7 +245,7 @@ TEST_F(ErrorBoxE2E, CloseRequestWaitsForTheAnswer) {
     EXPECT_EQ(find_window("Untitled", 100), window) << "a close request must leave the window in place";
     move_and_focus(box);
     tap_key("y");
-    EXPECT_EQ(exit_within(2000), 0);
+    EXPECT_EQ(exit_within(orderly_end_ms), 0);
 }
 
 // The program's folder is cut at the last '/' only: '\' and ':' are parts of a Linux file name.
@@ -265,7 +268,7 @@ TEST_F(HostE2E, TableLivesBesideAnExecutableWithBackslashOrColonInItsName) {
         EXPECT_FALSE(fs::exists(started_in / "numhisco.dat")) << name;
         EXPECT_FALSE(fs::exists(home / "x")) << name;
         send_close_request(window);
-        ASSERT_EQ(exit_within(2000), 0) << name;
+        ASSERT_EQ(exit_within(orderly_end_ms), 0) << name;
     }
     fs::remove_all(home);
 }

@@ -1,5 +1,6 @@
 // Figures of the running program under the X server: launch to first frame, idle CPU while it
-// waits for a key, and the time from a key press to the changed frame on screen.
+// waits for a key, the time from a key press to the changed frame on screen, and from a close
+// request to the end of the process.
 #include "x11_driver.h"
 
 #include <algorithm>
@@ -84,7 +85,10 @@ int main(int argc, char** argv) {
     while (!screen_has(w, "press any key to continue") && ms_since(launch) < 20000) {
     }
     idle_cpu("a turn waits for a key at the manual pace");
+    Clock::time_point closed = Clock::now();
     send_close_request(w);
-    wait_for_exit(p, 2000);
+    if (!wait_for_exit(p, 10000)) return std::fprintf(stderr, "the close request did not end it\n"), 1;
+    std::printf("close request to the end of the process: %.0f ms (goal: within a second)\n",
+                ms_since(closed));
     return 0;
 }

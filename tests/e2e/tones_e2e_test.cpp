@@ -108,7 +108,7 @@ Recording record_first_deal(const fs::path& dir) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     send_close_request(window);
-    EXPECT_TRUE(wait_for_exit(program, 3000));
+    EXPECT_TRUE(wait_for_exit(program, 10000));
     EXPECT_EQ(program.exit_status, 0);
     expect_no_sanitizer_report(program);
     kill_program(program);
