@@ -15,12 +15,9 @@
 #include <X11/Xlib.h>
 #include <chrono>
 #include <climits>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <mutex>
 #include <thread>
 #include <unistd.h>
 
