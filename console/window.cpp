@@ -186,6 +186,9 @@ void repaint_window() {
 
 std::chrono::steady_clock::time_point next_repaint_due;
 
+// A repaint about every 16 ms, kept as the original paced it: ask for a repaint, sleep 4 ms, and
+// arm the timer for the rest of a 60th of a second (12 ms). The repaint itself draws only when
+// there is something new (see repaint_window).
 void repaint_timer(int) {
     timer_posted = true;
     glutPostRedisplay();
