@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Prints every performance figure in one run: the micro-benchmarks, then the running program's
-# launch time, idle CPU and key-to-screen latency under a private X server.
+# launch time, idle cost beside a blinking xterm, and key-to-screen latency under a private X server.
 set -euo pipefail
 cd "$(dirname "$0")"
-tools/install_packages.sh
+tools/install_packages.sh xterm
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc)" >/dev/null
 echo "== micro-benchmarks ($(nproc) cores, $(uname -m))"
 ALSOFT_DRIVERS=null build/bench/numbers_bench --benchmark_format=console 2>/dev/null |
   grep -E '^(BM_|Benchmark|-)'
 echo "== the running program (Xvfb, Mesa llvmpipe, OpenAL Soft null driver)"
-xvfb-run -a -s "-screen 0 1280x800x24" build/tests/measure_program "$PWD/build/numbers" 10
+xvfb-run -a -s "-screen 0 1280x800x24" build/tests/measure_program "$PWD/build/numbers" 20

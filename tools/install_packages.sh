@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the program and the tests need, when any is missing.
+# Installs the Debian packages the build, the program and the tests need, when any is missing;
+# packages named as arguments are added to the list (bench.sh adds xterm, its yardstick).
 set -euo pipefail
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev clang-format
@@ -7,6 +8,7 @@ packages=(
   libpng-dev freeglut3-dev libglew-dev libglu1-mesa-dev libopenal-dev libopenal1 libx11-dev libxtst-dev
   xvfb xauth xdotool x11-apps x11-utils imagemagick
   dpkg-dev lintian desktop-file-utils appstream
+  "$@"
 )
 missing=()
 for p in "${packages[@]}"; do
