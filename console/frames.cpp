@@ -3,7 +3,11 @@
 #include "console/font.h"
 #include "host/message_box.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 FrameSlot frame_slots[frame_slot_count];
 std::atomic<std::uint64_t> latest_stamp{0};
@@ -11,11 +15,19 @@ std::uint32_t frame_counter = 0;
 
 namespace {
 
+// The rectangle of pixels a frame changed, kept for the last few frames by stamp.
+struct Change {
+    std::uint64_t stamp = 0;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+constexpr std::uint64_t change_history = 16;
+
 struct RendererMemory {
     std::vector<std::uint16_t> cells; // as last rendered
     bool blink_phase = false;
     int cursor_cell = -1;
     bool has_previous = false;
+    std::array<Change, change_history> changes; // at stamp % change_history
 };
 RendererMemory renderer;
 std::uint64_t next_stamp = 1;
@@ -41,6 +53,32 @@ void draw_cell(std::uint32_t* pixels, int frame_width, int x, int y, std::uint16
     if (cursor_here) {
         std::uint32_t* line = origin + std::size_t(14) * std::size_t(frame_width);
         for (int col = 0; col < 8; ++col) line[col] = text_palette[attribute & 15];
+    }
+}
+
+// Brings a slot's pixels up to the previous frame: only the rectangle that the frames between the
+// two changed is copied, or the whole frame when that history is gone. The cursor's blink then
+// copies one cell instead of the whole frame.
+void catch_up(FrameSlot& slot, const FrameSlot& previous) {
+    std::uint64_t from = slot.holds, to = previous.holds;
+    bool whole = from == 0 || to <= from || to - from >= change_history ||
+                 slot.pixels.size() != previous.pixels.size();
+    int left = slot.width, top = slot.height, right = 0, bottom = 0; // right and bottom exclusive
+    for (std::uint64_t s = from + 1; !whole && s <= to; ++s) {
+        const Change& c = renderer.changes[s % change_history];
+        if (c.stamp != s || c.width == 0) continue; // no frame, or one that changed nothing
+        left = std::min(left, c.x);
+        top = std::min(top, c.y);
+        right = std::max(right, c.x + c.width);
+        bottom = std::max(bottom, c.y + c.height);
+    }
+    if (whole) {
+        std::memcpy(slot.pixels.data(), previous.pixels.data(), slot.pixels.size() * 4);
+        return;
+    }
+    for (int y = top; y < bottom; ++y) {
+        std::size_t at = std::size_t(y) * std::size_t(slot.width) + std::size_t(left);
+        std::memcpy(&slot.pixels[at], &previous.pixels[at], std::size_t(right - left) * 4);
     }
 }
 
@@ -124,8 +162,8 @@ int render_frame(const TextScreen& screen) {
     slot.pixels.resize(std::size_t(width) * std::size_t(height));
     slot.width = width;
     slot.height = height;
+    int previous = -1;
     if (!full) {
-        int previous = -1;
         std::uint64_t highest = 0;
         for (int i = 0; i < frame_slot_count; ++i) {
             SlotState st = frame_slots[i].state.load(std::memory_order_acquire);
@@ -140,13 +178,15 @@ int render_frame(const TextScreen& screen) {
             show_alert("Text Screen Update: Failed to locate previous frame's data for comparison");
             full = true;
         } else {
-            std::memcpy(slot.pixels.data(), frame_slots[previous].pixels.data(), slot.pixels.size() * 4);
+            catch_up(slot, frame_slots[previous]);
         }
     }
     if (full) renderer.cells.assign(count, 0);
+    slot.based_on = full ? 0 : frame_slots[previous].stamp.load();
 
     bool phase_changed = phase != renderer.blink_phase;
     bool cursor_moved = cursor != renderer.cursor_cell;
+    int left = columns, top = rows, right = -1, bottom = -1; // the cells drawn, inclusive
     for (int y = 0; y < rows; ++y) {
         for (int x = 0; x < columns; ++x) {
             int i = y * columns + x;
@@ -156,15 +196,50 @@ int render_frame(const TextScreen& screen) {
                 continue;
             renderer.cells[std::size_t(i)] = cell;
             draw_cell(slot.pixels.data(), width, x, y, cell, phase, visible && phase && i == cursor);
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
         }
+    }
+    if (full || right < 0) {
+        slot.dirty_x = slot.dirty_y = 0;
+        slot.dirty_width = full ? width : 0;
+        slot.dirty_height = full ? height : 0;
+    } else {
+        slot.dirty_x = left * 8;
+        slot.dirty_y = top * 16;
+        slot.dirty_width = (right - left + 1) * 8;
+        slot.dirty_height = (bottom - top + 1) * 16;
     }
     renderer.blink_phase = phase;
     renderer.cursor_cell = cursor;
     renderer.has_previous = true;
     std::uint64_t stamp = slot.stamp.load();
+    renderer.changes[stamp % change_history] = {stamp, slot.dirty_x, slot.dirty_y, slot.dirty_width,
+                                                slot.dirty_height};
+    slot.holds = stamp;
     slot.state.store(SlotState::ready, std::memory_order_release);
     latest_stamp.store(stamp);
+    std::uint64_t one = 1;
+    if (write(frame_ready_fd(), &one, sizeof one) < 0) {
+        // Only a full counter refuses, and then the window has a frame to look at anyway.
+    }
     return index;
+}
+
+int frame_ready_fd() {
+    static const int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    return fd;
+}
+
+bool screen_blinks(const TextScreen& screen) {
+    int cx = screen.cursor_column - 1, cy = screen.cursor_row - 1;
+    if (screen.cursor_visible != 0 && cx >= 0 && cx < screen.columns && cy >= 0 && cy < screen.rows)
+        return true;
+    for (const auto& cell : screen.cells)
+        if (cell.get() & 0x8000) return true;
+    return false;
 }
 
 void reset_renderer() {
@@ -172,6 +247,7 @@ void reset_renderer() {
         slot.state.store(SlotState::free);
         slot.stamp.store(0);
         slot.pixels.clear();
+        slot.holds = 0;
     }
     renderer = RendererMemory();
     next_stamp = 1;

@@ -7,6 +7,11 @@
 
 TextScreen visible_screen = make_text_screen();
 static TextScreen* target = &visible_screen;
+std::atomic<bool> screen_changed{true};
+
+void mark_screen_changed() {
+    if (!screen_changed.exchange(true)) wake(housekeeping_wakeup);
+}
 
 TextScreen make_text_screen(int columns, int rows) {
     TextScreen s;
@@ -20,6 +25,7 @@ TextScreen make_text_screen(int columns, int rows) {
 void reset_text_screens() {
     visible_screen = make_text_screen();
     target = &visible_screen;
+    screen_changed.store(true);
 }
 
 TextScreen& output_target() { return *target; }
@@ -51,12 +57,14 @@ void new_line() {
         scroll_up(s);
         s.cursor_row = s.print_bottom;
     }
+    mark_screen_changed();
 }
 
 void put_cell(std::uint8_t code) {
     TextScreen& s = output_target();
     std::size_t index = std::size_t(s.cursor_row - 1) * s.columns + std::size_t(s.cursor_column - 1);
     s.cells[index] = std::uint16_t(text_attribute(s) << 8 | code);
+    mark_screen_changed();
 }
 
 void clear_screen() {
@@ -67,6 +75,7 @@ void clear_screen() {
     std::uint16_t blank = blank_cell(s);
     for (int row = s.print_top; row <= s.print_bottom; ++row) fill_row(s, row, blank);
     fill_row(s, s.rows, blank);
+    mark_screen_changed();
 }
 
 // Prints one byte that is not a control code; returns whether it wrapped to a new line.
@@ -156,6 +165,7 @@ void print_text(std::string_view text, bool end_line) {
         }
     }
     if (end_line && !wrapped) new_line();
+    mark_screen_changed();
 }
 
 void make_fit(std::string_view text) {
@@ -169,6 +179,7 @@ TextScreen clone(const TextScreen& s) { return s; }
 void copy_cells_from(TextScreen& to, const TextScreen& from) {
     for (std::size_t i = 0; i < to.cells.size() && i < from.cells.size(); ++i)
         to.cells[i] = from.cells[i].get();
+    mark_screen_changed();
 }
 
 std::string row_text(const TextScreen& s, int row) {

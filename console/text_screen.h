@@ -46,6 +46,11 @@ TextScreen make_text_screen(int columns = 80, int rows = 25);
 // cursor for a frame without a lock (each is a relaxed atomic, so a frame may show a print half
 // done and the next one shows it finished).
 extern TextScreen visible_screen;
+// Set by every print, copy and cursor change (program thread); taken by the housekeeping thread
+// just before it renders, so a change made during a render is seen by the next one. The first
+// change after a render wakes housekeeping_wakeup.
+extern std::atomic<bool> screen_changed;
+void mark_screen_changed();
 TextScreen& output_target();
 void set_output_target(TextScreen& screen);
 // A blank visible screen, and printing going to it again.

@@ -2,7 +2,7 @@
 
 #include "console/frames.h"
 #include "host/host_state.h"
-#include "io/clock.h"
+#include "host/platform_x11.h"
 #include "io/keyboard.h"
 
 #include <GL/glew.h>
@@ -10,7 +10,6 @@
 #include <GL/freeglut.h>
 #include <GL/glu.h>
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,8 +23,11 @@ int texture_slot = -1;
 std::uint64_t texture_stamp = 0;
 int texture_width = 0, texture_height = 0; // may be padded to powers of two
 bool repainting = false;
-bool timer_posted = false;
-std::chrono::steady_clock::time_point last_drawn_at;
+bool frame_posted = false; // the pending display call is for a new frame
+// The frames whose whole image the back buffer and the window hold (0: not known). A frame drawn
+// over the one both hold needs only its changed rectangle drawn and copied to the window.
+std::uint64_t back_holds = 0;
+std::uint64_t front_holds = 0;
 
 int next_power_of_two(int n) {
     int p = 1;
@@ -33,7 +35,25 @@ int next_power_of_two(int n) {
     return p;
 }
 
+// The texture holds the frame this one was drawn over: only the changed rectangle goes up.
+bool upload_changes(const FrameSlot& slot) {
+    if (!texture || slot.based_on == 0 || slot.based_on != texture_stamp || slot.width > texture_width ||
+        slot.height > texture_height)
+        return false;
+    if (slot.dirty_width > 0 && slot.dirty_height > 0) {
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, slot.width);
+        glTexSubImage2D(
+            GL_TEXTURE_2D, 0, slot.dirty_x, slot.dirty_y, slot.dirty_width, slot.dirty_height, GL_BGRA,
+            GL_UNSIGNED_BYTE,
+            &slot.pixels[std::size_t(slot.dirty_y) * std::size_t(slot.width) + std::size_t(slot.dirty_x)]);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    }
+    return true;
+}
+
 void upload_texture(const FrameSlot& slot) {
+    if (upload_changes(slot)) return;
     if (texture) glDeleteTextures(1, &texture);
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
@@ -78,16 +98,12 @@ void repaint_window() {
         repainting = false;
         return;
     }
-    // Redraw only for a new frame, a reshape or full-screen change, an expose (a display call
-    // that our timer did not ask for), and every two seconds to heal anything missed; redrawing the
-    // same frame every 32 ms would only cost processor time.
-    bool from_timer = timer_posted;
-    timer_posted = false;
+    // Redraw only for a new frame, a reshape or full-screen change, and an expose (a display call
+    // that no frame asked for); a frame signal that finds its frame already drawn draws nothing.
+    bool from_frame = frame_posted;
+    frame_posted = false;
     std::uint64_t latest = frame_slots[shown].stamp.load();
-    auto now = std::chrono::steady_clock::now();
-    bool refresh_due = now - last_drawn_at > std::chrono::seconds(2);
-    if (latest == w.stamp_drawn && taken < 0 && w.full_screen_request < 0 && !w.must_redraw && from_timer &&
-        !refresh_due) {
+    if (latest == w.stamp_drawn && taken < 0 && w.full_screen_request < 0 && !w.must_redraw && from_frame) {
         repainting = false;
         return;
     }
@@ -137,10 +153,22 @@ void repaint_window() {
         }
     }
     bool linear = w.smooth_scaling == 1 && w.full_screen_mode != 0 && scaled;
+    // A new frame shown 1:1 over the one the window holds: draw and show only its changes.
+    bool changes_only = from_frame && !w.must_redraw && !scaled && dx == 0 && dy == 0 && slot.based_on != 0 &&
+                        slot.based_on == front_holds && can_copy_to_window();
+    bool draw_changes_only = changes_only && slot.based_on == back_holds;
+    int cx = slot.dirty_x, cw = slot.dirty_width, ch = slot.dirty_height;
+    int cy = w.client_height - (slot.dirty_y + ch); // GL's rows count from the bottom
 
     glViewport(0, 0, w.client_width, w.client_height);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (draw_changes_only) {
+        // The frame covers the whole window here, so the changed rectangle needs no clearing.
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(cx, cy, cw, ch);
+    } else {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glOrtho(0, w.client_width, w.client_height, 0, -1, 1);
@@ -177,28 +205,36 @@ void repaint_window() {
     glVertex2f(x0, y1);
     glEnd();
     glDisable(GL_TEXTURE_2D);
-    if (!(host_state.paused.load() & paused_by_key)) glutSwapBuffers();
+    glDisable(GL_SCISSOR_TEST);
+    back_holds = latest;
+    if (host_state.paused.load() & paused_by_key) {
+        // Nothing reaches the window while paused; the window loop asks for a whole redraw after.
+        w.shown_while_paused = true;
+    } else if (changes_only) {
+        if (cw > 0 && ch > 0) copy_to_window(cx, cy, cw, ch);
+        front_holds = latest;
+    } else {
+        glutSwapBuffers();
+        back_holds = 0; // a swap may leave the back buffer undefined
+        front_holds = latest;
+    }
     w.stamp_drawn = latest;
     w.must_redraw = false;
-    last_drawn_at = now;
     repainting = false;
 }
 
-std::chrono::steady_clock::time_point next_repaint_due;
-
-// A repaint about every 16 ms, kept as the original paced it: ask for a repaint, sleep 4 ms, and
-// arm the timer for the rest of a 60th of a second (12 ms). The repaint itself draws only when
-// there is something new (see repaint_window).
-void repaint_timer(int) {
-    timer_posted = true;
+void show_new_frame() {
+    frame_posted = true;
     glutPostRedisplay();
-    sleep_ms(4);
-    const int interval = std::max(1, 1000 / 60 - 4);
-    glutTimerFunc(unsigned(interval), repaint_timer, 0);
-    next_repaint_due = std::chrono::steady_clock::now() + std::chrono::milliseconds(interval);
+}
+
+void redraw_whole_window() {
+    window_state.must_redraw = true;
+    glutPostRedisplay();
 }
 
 void reshape_window(int width, int height) {
+    front_holds = 0;
     window_state.client_width = width;
     window_state.client_height = height;
     window_state.reshape_pending = false;
@@ -254,7 +290,9 @@ std::uint32_t special_key_code(int key) {
 }
 
 void window_key_down(std::uint32_t code) {
-    if (key_down(code) == KeyAction::full_screen_step) cycle_full_screen();
+    if (key_down(code) != KeyAction::full_screen_step) return;
+    cycle_full_screen();
+    window_state.redraw_wanted = true; // the next draw carries the change out
 }
 
 static void on_key(unsigned char c, int, int) { window_key_down(character_key_code(c, glutGetModifiers())); }
@@ -281,8 +319,6 @@ void create_window(int argc, char** argv) {
     GLenum glew = glewInit();
     if (glew != GLEW_OK) show_alert(reinterpret_cast<const char*>(glewGetErrorString(glew)));
     glutDisplayFunc(repaint_window);
-    glutTimerFunc(8, repaint_timer, 0);
-    next_repaint_due = std::chrono::steady_clock::now() + std::chrono::milliseconds(8);
     glutReshapeFunc(reshape_window);
     glutKeyboardFunc(on_key);
     glutKeyboardUpFunc(on_key_up);

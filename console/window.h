@@ -1,16 +1,16 @@
 // The window that shows the frames: FreeGLUT's window, its repaint, size and full-screen rules,
 // and its key callbacks. Window thread only.
 #pragma once
-#include <chrono>
 #include <cstdint>
 
 void create_window(int argc, char** argv);
 void repaint_window();
-void repaint_timer(int value);
 void reshape_window(int width, int height);
 void cycle_full_screen();
-// When the repaint timer fires next; the window loop sleeps until then when X is quiet.
-extern std::chrono::steady_clock::time_point next_repaint_due;
+// The window loop calls these: a new frame is ready to show, or the whole window must be drawn
+// and shown again (after a pause held frames back).
+void show_new_frame();
+void redraw_whole_window();
 
 struct WindowState {
     int client_width = 0;
@@ -20,6 +20,8 @@ struct WindowState {
     int smooth_scaling = 0;
     bool reshape_pending = false;
     bool must_redraw = false;
+    bool redraw_wanted = false;      // the window loop posts a display call for it
+    bool shown_while_paused = false; // a frame was drawn but not shown: redraw all after the pause
     std::uint64_t stamp_drawn = 0;
 };
 extern WindowState window_state;

@@ -50,19 +50,19 @@ void raise_error(std::int32_t number) {
     }
     if (number <= 0) number = 5;
     std::uint32_t none = 0;
-    if (host_state.pending_error.compare_exchange_strong(none, std::uint32_t(number)))
+    if (host_state.pending_error.compare_exchange_strong(none, std::uint32_t(number))) {
         host_state.event_pending.store(1);
+        wake(program_wakeup);
+    }
 }
-
-// While paused, the checkpoint looks again this often: a resuming key or a stop request is seen
-// within this many milliseconds.
-static constexpr int pause_poll_ms = 10;
 
 void checkpoint(std::int32_t line) {
     host_state.event_pending.store(0);
     while (host_state.paused.load() != 0 || host_state.stop_requested.load()) {
         if (host_state.stop_requested.load()) park_program_thread();
-        sleep_ms(pause_poll_ms);
+        // The key that resumes and the stop request both wake the program thread.
+        wait_until(program_wakeup, no_deadline,
+                   [] { return host_state.paused.load() == 0 || host_state.stop_requested.load(); });
     }
     if (host_state.pending_error.load() != 0) {
         host_state.error_line.store(std::uint32_t(line));
@@ -77,6 +77,7 @@ void report_error() {
     std::string title = "Unhandled Error #" + std::to_string(number);
     if (message_box(text, title, MessageButtons::yes_no) == MessageAnswer::no) {
         host_state.end_requested.store(1);
+        wake(housekeeping_wakeup);
         park_program_thread();
     }
     host_state.pending_error.store(0);

@@ -49,8 +49,11 @@ static void change_to_program_folder() {
 void shutdown_process() {
     host_state.stop_requested.store(1);
     host_state.event_pending.store(1);
-    // The program thread parks within one of its 9 to 10 ms waits; a 16 ms look is soon enough.
-    while ((host_state.shutdown_acks.load() & ack_all) != ack_all) sleep_ms(16);
+    wake(program_wakeup);
+    wake(timer_wakeup);
+    // Each thread wakes this one as it acknowledges.
+    wait_until(housekeeping_wakeup, no_deadline,
+               [] { return (host_state.shutdown_acks.load() & ack_all) == ack_all; });
     close_all_files();
     audio_close();
     std::fflush(nullptr);
@@ -58,39 +61,71 @@ void shutdown_process() {
     std::_Exit(host_state.exit_code.load());
 }
 
-// Which half of the housekeeping cycle comes next: a render, or a lock-key sync. Housekeeping
-// thread only.
-static int housekeeping_phase = 0;
+// The cursor and blinking text change phase every 8 slots of this length: about 256 ms each way.
+static constexpr int blink_slot_ms = 32;
+// A change is rendered this long after the first print that made it, so that a statement's prints
+// (a cleared screen and its new text, say) reach the window as one frame.
+static constexpr int settle_ms = 2;
+// However often the text changes, frames follow at most this often.
+static constexpr int render_gap_ms = 16;
+// While tones are queued or playing, the stream is looked after this often.
+static constexpr int audio_pass_ms = 16;
 
-// One pass about every 16 ms, kept as the original's two sleeps (15 ms, then 1 ms): audio is
-// serviced on every pass, a frame is rendered on every second one (about every 32 ms, so eight
-// renders make the cursor's quarter-second blink phase), and the lock keys are read on the others.
+// What the housekeeping thread keeps between its passes. Housekeeping thread only.
+struct Housekeeping {
+    std::int64_t started_ms = 0;
+    std::int64_t last_render_ms = INT64_MIN / 2;
+    std::int64_t render_due_ms = no_deadline; // a change waits for its frame until then
+    bool phase_rendered = false;
+    bool audio_busy = false;
+    std::int64_t next_audio_ms = 0;
+};
+static Housekeeping housekeeping;
+
+// One pass: render when the text changed or a blink phase is due, look after the tones while they
+// play, and then sleep until the next of those is due or another thread wakes it (a print, a tone,
+// a close or end request).
 void housekeeping_pass() {
-    if (host_state.close_requested.load() != 0) shutdown_process();
-    sleep_ms(15);
-    sleep_ms(1);
-    if (host_state.end_requested.load()) shutdown_process();
-    audio_service();
-    housekeeping_phase ^= 1;
-    if (housekeeping_phase == 1) {
-        render_frame(visible_screen);
-        ++frame_counter;
-    } else {
-        sync_lock_keys(read_keyboard_state(false));
+    Housekeeping& h = housekeeping;
+    housekeeping_wakeup.nudged.store(false);
+    if (host_state.close_requested.load() != 0 || host_state.end_requested.load()) shutdown_process();
+    std::int64_t now = ms_clock();
+
+    if ((h.audio_busy && now >= h.next_audio_ms) || (!h.audio_busy && tones_waiting())) {
+        h.audio_busy = audio_service();
+        h.next_audio_ms = now + audio_pass_ms;
     }
+
+    frame_counter = std::uint32_t((now - h.started_ms) / blink_slot_ms);
+    bool phase = (frame_counter & 8) != 0;
+    bool blinks = screen_blinks(visible_screen);
+    if (screen_changed.load() && h.render_due_ms == no_deadline)
+        h.render_due_ms = std::max(now + settle_ms, h.last_render_ms + render_gap_ms);
+    if ((blinks && phase != h.phase_rendered) || now >= h.render_due_ms) {
+        screen_changed.store(false);
+        render_frame(visible_screen);
+        h.last_render_ms = now;
+        h.render_due_ms = no_deadline;
+        h.phase_rendered = phase;
+    }
+
+    std::int64_t deadline = h.render_due_ms;
+    if (blinks)
+        deadline = std::min(deadline, h.started_ms + std::int64_t((frame_counter | 7) + 1) * blink_slot_ms);
+    if (h.audio_busy) deadline = std::min(deadline, h.next_audio_ms);
+    wait_until(housekeeping_wakeup, deadline, [] { return housekeeping_wakeup.nudged.load(); });
 }
 
-// Polls its table of timed events every 1 ms while it holds any. The table is always empty in
-// this program, so the thread looks at it at the housekeeping pace instead: a 1 ms poll of
-// nothing cost about 3 % of a core.
-static constexpr int timed_events = 0;
-
+// Runs the table of timed events, which is always empty in this program: the thread only waits
+// for the stop request.
 static void event_timer_thread() {
-    while (!host_state.stop_requested.load()) sleep_ms(timed_events > 0 ? 1 : 16);
+    wait_until(timer_wakeup, no_deadline, [] { return host_state.stop_requested.load() != 0; });
     host_state.shutdown_acks.fetch_or(ack_event_timer_ended);
+    wake(housekeeping_wakeup);
 }
 
 static void housekeeping_thread() {
+    housekeeping.started_ms = ms_clock();
     for (;;) housekeeping_pass();
 }
 
@@ -103,7 +138,7 @@ void reset_process_state() {
     reset_renderer();
     reset_tones();
     reset_random();
-    housekeeping_phase = 0;
+    housekeeping = Housekeeping();
 }
 
 static void program_thread() {
@@ -118,7 +153,7 @@ int host_main(int argc, char** argv) {
     audio_open();
     change_to_program_folder();
     set_clock_base();
-    fill_held_keys(read_keyboard_state(true));
+    fill_held_keys(read_keyboard_state());
     std::thread(program_thread).detach();
     std::thread(event_timer_thread).detach();
     std::thread(housekeeping_thread).detach();

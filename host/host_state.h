@@ -18,18 +18,20 @@ struct HostState {
     // Writes: any thread that raises an error, the window thread (Pause, Ctrl+Break), the
     // housekeeping thread (shutdown). Reads: the program thread, after each statement.
     std::atomic<std::int32_t> event_pending{0};
-    // Writes: the housekeeping thread, once, at shutdown. Reads: the program and event timer threads.
+    // Writes: the housekeeping thread, once, at shutdown, and then wakes the program and event
+    // timer threads, which read it.
     std::atomic<std::uint8_t> stop_requested{0};
     // Writes: the window thread (Ctrl+Break), the program thread (an error report answered No).
-    // Reads: the housekeeping thread.
+    // Reads: the housekeeping thread, which each writer wakes.
     std::atomic<std::uint8_t> end_requested{0};
-    // Writes: the window thread (a close request). Reads: the housekeeping thread.
+    // Writes: the window thread (a close request). Reads: the housekeeping thread, which the
+    // writer wakes.
     std::atomic<std::int32_t> close_requested{0};
     // paused_by_key. Writes: the window thread (Pause down, the next key). Reads: the program
     // thread's checkpoint, the window thread's repaint (no swap while paused).
     std::atomic<std::uint8_t> paused{0};
-    // ack_* bits. Writes: the program thread (parked), the event timer thread (ended).
-    // Reads: the housekeeping thread, waiting to end the process.
+    // ack_* bits. Writes: the program thread (parked), the event timer thread (ended); each wakes
+    // the housekeeping thread, which reads them waiting to end the process.
     std::atomic<std::int32_t> shutdown_acks{0};
     // The first error raised; 0 when none. Writes: the program thread (raise, report), the fault
     // reporter thread. Reads: every host operation on the program thread.

@@ -11,9 +11,6 @@
 #include <thread>
 #include <unistd.h>
 
-// How often a parked thread looks at the stop flag; it has nothing to answer, so slowly.
-static constexpr int park_poll_ms = 16;
-
 // The arithmetic-fault handler may only do what is safe inside a signal handler, so it hands the
 // report to a thread of its own and waits there for the process to end.
 static int fault_pipe[2] = {-1, -1};
@@ -51,8 +48,8 @@ void prepare_program_thread() {
 
 void park_program_thread() {
     host_state.shutdown_acks.fetch_or(ack_program_parked);
+    wake(housekeeping_wakeup);
     // Nothing more runs here: the housekeeping thread ends the process once every thread has
     // acknowledged, so the wait only has to keep the thread from going on.
-    while (!host_state.stop_requested.load()) sleep_ms(park_poll_ms);
-    for (;;) sleep_ms(park_poll_ms);
+    for (;;) wait_until(program_wakeup, no_deadline, [] { return false; });
 }

@@ -5,10 +5,12 @@
 #include "io/clock.h"
 
 #include <AL/alc.h>
+#include <AL/alext.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <thread>
 
 std::atomic<RawStream*> tone_stream{nullptr};
@@ -16,6 +18,28 @@ void (*tone_probe)(double frequency, double ticks) = nullptr;
 
 static ALCdevice* audio_device = nullptr;
 static ALCcontext* audio_context = nullptr;
+
+// While nothing is queued or playing the device is paused, so OpenAL's mixer sleeps too; it is
+// resumed before the next block is queued. Without ALC_SOFT_pause_device it simply keeps running.
+// Housekeeping thread only, after audio_open.
+struct DevicePause {
+    LPALCDEVICEPAUSESOFT pause = nullptr;
+    LPALCDEVICERESUMESOFT resume = nullptr;
+    bool paused = false;
+};
+static DevicePause device_pause;
+
+static void pause_device() {
+    if (!device_pause.pause || device_pause.paused) return;
+    device_pause.pause(audio_device);
+    device_pause.paused = true;
+}
+
+static void resume_device() {
+    if (!device_pause.paused) return;
+    device_pause.resume(audio_device);
+    device_pause.paused = false;
+}
 
 bool audio_is_open() { return audio_device != nullptr; }
 
@@ -133,6 +157,7 @@ void queue_tone_samples(ToneSamples tone, bool wait) {
         append_frame(float(tone.samples[std::size_t(i) * 2]) / 32768.0f,
                      float(tone.samples[std::size_t(i) * 2 + 1]) / 32768.0f, st, false);
     st.fresh_samples.store(true);
+    wake(housekeeping_wakeup);
     tone.samples = {};
     if (wait) {
         std::int64_t length = std::int64_t(tone.frames) * 1000 / 44100;
@@ -151,26 +176,16 @@ double queued_seconds(const RawStream& st) {
     return waiting * double(block_frames) / 44100.0;
 }
 
-// The delay's steps: a stop request or a Pause is seen within this many milliseconds.
-static constexpr int delay_step_ms = 9;
-
 void delay_seconds(double seconds) {
     if (error_pending()) return;
     if (seconds < 0 || seconds > 2147483.647) return raise_error(5);
-    double target = seconds * 1000.0;
-    std::int64_t start = ms_clock();
-    for (;;) {
-        double elapsed = double(ms_clock() - start);
-        if (elapsed >= target) return;
-        auto remaining = std::int64_t(target - elapsed);
-        if (remaining < 1) remaining = 1;
-        if (remaining < 10) {
-            sleep_ms(int(remaining));
-            return;
-        }
-        sleep_ms(delay_step_ms);
-        checkpoint(0);
-    }
+    std::int64_t deadline = ms_clock() + std::int64_t(std::ceil(seconds * 1000.0));
+    // The Pause key, an error and the stop request wake the delay for the checkpoint to handle.
+    while (ms_clock() < deadline)
+        if (wait_until(program_wakeup, deadline, [] {
+                return host_state.event_pending.load() != 0 || host_state.stop_requested.load() != 0;
+            }))
+            checkpoint(0);
 }
 
 // Moves the played buffers back to the free pool and queues the next block, if any.
@@ -195,6 +210,7 @@ static bool submit_block(RawStream& st) {
     for (int i = 0; i < stream_buffers && chosen < 0; ++i)
         if (st.buffer_state[i] == 2) chosen = i;
     if (chosen < 0) return false;
+    resume_device();
     st.buffer_state[chosen] = 1;
     st.buffer_block[chosen] = read;
     alBufferData(st.buffers[chosen], AL_FORMAT_STEREO16, st.ring[std::size_t(read)].get(), block_bytes,
@@ -223,13 +239,27 @@ static void flush_tail(RawStream& st) {
     st.accumulator_lock.clear(std::memory_order_release);
 }
 
-void audio_service() {
+bool tones_waiting() {
     RawStream* stream = tone_stream.load(std::memory_order_acquire);
-    if (!stream || !audio_is_open()) return;
+    if (!stream || stream->read_index.load() == 0) return false;
+    return stream->read_index.load() != stream->write_index.load(std::memory_order_acquire) ||
+           stream->fill.load(std::memory_order_relaxed) > 0;
+}
+
+bool audio_service() {
+    RawStream* stream = tone_stream.load(std::memory_order_acquire);
+    if (!stream || !audio_is_open()) return false;
     RawStream& st = *stream;
-    if (st.read_index.load() == 0) return;
+    if (st.read_index.load() == 0) return false;
     do flush_tail(st);
     while (submit_block(st));
+    bool waiting = st.read_index.load() != st.write_index.load(std::memory_order_acquire) ||
+                   st.fill.load(std::memory_order_relaxed) > 0;
+    ALint state = 0;
+    alGetSourcei(st.source, AL_SOURCE_STATE, &state);
+    if (waiting || state == AL_PLAYING) return true;
+    pause_device();
+    return false;
 }
 
 void audio_open() {
@@ -247,6 +277,18 @@ void audio_open() {
     alListener3f(AL_POSITION, 0, 0, 0);
     alListener3f(AL_VELOCITY, 0, 0, 0);
     alDistanceModel(AL_LINEAR_DISTANCE_CLAMPED);
+    // OpenAL Soft's wave file writer does not seek back to the end of its file after a pause, so
+    // the next samples overwrite its header: a recording device keeps running instead.
+    const char* name = alcGetString(audio_device, ALC_DEVICE_SPECIFIER);
+    bool records = name && std::string_view(name) == "Wave File Writer";
+    if (!records && alcIsExtensionPresent(audio_device, "ALC_SOFT_pause_device")) {
+        device_pause.pause =
+            reinterpret_cast<LPALCDEVICEPAUSESOFT>(alcGetProcAddress(audio_device, "alcDevicePauseSOFT"));
+        device_pause.resume =
+            reinterpret_cast<LPALCDEVICERESUMESOFT>(alcGetProcAddress(audio_device, "alcDeviceResumeSOFT"));
+        if (!device_pause.resume) device_pause.pause = nullptr;
+    }
+    pause_device(); // nothing plays until the first tone
 }
 
 void audio_close() {

@@ -30,7 +30,8 @@ struct RawStream {
     // The next tone starts a fresh block, padded at its front so that it ends a block. Set when the
     // stream is made and by each flush (housekeeping thread); taken by the next tone (program thread).
     std::atomic<bool> restart_pad{true};
-    // Samples were appended since the last flush. Program thread sets, housekeeping thread takes.
+    // Samples were appended since the last flush. Program thread sets (and wakes the housekeeping
+    // thread), housekeeping thread takes.
     std::atomic<bool> fresh_samples{false};
     // When the program thread last appended: the flush waits 20 ms after it, so that the tones of
     // one statement run together into one block instead of each being padded.
@@ -58,8 +59,13 @@ void append_frame(float left, float right, RawStream& stream, bool mono);
 double queued_seconds(const RawStream& stream);
 void delay_seconds(double seconds);
 
+// True when the stream holds samples OpenAL has not been given yet.
+bool tones_waiting();
 void audio_open();
-void audio_service();
+// Flushes the last partial block and queues completed ones. True while the stream holds or plays
+// anything: the caller comes back within 16 ms then. False when all is played; the device is then
+// paused until the next block.
+bool audio_service();
 void audio_close();
 bool audio_is_open();
 

@@ -51,6 +51,22 @@ void sleep_ms(int ms) {
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+Waiter program_wakeup;
+Waiter housekeeping_wakeup;
+Waiter timer_wakeup;
+
+void wake(Waiter& waiter) {
+    waiter.nudged.store(true);
+    // Taking the lock orders this wake after a waiter's look at its condition, or before it: a
+    // waiter between the look and the block cannot miss it.
+    { std::lock_guard pass(waiter.lock); }
+    waiter.changed.notify_all();
+}
+
+std::chrono::steady_clock::time_point steady_time_of(std::int64_t ms) {
+    return process_start + std::chrono::milliseconds(ms);
+}
+
 VirtualClock virtual_clock;
 
 static std::int64_t virtual_now() { return virtual_clock.now.load(); }
@@ -77,4 +93,5 @@ void remove_virtual_clock() {
 void reset_clock() {
     clock_base_ms = 0;
     midnight_offset_ms = 0;
+    for (Waiter* waiter : {&program_wakeup, &housekeeping_wakeup, &timer_wakeup}) waiter->nudged.store(false);
 }

@@ -163,8 +163,14 @@ KeyAction key_down_locked(std::uint32_t code) {
 const std::array<KeyCodeRow, 512> KeyCodeTable = build_key_code_table();
 
 KeyAction key_down(std::uint32_t code) {
-    std::lock_guard lock(held_keys_mutex);
-    return key_down_locked(code);
+    KeyAction action;
+    {
+        std::lock_guard lock(held_keys_mutex);
+        action = key_down_locked(code);
+    }
+    wake(program_wakeup);
+    if (host_state.end_requested.load()) wake(housekeeping_wakeup);
+    return action;
 }
 
 void key_up(std::uint32_t code) {
@@ -182,6 +188,10 @@ std::string read_key() {
     key_buffer.head.store(advance(head), std::memory_order_release);
     if (c != 0 || s == 0) return std::string(1, c);
     return std::string{char(0), s};
+}
+
+bool key_waiting() {
+    return key_buffer.head.load(std::memory_order_relaxed) != key_buffer.tail.load(std::memory_order_acquire);
 }
 
 void fill_held_keys(const KeyboardState& k) {
@@ -203,21 +213,24 @@ void fill_held_keys(const KeyboardState& k) {
 }
 
 void sync_lock_keys(const KeyboardState& k) {
-    std::lock_guard lock(held_keys_mutex);
-    if (k.scroll_lock_on != is_held(key_scroll_lock_on)) {
-        if (k.scroll_lock_on)
-            add_held(key_scroll_lock_on);
-        else
-            remove_held(key_scroll_lock_on);
+    {
+        std::lock_guard lock(held_keys_mutex);
+        if (k.scroll_lock_on != is_held(key_scroll_lock_on)) {
+            if (k.scroll_lock_on)
+                add_held(key_scroll_lock_on);
+            else
+                remove_held(key_scroll_lock_on);
+        }
+        if (k.caps_lock_on && !is_held(key_caps_lock_on))
+            key_down_locked(key_caps_lock_on);
+        else if (!k.caps_lock_on && is_held(key_caps_lock_on))
+            remove_held(key_caps_lock_on);
+        if (k.num_lock_on && !is_held(key_num_lock_on))
+            key_down_locked(key_num_lock_on);
+        else if (!k.num_lock_on && is_held(key_num_lock_on))
+            remove_held(key_num_lock_on);
     }
-    if (k.caps_lock_on && !is_held(key_caps_lock_on))
-        key_down_locked(key_caps_lock_on);
-    else if (!k.caps_lock_on && is_held(key_caps_lock_on))
-        remove_held(key_caps_lock_on);
-    if (k.num_lock_on && !is_held(key_num_lock_on))
-        key_down_locked(key_num_lock_on);
-    else if (!k.num_lock_on && is_held(key_num_lock_on))
-        remove_held(key_num_lock_on);
+    wake(program_wakeup);
 }
 
 void reset_keyboard() {

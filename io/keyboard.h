@@ -38,9 +38,10 @@ struct KeyEntry {
 // moves head, so neither ever touches a slot the other owns and no lock is needed.
 extern KeyBuffer key_buffer;
 // Set by the window thread on every key down; cleared and read by the program thread's waits.
+// Every key down wakes program_wakeup after it is stored.
 extern std::atomic<std::uint32_t> key_pressed;
-// Keys held down now. Written by the window thread (keys) and the housekeeping thread (lock-key
-// sync), read by both, always under held_keys_mutex; the X hooks that call key_down take that
+// Keys held down now. Written by the first thread at start-up and then by the window thread alone
+// (keys, lock-key changes), always under held_keys_mutex; the X hooks that call key_down take that
 // mutex while Xlib holds its display lock, and never the other way round.
 extern std::vector<std::uint32_t> held_keys;
 extern std::mutex held_keys_mutex;
@@ -55,6 +56,8 @@ enum class KeyAction { none, full_screen_step };
 KeyAction key_down(std::uint32_t code);
 void key_up(std::uint32_t code);
 std::string read_key();
+// True when the buffer holds a key.
+bool key_waiting();
 
 // Lock and modifier states as the window system reports them.
 struct KeyboardState {

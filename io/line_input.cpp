@@ -12,8 +12,6 @@
 namespace {
 
 constexpr std::size_t max_line = 255;
-// How often the line looks for a key while none waits: a key is taken within this many ms.
-constexpr int key_poll_ms = 10;
 
 struct LineState {
     std::string typed_text;
@@ -80,6 +78,7 @@ void take_back(LineState& st) {
     target.cursor_row = copy.cursor_row.get();
     target.cursor_column = copy.cursor_column.get();
     target.hold_state = copy.hold_state;
+    mark_screen_changed();
 }
 
 } // namespace
@@ -97,6 +96,7 @@ void read_line(const std::vector<InputTarget>& targets, bool end_line) {
     st.saved_hold = screen.hold_state;
     st.saved_visible = screen.cursor_visible;
     screen.cursor_visible = 1;
+    mark_screen_changed();
     for (const InputTarget& t : targets) t.text->clear();
 
     bool checked = check(st, targets);
@@ -114,7 +114,10 @@ void read_line(const std::vector<InputTarget>& targets, bool end_line) {
             --st.pending_spaces;
             key = " ";
         } else {
-            sleep_ms(key_poll_ms);
+            // A key entering the buffer and the stop request wake the program thread.
+            wait_until(program_wakeup, no_deadline, [] {
+                return (key_waiting() && !error_pending()) || host_state.stop_requested.load();
+            });
             key = read_key();
         }
         if (host_state.stop_requested.load()) return;
@@ -133,6 +136,7 @@ void read_line(const std::vector<InputTarget>& targets, bool end_line) {
         case 13:
             if (end_line) print_text("", true);
             screen.cursor_visible = st.saved_visible;
+            mark_screen_changed();
             return;
         case 8:
             take_back(st);

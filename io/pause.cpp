@@ -5,30 +5,23 @@
 #include "io/clock.h"
 #include "io/keyboard.h"
 
-// Steps of the wait: a key or a stop request is noticed within this many milliseconds.
-static constexpr int pause_step_ms = 9;
-
 void sleep_or_key(std::int32_t seconds) {
     if (error_pending()) return;
     key_pressed.store(0);
-    double start = double(ms_clock());
-    double limit = double(seconds) * 1000.0;
+    std::int64_t start = ms_clock();
+    std::int64_t deadline = seconds > 0 ? start + std::int64_t(seconds) * 1000 : no_deadline;
     for (;;) {
         checkpoint(0);
         if (key_pressed.load()) return;
         if (host_state.stop_requested.load()) return;
-        if (limit > 0) {
-            double now = double(ms_clock());
-            if (start > now) return;
-            double elapsed = now - start;
-            if (elapsed >= limit) return;
-            auto remaining = std::int64_t(limit - elapsed);
-            if (remaining == 0) remaining = 1;
-            if (remaining < 10) {
-                sleep_ms(int(remaining));
-                return;
-            }
+        if (deadline != no_deadline) {
+            std::int64_t now = ms_clock();
+            if (start > now || now >= deadline) return;
         }
-        sleep_ms(pause_step_ms);
+        // A key, the Pause key, an error or the stop request wakes the wait; the checkpoint above
+        // then holds for a Pause or reports the error.
+        wait_until(program_wakeup, deadline, [] {
+            return key_pressed.load() || host_state.event_pending.load() || host_state.stop_requested.load();
+        });
     }
 }

@@ -44,7 +44,8 @@ static Usage usage_of(pid_t pid) {
         std::ifstream status(task + "/status");
         std::string line;
         while (std::getline(status, line))
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
+                line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
                 u.switches += std::stol(line.substr(line.find(':') + 1));
     }
     closedir(dir);
@@ -77,7 +78,7 @@ static void measure_side_by_side(const char* where, std::vector<Measured> who, i
     std::printf("%s, %.0f s:\n", where, elapsed / 1000);
     std::vector<double> cpu, wakes;
     for (const Measured& m : who) {
-        cpu.push_back(100.0 * (m.after.cpu_ns - m.before.cpu_ns) / 1e6 / elapsed);
+        cpu.push_back(std::max(0.0, 100.0 * (m.after.cpu_ns - m.before.cpu_ns) / 1e6 / elapsed));
         wakes.push_back(double(m.after.switches - m.before.switches) * 1000.0 / elapsed);
         std::printf("  %-22s %6.2f %% of one core  %7.1f wake-ups/s\n", m.name, cpu.back(), wakes.back());
     }
@@ -120,7 +121,8 @@ static void close_program(RunningProgram& p, Window w) {
         kill_program(p);
         return;
     }
-    std::printf("close request to the end of the process: %.0f ms (goal: within a second)\n", ms_since(closed));
+    std::printf("close request to the end of the process: %.0f ms (goal: within a second)\n",
+                ms_since(closed));
 }
 
 int main(int argc, char** argv) {
@@ -161,7 +163,7 @@ int main(int argc, char** argv) {
     std::vector<double> latencies;
     for (int i = 0; i < 40; ++i) {
         Clock::time_point pressed = Clock::now();
-        tap_key(i % 2 ? "BackSpace" : "x");
+        tap_key(i % 2 ? "BackSpace" : "x", {}, 0); // no settling pause: the clock is running
         const std::string want = i % 2 ? prompt : prompt + " x";
         while (!first_row_is(w, want) && ms_since(pressed) < 2000) {
         }
@@ -184,8 +186,8 @@ int main(int argc, char** argv) {
     w = start_and_find(p, program);
     if (!w) return std::fprintf(stderr, "no window\n"), 1;
     type_string("a\r");
-    measure_side_by_side("playing at the automatic pace", {{"numbers", p.pid, {}, {}}, {"its X server", our_server, {}, {}}},
-                         seconds);
+    measure_side_by_side("playing at the automatic pace",
+                         {{"numbers", p.pid, {}, {}}, {"its X server", our_server, {}, {}}}, seconds);
     close_program(p, w);
 
     kill(xterm, SIGTERM);

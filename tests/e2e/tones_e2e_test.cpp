@@ -21,9 +21,31 @@ struct Recording {
     std::vector<float> left;
 };
 
+// The program pauses its device while nothing plays. OpenAL Soft's wave writer, paused, writes its
+// sizes into the header and leaves its file position at byte 8, so after a resume its samples run
+// from byte 8 over the rest of the header, in its one format (32-bit float stereo at 44100 Hz), and
+// the data size that the last pause wrote at byte 64 (its header is 68 bytes) stands over the left
+// sample of frame 7.
+constexpr std::size_t overwritten_frame = (64 - 8) / 8;
+
+Recording read_resumed_wav(const std::string& bytes) {
+    Recording r;
+    r.channels = 2;
+    r.rate = 44100;
+    r.bits = 32;
+    for (std::size_t at = 8; at + 8 <= bytes.size(); at += 8) {
+        float v;
+        std::memcpy(&v, bytes.data() + at, 4);
+        r.left.push_back(v);
+    }
+    if (r.left.size() > overwritten_frame) r.left[overwritten_frame] = std::nanf("");
+    return r;
+}
+
 Recording read_wav(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    if (bytes.size() >= 12 && bytes.compare(8, 4, "WAVE") != 0) return read_resumed_wav(bytes);
     Recording r;
     std::size_t at = 12;
     while (at + 8 <= bytes.size()) {
@@ -74,9 +96,10 @@ std::vector<float> equal_scores_signal() {
     return expected;
 }
 
+// The overwritten sample (NaN) counts as silence here and is not compared below.
 std::size_t first_sound(const Recording& r) {
     std::size_t first = 0;
-    while (first < r.left.size() && r.left[first] == 0.0f) ++first;
+    while (first < r.left.size() && (r.left[first] == 0.0f || std::isnan(r.left[first]))) ++first;
     return first;
 }
 
@@ -99,12 +122,14 @@ Recording record_first_deal(const fs::path& dir) {
     EXPECT_TRUE(wait_for_line(window, "numbers--(a)automatic (m)manual?", 3000));
     type_string("m\r");
     EXPECT_TRUE(wait_for_line(window, "your turn", 3000));
-    // The writer mixes in real time: wait until it has written the whole signal and a little silence.
-    std::size_t want = 3 * 4096 + 4410;
+    // The writer mixes in real time: wait until it has written the signal's last sound.
+    std::vector<float> expected = equal_scores_signal();
+    std::size_t want = expected.size();
+    while (want > 0 && expected[want - 1] == 0.0f) --want;
     for (int waited = 0; waited < 10000; waited += 20) {
         Recording partial = read_wav(wav);
         std::size_t first = first_sound(partial);
-        if (first < partial.left.size() && partial.left.size() >= first + want) break;
+        if (first < partial.left.size() && partial.left.size() >= first - 1 + want) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     send_close_request(window);
@@ -121,11 +146,18 @@ std::string difference(const Recording& r, const std::vector<float>& expected, s
     if (first >= r.left.size()) return "nothing was heard";
     std::size_t start = first - 1; // every tone starts at the sample value 0
     for (at = 0; at < expected.size(); ++at) {
-        if (start + at >= r.left.size()) return "the recording ends early";
-        if (r.left[start + at] != expected[at]) return "a sample differs";
+        if (start + at >= r.left.size()) {
+            // The device is paused once the source has stopped, which may cut the silence that
+            // ends the last block short; silence is what it then plays.
+            for (; at < expected.size(); ++at)
+                if (expected[at] != 0.0f) return "the recording ends early";
+            return "";
+        }
+        if (r.left[start + at] != expected[at] && !std::isnan(r.left[start + at])) return "a sample differs";
     }
     for (std::size_t i = start + expected.size(); i < r.left.size(); ++i)
-        if (r.left[i] != 0.0f) return "sound after the signal at frame " + std::to_string(i - start);
+        if (r.left[i] != 0.0f && !std::isnan(r.left[i]))
+            return "sound after the signal at frame " + std::to_string(i - start);
     return "";
 }
 
