@@ -153,9 +153,12 @@ void repaint_window() {
         }
     }
     bool linear = w.smooth_scaling == 1 && w.full_screen_mode != 0 && scaled;
-    // A new frame shown 1:1 over the one the window holds: draw and show only its changes.
-    bool changes_only = from_frame && !w.must_redraw && !scaled && dx == 0 && dy == 0 && slot.based_on != 0 &&
-                        slot.based_on == front_holds && can_copy_to_window();
+    // A new frame over the one the window holds, in a window of exactly its size (no resize or
+    // full-screen change under way): draw and show only its changes. A rectangle copied to a
+    // window of another size would fall outside the buffer being copied.
+    bool changes_only = from_frame && !w.must_redraw && !w.reshape_pending && w.full_screen_mode == 0 &&
+                        slot.width == w.client_width && slot.height == w.client_height &&
+                        slot.based_on != 0 && slot.based_on == front_holds && can_copy_to_window();
     bool draw_changes_only = changes_only && slot.based_on == back_holds;
     int cx = slot.dirty_x, cw = slot.dirty_width, ch = slot.dirty_height;
     int cy = w.client_height - (slot.dirty_y + ch); // GL's rows count from the bottom

@@ -5,6 +5,8 @@
 #include "test_support.h"
 
 #include <gtest/gtest.h>
+#include <map>
+#include <random>
 
 namespace {
 
@@ -158,6 +160,96 @@ TEST_F(DisplayTest, ColoursComeFromThePalette) {
     const FrameSlot& f = show();
     EXPECT_EQ(f.pixels[0], 0xFFFFFF55u);
     EXPECT_EQ(f.pixels[8], 0xFFAA0000u);
+}
+
+// A blink of the cursor changes one cell: the frame says so, and says which frame it was drawn over,
+// so that the window uploads and shows only that cell.
+TEST_F(DisplayTest, BlinkFrameNamesTheOneCellItChanged) {
+    print_text("? ", false);
+    s.cursor_visible = 1;
+    ASSERT_GE(render(), 0);
+    const FrameSlot& first = show();
+    EXPECT_EQ(first.based_on, 0u);
+    EXPECT_EQ(first.dirty_width * first.dirty_height, 640 * 400);
+    std::uint64_t first_stamp = first.stamp.load();
+    frame_counter = 8; // the cursor's phase
+    ASSERT_GE(render(), 0);
+    const FrameSlot& blink = show();
+    EXPECT_EQ(blink.based_on, first_stamp);
+    EXPECT_EQ(blink.dirty_x, 16);
+    EXPECT_EQ(blink.dirty_y, 0);
+    EXPECT_EQ(blink.dirty_width, 8);
+    EXPECT_EQ(blink.dirty_height, 16);
+}
+
+// Every frame the renderer produces equals the screen drawn whole from the font and palette, and
+// every pixel that differs from the frame it was drawn over lies inside its changed rectangle:
+// random prints, colours, blinking text and cursor moves, with the window taking some frames and
+// skipping others. Cursor moves and visibility changes come with a blink phase change, which is
+// when the renderer takes them up.
+TEST_F(DisplayTest, IncrementalFramesEqualTheWholeScreenAndStayInsideTheirRectangle) {
+    auto model = [&](bool phase) {
+        std::vector<std::uint32_t> pixels(640 * 400);
+        int cursor = (s.cursor_row - 1) * 80 + (s.cursor_column - 1);
+        for (int i = 0; i < 2000; ++i) {
+            std::uint16_t cell = s.cells[std::size_t(i)];
+            int attribute = cell >> 8, fg = attribute & 15, bg = (attribute >> 4) & 7;
+            if ((attribute & 0x80) && phase) fg = bg;
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 8; ++x) {
+                    bool on = font_file()[std::size_t((cell & 0xFF) * 16 + y)] & (0x80 >> x);
+                    std::uint32_t colour = text_palette[on ? fg : bg];
+                    if (y == 14 && s.cursor_visible && phase && i == cursor)
+                        colour = text_palette[attribute & 15];
+                    pixels[std::size_t(((i / 80) * 16 + y) * 640 + (i % 80) * 8 + x)] = colour;
+                }
+        }
+        return pixels;
+    };
+    std::mt19937 random(20261215);
+    auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    std::map<std::uint64_t, std::vector<std::uint32_t>> produced;
+    int partial_frames = 0;
+    for (int step = 0; step < 400; ++step) {
+        switch (pick(6)) {
+        case 0:
+        case 1:
+        case 2:
+            for (int n = 1 + pick(20); n > 0; --n)
+                s.cells[std::size_t(pick(2000))] = std::uint16_t(pick(256) << 8 | pick(256));
+            break;
+        case 3:
+            s.cursor_row = std::int16_t(1 + pick(25));
+            s.cursor_column = std::int16_t(1 + pick(80));
+            frame_counter += 8;
+            break;
+        case 4:
+            s.cursor_visible = std::uint8_t(!s.cursor_visible);
+            frame_counter += 8;
+            break;
+        default: frame_counter += std::uint32_t(1 + pick(16)); break;
+        }
+        int index = render_frame(s);
+        if (index < 0) continue;
+        const FrameSlot& slot = frame_slots[index];
+        ASSERT_EQ(slot.pixels, model((frame_counter & 8) != 0)) << "step " << step;
+        if (slot.based_on != 0) {
+            ++partial_frames;
+            ASSERT_TRUE(produced.count(slot.based_on)) << "step " << step;
+            const std::vector<std::uint32_t>& before = produced[slot.based_on];
+            for (int y = 0; y < 400; ++y)
+                for (int x = 0; x < 640; ++x) {
+                    bool inside = x >= slot.dirty_x && x < slot.dirty_x + slot.dirty_width &&
+                                  y >= slot.dirty_y && y < slot.dirty_y + slot.dirty_height;
+                    std::size_t at = std::size_t(y * 640 + x);
+                    if (inside) continue;
+                    ASSERT_EQ(slot.pixels[at], before[at]) << "step " << step << " at " << x << "," << y;
+                }
+        }
+        produced[slot.stamp.load()] = slot.pixels;
+        if (pick(2)) take_slot_for_show();
+    }
+    EXPECT_GT(partial_frames, 100); // the rectangles were tried, not only whole frames
 }
 
 TEST_F(DisplayTest, SlotsTakeFreeFirstThenTheOldestReady) {

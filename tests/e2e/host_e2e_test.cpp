@@ -273,4 +273,24 @@ TEST_F(HostE2E, TableLivesBesideAnExecutableWithBackslashOrColonInItsName) {
     fs::remove_all(home);
 }
 
+// Lock keys reach the program as XKB indicator events: on and off, Caps Lock and Num Lock. On an X
+// server of the test's own, so that no lock stays on for the other tests' typing.
+TEST_F(HostE2E, LockKeyChangesReachTheProgramAsTheyHappen) {
+    PrivateXServer server = start_private_x_server();
+    ASSERT_FALSE(server.name.empty()) << "Xvfb did not start";
+    ASSERT_TRUE(use_display(server.name));
+    start("lock_keys", {"DISPLAY=" + server.name});
+    EXPECT_TRUE(wait_for_line(window, "caps lock off, num lock off", 5000));
+    set_lock_key("Caps_Lock", true);
+    EXPECT_TRUE(wait_for_line(window, "caps lock on , num lock off", 5000));
+    set_lock_key("Num_Lock", true);
+    EXPECT_TRUE(wait_for_line(window, "caps lock on , num lock on", 5000));
+    set_lock_key("Caps_Lock", false);
+    set_lock_key("Num_Lock", false);
+    EXPECT_TRUE(wait_for_line(window, "caps lock off, num lock off", 5000));
+    kill_program(program);
+    leave_display();
+    stop_private_x_server(server);
+}
+
 } // namespace

@@ -10,7 +10,9 @@
 #include "io/line_input.h"
 #include "io/pause.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 
 static void heartbeat_routine() {
@@ -70,6 +72,23 @@ static void high_score_updates_routine() {
     }
 }
 
+// Shows on row 1 which lock keys the program holds as on, looking every 20 ms.
+static void lock_keys_routine() {
+    for (;;) {
+        bool caps, num;
+        {
+            std::lock_guard lock(held_keys_mutex);
+            caps = std::find(held_keys.begin(), held_keys.end(), key_caps_lock_on) != held_keys.end();
+            num = std::find(held_keys.begin(), held_keys.end(), key_num_lock_on) != held_keys.end();
+        }
+        visible_screen.cursor_row = 1;
+        visible_screen.cursor_column = 1;
+        print_text(std::string("caps lock ") + (caps ? "on " : "off") + ", num lock " + (num ? "on " : "off"),
+                   false);
+        sleep_ms(20);
+    }
+}
+
 // Reads the table and shows it, as the end of a lost game does.
 static void show_table_routine() {
     GameState g;
@@ -89,6 +108,7 @@ static void probe_routine() {
     if (name == "error") error_routine();
     if (name == "high_score_updates") high_score_updates_routine();
     if (name == "show_table") show_table_routine();
+    if (name == "lock_keys") lock_keys_routine();
     input_routine();
 }
 

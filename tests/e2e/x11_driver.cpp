@@ -6,6 +6,7 @@
 
 #include "reference_frame.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -199,6 +200,12 @@ void type_string(const std::string& text) {
         else
             tap_key(std::string(1, c));
     }
+}
+
+void set_lock_key(const std::string& keysym, bool on) {
+    unsigned mask = XkbKeysymToModifiers(test_display(), XStringToKeysym(keysym.c_str()));
+    XkbLockModifiers(test_display(), XkbUseCoreKbd, mask, on ? mask : 0);
+    XSync(test_display(), False);
 }
 
 void send_close_request(Window w) {

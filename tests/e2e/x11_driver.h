@@ -51,6 +51,10 @@ WindowGeometry window_geometry(Window w);
 void tap_key(const std::string& keysym, const std::vector<std::string>& modifiers = {}, int settle_ms = 15);
 void type_string(const std::string& text);
 
+// Locks or unlocks a lock key's modifier ("Caps_Lock", "Num_Lock") through XKB, which turns its
+// indicator on or off as the key itself would.
+void set_lock_key(const std::string& keysym, bool on);
+
 void send_close_request(Window w);
 void resize_window(Window w, int width, int height);
 

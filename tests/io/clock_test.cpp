@@ -6,6 +6,7 @@
 #include "test_support.h"
 
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -109,6 +110,46 @@ TEST_F(ClockTest, PauseKeyHoldsTheWaitUntilTheNextKey) {
     EXPECT_EQ(sleeps, 200);
     EXPECT_EQ(host_state.paused.load(), 0);
     EXPECT_EQ(read_key(), ""); // the resuming key is consumed
+}
+
+// The one way to wait, on the real clock: another thread's wake ends it once the condition holds;
+// a wake with nothing changed does not; the deadline ends it otherwise.
+TEST_F(ClockTest, WaitEndsWhenWokenWithItsConditionOrAtItsDeadline) {
+    remove_virtual_clock();
+    Waiter waiter;
+    std::atomic<bool> ready{false};
+    std::thread other([&] {
+        wake(waiter); // nothing changed yet: the wait goes on
+        ready.store(true);
+        wake(waiter);
+    });
+    // A wake that got lost would leave this wait to its far deadline and return false.
+    EXPECT_TRUE(wait_until(waiter, ms_clock() + 60000, [&] { return ready.load(); }));
+    other.join();
+
+    std::int64_t deadline = ms_clock() + 30;
+    EXPECT_FALSE(wait_until(waiter, deadline, [] { return false; }));
+    EXPECT_GE(ms_clock(), deadline);
+    // A condition that already holds returns at once, whatever the deadline.
+    EXPECT_TRUE(wait_until(waiter, no_deadline, [] { return true; }));
+}
+
+// Under the virtual clock a wait sleeps in steps, so a test's hook makes things happen and
+// the deadline is met to the millisecond.
+TEST_F(ClockTest, VirtualWaitStepsUntilTheHookMakesItReadyOrTheDeadline) {
+    Waiter waiter;
+    bool ready = false;
+    int sleeps = 0;
+    virtual_clock.on_sleep = [&](int ms) {
+        EXPECT_LE(ms, virtual_wait_step_ms);
+        if (++sleeps == 3) ready = true;
+    };
+    EXPECT_TRUE(wait_until(waiter, no_deadline, [&] { return ready; }));
+    EXPECT_EQ(virtual_clock.slept_ms, 3 * virtual_wait_step_ms);
+    virtual_clock.slept_ms = 0;
+    virtual_clock.on_sleep = nullptr;
+    EXPECT_FALSE(wait_until(waiter, ms_clock() + 25, [] { return false; }));
+    EXPECT_EQ(virtual_clock.slept_ms, 25);
 }
 
 TEST_F(ClockTest, RealClockIsMonotonicMilliseconds) {
