@@ -49,22 +49,36 @@ static void scroll_up(TextScreen& s) {
     fill_row(s, s.print_bottom, blank_cell(s));
 }
 
-void new_line() {
-    TextScreen& s = output_target();
+// Only the screen the window shows wakes the housekeeping thread, once per operation: a line
+// input's redraw copy and each single character cost nothing.
+static void mark_if_visible(const TextScreen& s) {
+    if (&s == &visible_screen) mark_screen_changed();
+}
+
+static void next_line(TextScreen& s) {
     s.cursor_row += 1;
     s.cursor_column = 1;
     if (s.cursor_row > s.print_bottom) {
         scroll_up(s);
         s.cursor_row = s.print_bottom;
     }
-    mark_screen_changed();
+}
+
+static void put_cell_in(TextScreen& s, std::uint8_t code) {
+    std::size_t index = std::size_t(s.cursor_row - 1) * s.columns + std::size_t(s.cursor_column - 1);
+    s.cells[index] = std::uint16_t(text_attribute(s) << 8 | code);
+}
+
+void new_line() {
+    TextScreen& s = output_target();
+    next_line(s);
+    mark_if_visible(s);
 }
 
 void put_cell(std::uint8_t code) {
     TextScreen& s = output_target();
-    std::size_t index = std::size_t(s.cursor_row - 1) * s.columns + std::size_t(s.cursor_column - 1);
-    s.cells[index] = std::uint16_t(text_attribute(s) << 8 | code);
-    mark_screen_changed();
+    put_cell_in(s, code);
+    mark_if_visible(s);
 }
 
 void clear_screen() {
@@ -75,16 +89,16 @@ void clear_screen() {
     std::uint16_t blank = blank_cell(s);
     for (int row = s.print_top; row <= s.print_bottom; ++row) fill_row(s, row, blank);
     fill_row(s, s.rows, blank);
-    mark_screen_changed();
+    mark_if_visible(s);
 }
 
 // Prints one byte that is not a control code; returns whether it wrapped to a new line.
 static bool print_glyph(TextScreen& s, std::uint8_t c, bool line_follows) {
-    put_cell(c);
+    put_cell_in(s, c);
     s.cursor_column += 1;
     if (s.cursor_column <= s.columns) return false;
     if (line_follows) {
-        new_line();
+        next_line(s);
         return true;
     }
     s.cursor_column = std::int16_t(s.columns);
@@ -94,9 +108,12 @@ static bool print_glyph(TextScreen& s, std::uint8_t c, bool line_follows) {
 
 static void control_code(TextScreen& s, std::uint8_t c) {
     switch (c) {
-    case 7: sleep_ms(250); break;
+    case 7:
+        mark_if_visible(s); // what was printed before the bell shows during it
+        sleep_ms(250);
+        break;
     case 10:
-    case 13: new_line(); break;
+    case 13: next_line(s); break;
     case 11:
         s.cursor_column = 1;
         s.cursor_row = s.print_top;
@@ -164,8 +181,8 @@ void print_text(std::string_view text, bool end_line) {
             wrapped = print_glyph(s, c, end_line || !last);
         }
     }
-    if (end_line && !wrapped) new_line();
-    mark_screen_changed();
+    if (end_line && !wrapped) next_line(s);
+    mark_if_visible(s);
 }
 
 void make_fit(std::string_view text) {
@@ -179,7 +196,7 @@ TextScreen clone(const TextScreen& s) { return s; }
 void copy_cells_from(TextScreen& to, const TextScreen& from) {
     for (std::size_t i = 0; i < to.cells.size() && i < from.cells.size(); ++i)
         to.cells[i] = from.cells[i].get();
-    mark_screen_changed();
+    mark_if_visible(to);
 }
 
 std::string row_text(const TextScreen& s, int row) {

@@ -212,6 +212,7 @@ static bool submit_block(RawStream& st) {
     if (chosen < 0) return false;
     resume_device();
     st.buffer_state[chosen] = 1;
+    st.may_play = true;
     st.buffer_block[chosen] = read;
     alBufferData(st.buffers[chosen], AL_FORMAT_STEREO16, st.ring[std::size_t(read)].get(), block_bytes,
                  44100);
@@ -255,9 +256,12 @@ bool audio_service() {
     while (submit_block(st));
     bool waiting = st.read_index.load() != st.write_index.load(std::memory_order_acquire) ||
                    st.fill.load(std::memory_order_relaxed) > 0;
+    if (waiting) return true;
+    if (!st.may_play) return false; // already seen stopped: no need to ask OpenAL again
     ALint state = 0;
     alGetSourcei(st.source, AL_SOURCE_STATE, &state);
-    if (waiting || state == AL_PLAYING) return true;
+    if (state == AL_PLAYING) return true;
+    st.may_play = false;
     pause_device();
     return false;
 }

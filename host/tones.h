@@ -42,6 +42,8 @@ struct RawStream {
     // 0 unused, 1 queued, 2 played; written by the housekeeping thread, read by queued_seconds too.
     std::atomic<std::uint8_t> buffer_state[stream_buffers] = {};
     std::int32_t buffer_block[stream_buffers] = {};
+    // A block was queued since the source was last seen stopped. Housekeeping thread only.
+    bool may_play = false;
 };
 
 struct ToneSamples {
