@@ -112,7 +112,7 @@ void read_line(const std::vector<InputTarget>& targets, bool end_line) {
         std::string key;
         if (st.pending_spaces > 0) {
             --st.pending_spaces;
-            key = " ";
+            key.assign(1, ' ');
         } else {
             // A key entering the buffer and the stop request wake the program thread.
             wait_until(program_wakeup, no_deadline, [] {
