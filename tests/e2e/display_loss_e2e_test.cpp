@@ -4,6 +4,7 @@
 #include "x11_driver.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -72,10 +73,16 @@ struct DisplayLossE2E : ::testing::Test {
         leave_display(); // ours first: the test process must not lose a connection of its own
         auto before = std::chrono::steady_clock::now();
         stop_private_x_server(server);
-        bool ended = wait_for_exit(program, 2000);
+        // A generous deadline: a hang never ends, while a loaded machine may starve a sanitizer build
+        // for a second or two. How quickly it ends on a quiet machine is a figure in ./bench.sh.
+        bool ended = wait_for_exit(program, 20000);
         auto took =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - before);
-        ASSERT_TRUE(ended) << round << ": still running 2 s after the X server ended";
+        ASSERT_TRUE(ended) << round << ": still running 20 s after the X server ended; its threads:\n"
+                           << describe_threads(program);
+        if (took.count() > 2000)
+            std::fprintf(stderr, "%s: ended %lld ms after the X server\n", round.c_str(),
+                         (long long)took.count());
         EXPECT_EQ(program.exit_status, exit_lost_display)
             << round << " (ended after " << took.count() << " ms)";
         std::string said = read_file(home / "stderr.txt");

@@ -1,7 +1,8 @@
 // Figures of the running program under the X server, beside a blinking terminal as the yardstick:
 // launch to first frame; processor time and wake-ups of the program and of its X server while it
 // waits (at the pace question and at a manual-pace turn) and while it plays at the automatic pace;
-// the time from a key press to the changed frame on screen; and from a close request to the end.
+// the time from a key press to the changed frame on screen; and from a close request, or the loss
+// of the X server, to the end.
 // `xterm -bc` runs focused on an X server of its own over the same seconds, so each X server's
 // cost can be told apart.
 #include "x11_driver.h"
@@ -125,6 +126,37 @@ static void close_program(RunningProgram& p, Window w) {
                 ms_since(closed));
 }
 
+// The time from the X server's end to the end of the process, at the pace question, over a few
+// rounds: each on an X server of its own, so the suite's server stays.
+static void measure_display_loss(const std::string& program) {
+    std::vector<double> took;
+    for (int round = 0; round < 5; ++round) {
+        PrivateXServer server = start_private_x_server();
+        if (server.name.empty() || !use_display(server.name)) {
+            std::fprintf(stderr, "no X server for the display-loss rounds\n");
+            return;
+        }
+        RunningProgram p = start_program(program, "/", {"ALSOFT_DRIVERS=null", "DISPLAY=" + server.name});
+        Window w = find_window("Untitled", 5000);
+        Clock::time_point started = Clock::now();
+        while (w && !screen_has(w, prompt) && ms_since(started) < 5000) {
+        }
+        leave_display();
+        Clock::time_point lost = Clock::now();
+        stop_private_x_server(server);
+        if (!wait_for_exit(p, 10000)) {
+            std::fprintf(stderr, "the program outlived its display by 10 s\n");
+            kill_program(p);
+            return;
+        }
+        took.push_back(ms_since(lost));
+    }
+    std::sort(took.begin(), took.end());
+    std::printf("X server ended to the end of the process: median %.0f ms, worst %.0f ms (%zu rounds; "
+                "goal: within 2 s)\n",
+                took[took.size() / 2], took.back(), took.size());
+}
+
 int main(int argc, char** argv) {
     std::string program = argc > 1 ? argv[1] : NUMBERS_PATH;
     int seconds = argc > 2 ? std::atoi(argv[2]) : 20;
@@ -189,6 +221,8 @@ int main(int argc, char** argv) {
     measure_side_by_side("playing at the automatic pace",
                          {{"numbers", p.pid, {}, {}}, {"its X server", our_server, {}, {}}}, seconds);
     close_program(p, w);
+
+    measure_display_loss(program);
 
     kill(xterm, SIGTERM);
     waitpid(xterm, nullptr, 0);

@@ -14,6 +14,8 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <sys/wait.h>
 #include <thread>
@@ -66,6 +68,27 @@ void expect_no_sanitizer_report(RunningProgram& p) {
     wait_for_exit(p, 0);
     EXPECT_NE(p.exit_status, 66) << "the program's sanitizer reported a fault (see its output above)";
     EXPECT_NE(p.exit_status, 128 + SIGABRT) << "the program aborted";
+}
+
+std::string describe_threads(const RunningProgram& p) {
+    auto first_line = [](const std::string& path) {
+        std::ifstream in(path);
+        std::string line;
+        std::getline(in, line);
+        return line;
+    };
+    std::string out;
+    std::string task = "/proc/" + std::to_string(p.pid) + "/task";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(task, error)) {
+        std::string dir = entry.path().string();
+        std::string stat = first_line(dir + "/stat");
+        std::size_t close = stat.rfind(')');
+        char state = close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
+        out += entry.path().filename().string() + " " + first_line(dir + "/comm") + " " + state + " " +
+               first_line(dir + "/wchan") + "\n";
+    }
+    return out.empty() ? "no threads to show\n" : out;
 }
 
 static Display* chosen_display = nullptr;

@@ -25,6 +25,8 @@ bool wait_for_exit(RunningProgram& p, int timeout_ms);
 void kill_program(RunningProgram& p);
 // A sanitizer build ends the program with status 66 or an abort when it reports anything.
 void expect_no_sanitizer_report(RunningProgram& p);
+// Where each thread of a running process stands (name, state, kernel wait), for a failure message.
+std::string describe_threads(const RunningProgram& p);
 
 _XDisplay* test_display();
 // Points every function below at a connection of its own to another X server; false when it
