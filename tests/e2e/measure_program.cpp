@@ -134,6 +134,7 @@ static void measure_display_loss(const std::string& program) {
         PrivateXServer server = start_private_x_server();
         if (server.name.empty() || !use_display(server.name)) {
             std::fprintf(stderr, "no X server for the display-loss rounds\n");
+            stop_private_x_server(server);
             return;
         }
         RunningProgram p = start_program(program, "/", {"ALSOFT_DRIVERS=null", "DISPLAY=" + server.name});
