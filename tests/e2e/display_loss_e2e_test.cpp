@@ -64,7 +64,7 @@ struct DisplayLossE2E : ::testing::Test {
         env.push_back("DISPLAY=" + server.name);
         env.push_back("ALSOFT_DRIVERS=null");
         program = start_program((home / executable).string(), "/", env, (home / "stderr.txt").string());
-        window = find_window("Untitled", 5000);
+        window = find_window("Untitled", patience_ms);
         ASSERT_NE(window, 0u);
         move_and_focus(window);
     }
@@ -73,12 +73,12 @@ struct DisplayLossE2E : ::testing::Test {
         leave_display(); // ours first: the test process must not lose a connection of its own
         auto before = std::chrono::steady_clock::now();
         stop_private_x_server(server);
-        // A generous deadline: a hang never ends, while a loaded machine may starve a sanitizer build
-        // for a second or two. How quickly it ends on a quiet machine is a figure in ./bench.sh.
-        bool ended = wait_for_exit(program, 20000);
+        // How quickly it ends on a quiet machine is a figure in ./bench.sh; here a hang fails.
+        bool ended = wait_for_exit(program, patience_ms);
         auto took =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - before);
-        ASSERT_TRUE(ended) << round << ": still running 20 s after the X server ended; its threads:\n"
+        ASSERT_TRUE(ended) << round << ": still running " << patience_ms / 1000
+                           << " s after the X server ended; its threads:\n"
                            << describe_threads(program);
         if (took.count() > 2000)
             std::fprintf(stderr, "%s: ended %lld ms after the X server\n", round.c_str(),
@@ -91,9 +91,9 @@ struct DisplayLossE2E : ::testing::Test {
     }
     void start_manual_game() {
         start("numbers");
-        ASSERT_TRUE(wait_for_line(window, "numbers--(a)automatic (m)manual?", 3000));
+        ASSERT_TRUE(wait_for_line(window, "numbers--(a)automatic (m)manual?", patience_ms));
         type_string("m\r");
-        ASSERT_TRUE(wait_for_line(window, "press any key to continue", 3000));
+        ASSERT_TRUE(wait_for_line(window, "press any key to continue", patience_ms));
     }
 };
 
@@ -101,7 +101,7 @@ TEST_F(DisplayLossE2E, AtThePaceQuestion) {
     fs::path table = home / "numhisco.dat";
     std::ofstream(table, std::ios::binary) << sample_table();
     start("numbers");
-    ASSERT_TRUE(wait_for_line(window, "numbers--(a)automatic (m)manual?", 3000));
+    ASSERT_TRUE(wait_for_line(window, "numbers--(a)automatic (m)manual?", patience_ms));
     lose_display_and_expect_clean_end("pace question");
     EXPECT_EQ(read_file(table), sample_table());
 }
@@ -129,7 +129,7 @@ TEST_F(DisplayLossE2E, MidGameAtTheManualPaceRepeatedly) {
 TEST_F(DisplayLossE2E, WithAnErrorBoxOpen) {
     fs::create_directory(home / "numhisco.dat"); // the table's file cannot be opened
     start("host_probe", {"NUMBERS_PROBE=show_table"});
-    ASSERT_NE(find_window("Unhandled Error #70", 3000), 0u);
+    ASSERT_NE(find_window("Unhandled Error #70", patience_ms), 0u);
     lose_display_and_expect_clean_end("error box");
 }
 

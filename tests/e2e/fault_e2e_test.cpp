@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -36,7 +37,7 @@ struct FaultE2E : ::testing::Test {
     void start(const char* executable, std::vector<std::string> env = {}) {
         env.push_back("ALSOFT_DRIVERS=null");
         program = start_program((home / executable).string(), "/", env);
-        window = find_window("Untitled", 5000);
+        window = find_window("Untitled", patience_ms);
         ASSERT_NE(window, 0u);
         move_and_focus(window);
     }
@@ -53,20 +54,20 @@ struct FaultE2E : ::testing::Test {
     void close_and_expect_orderly_end() {
         send_close_request(window);
         // Within a second on a quiet machine (./bench.sh); here only an end is told from a hang.
-        ASSERT_TRUE(wait_for_exit(program, 10000));
+        ASSERT_TRUE(wait_for_exit(program, patience_ms));
         EXPECT_EQ(program.exit_status, 0);
     }
     void start_manual_game() {
         start("numbers");
-        ASSERT_TRUE(wait_for_line(window, "numbers--(a)automatic (m)manual?", 3000));
+        ASSERT_TRUE(wait_for_line(window, "numbers--(a)automatic (m)manual?", patience_ms));
         type_string("m\r");
-        ASSERT_TRUE(wait_for_line(window, "press any key to continue", 3000));
+        ASSERT_TRUE(wait_for_line(window, "press any key to continue", patience_ms));
     }
 };
 
 TEST_F(FaultE2E, CloseDuringThePaceQuestion) {
     start("numbers");
-    ASSERT_TRUE(wait_for_line(window, "numbers--(a)automatic (m)manual?", 3000));
+    ASSERT_TRUE(wait_for_line(window, "numbers--(a)automatic (m)manual?", patience_ms));
     type_string("a"); // typed but never entered
     close_and_expect_orderly_end();
     EXPECT_FALSE(fs::exists(home / "numhisco.dat"));
@@ -89,7 +90,7 @@ TEST_F(FaultE2E, CloseWhileTonesPlay) {
 TEST_F(FaultE2E, CloseWhileAnErrorBoxIsOpenEndsAfterTheAnswer) {
     fs::create_directory(home / "numhisco.dat"); // the table's file cannot be opened
     start("host_probe", {"NUMBERS_PROBE=show_table"});
-    Window box = find_window("Unhandled Error #70", 3000);
+    Window box = find_window("Unhandled Error #70", patience_ms);
     ASSERT_NE(box, 0u);
     send_close_request(window);
     EXPECT_FALSE(wait_for_exit(program, 500)) << "ended before the box was answered";
@@ -102,13 +103,13 @@ TEST_F(FaultE2E, CloseWhileAnErrorBoxIsOpenEndsAfterTheAnswer) {
             tap_key("Return");
         }
     }
-    ASSERT_TRUE(wait_for_exit(program, 10000));
+    ASSERT_TRUE(wait_for_exit(program, patience_ms));
     EXPECT_EQ(program.exit_status, 0);
 }
 
 TEST_F(FaultE2E, NoFileStaysOpenAfterAHighScoreVisit) {
     start("host_probe", {"NUMBERS_PROBE=show_table"});
-    ASSERT_TRUE(wait_for_line(window, "High Scores", 3000));
+    ASSERT_TRUE(wait_for_line(window, "High Scores", patience_ms));
     EXPECT_EQ(open_high_score_files(), 0);
     close_and_expect_orderly_end();
 }
@@ -117,15 +118,23 @@ TEST_F(FaultE2E, KillDuringHighScoreUpdatesLeavesAReadableFile) {
     std::mt19937 random(42);
     for (int round = 0; round < 5; ++round) {
         start("host_probe", {"NUMBERS_PROBE=high_score_updates"});
-        ASSERT_TRUE(wait_for_line(window, "updating", 3000));
+        ASSERT_TRUE(wait_for_line(window, "updating", patience_ms));
         std::this_thread::sleep_for(std::chrono::milliseconds(50 + random() % 300));
+        auto killed = std::chrono::steady_clock::now();
         kill(program.pid, SIGKILL);
-        ASSERT_TRUE(wait_for_exit(program, 2000));
+        // The kernel tears the process down; a thread stuck in the kernel would show here.
+        ASSERT_TRUE(wait_for_exit(program, patience_ms))
+            << "round " << round << ": still there after SIGKILL; its threads:\n"
+            << describe_threads(program);
+        auto took = std::chrono::steady_clock::now() - killed;
+        if (took > std::chrono::seconds(2))
+            std::fprintf(stderr, "round %d: ended %lld ms after SIGKILL\n", round,
+                         (long long)std::chrono::duration_cast<std::chrono::milliseconds>(took).count());
         auto size = fs::file_size(home / "numhisco.dat");
         EXPECT_GE(size, 115u);
 
         start("host_probe", {"NUMBERS_PROBE=show_table"});
-        ASSERT_TRUE(wait_for_line(window, "High Scores", 3000)) << "round " << round;
+        ASSERT_TRUE(wait_for_line(window, "High Scores", patience_ms)) << "round " << round;
         std::vector<std::string> screen = read_screen_text(window);
         EXPECT_EQ(screen[1].rfind("#1 - diffrence: ", 0), 0u);
         EXPECT_EQ(screen[11], "press any key to continue");

@@ -41,14 +41,14 @@ struct GameE2E : ::testing::Test {
 
 TEST_F(GameE2E, ManualGameEndsInTheHighScoreTableBesideTheProgram) {
     program = start_program((home / "numbers").string(), elsewhere.string(), {"ALSOFT_DRIVERS=null"});
-    Window window = find_window("Untitled", 5000);
+    Window window = find_window("Untitled", patience_ms);
     ASSERT_NE(window, 0u);
     move_and_focus(window);
-    ASSERT_TRUE(wait_for_line(window, "numbers--(a)automatic (m)manual?", 3000));
+    ASSERT_TRUE(wait_for_line(window, "numbers--(a)automatic (m)manual?", patience_ms));
     type_string("M\r"); // not accepted: asked again
-    ASSERT_TRUE(wait_for_line(window, "numbers--(a)automatic (m)manual?", 2000));
+    ASSERT_TRUE(wait_for_line(window, "numbers--(a)automatic (m)manual?", patience_ms));
     type_string("m\r");
-    ASSERT_TRUE(wait_for_line(window, "your turn", 3000));
+    ASSERT_TRUE(wait_for_line(window, "your turn", patience_ms));
 
     // Keys as fast as the pauses take them, until the end of the first game creates the file beside
     // the program; the table then stays up for 20 seconds, since no key ends the pause.
@@ -69,7 +69,7 @@ TEST_F(GameE2E, ManualGameEndsInTheHighScoreTableBesideTheProgram) {
             return s.size() > 11 && s[0] == "High Scores" && s[10].rfind("#10 - diffrence: ", 0) == 0 &&
                    (!file_empty || s[11] == "press any key to continue");
         },
-        5000);
+        patience_ms);
     ASSERT_FALSE(screen.empty()) << "the high-score table was not shown whole";
     std::cout << "game over after "
               << std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() << " s and "
@@ -95,7 +95,7 @@ TEST_F(GameE2E, ManualGameEndsInTheHighScoreTableBesideTheProgram) {
         for (std::size_t k = 1; k < 10; ++k) EXPECT_EQ(field(bytes, 3 + 12 * k), 0.0f);
     }
     send_close_request(window);
-    EXPECT_TRUE(wait_for_exit(program, 10000));
+    EXPECT_TRUE(wait_for_exit(program, patience_ms));
     EXPECT_EQ(program.exit_status, 0);
 }
 

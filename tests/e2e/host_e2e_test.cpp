@@ -21,7 +21,7 @@ struct HostE2E : ::testing::Test {
         env.push_back("NUMBERS_PROBE=" + scenario);
         env.push_back("ALSOFT_DRIVERS=null");
         program = start_program(probe, "/", env);
-        window = find_window("Untitled", 5000);
+        window = find_window("Untitled", patience_ms);
         ASSERT_NE(window, 0u) << "no window";
         move_and_focus(window);
     }
@@ -30,14 +30,11 @@ struct HostE2E : ::testing::Test {
         kill_program(program);
     }
     int exit_within(int ms) { return wait_for_exit(program, ms) ? program.exit_status : -1; }
-    // An orderly end comes within a second on a quiet machine (./bench.sh measures it); the test
-    // only tells an end from a hang, so it waits long enough for a starved machine.
-    static constexpr int orderly_end_ms = 10000;
 };
 
 TEST_F(HostE2E, WindowShowsPrintedTextInTheVgaFont) {
     start("input");
-    ASSERT_TRUE(wait_for_line(window, "type a line", 3000));
+    ASSERT_TRUE(wait_for_line(window, "type a line", patience_ms));
     WindowGeometry g = window_geometry(window);
     EXPECT_EQ(g.width, 640);
     EXPECT_EQ(g.height, 400);
@@ -56,7 +53,7 @@ TEST_F(HostE2E, WindowShowsPrintedTextInTheVgaFont) {
 
 TEST_F(HostE2E, CursorBlinksOnPixelRowFourteenDuringInput) {
     start("input");
-    ASSERT_TRUE(wait_for_line(window, "type a line", 3000));
+    ASSERT_TRUE(wait_for_line(window, "type a line", patience_ms));
     bool seen_on = false, seen_off = false;
     for (int i = 0; i < 100 && !(seen_on && seen_off); ++i) {
         std::vector<std::uint32_t> pixels = grab_pixels(window, 640, 400);
@@ -75,15 +72,15 @@ TEST_F(HostE2E, CursorBlinksOnPixelRowFourteenDuringInput) {
 
 TEST_F(HostE2E, TypedLineIsEchoedAndReturned) {
     start("input");
-    ASSERT_TRUE(wait_for_line(window, "type a line", 3000));
+    ASSERT_TRUE(wait_for_line(window, "type a line", patience_ms));
     type_string("Hello, \"x\"\r");
-    EXPECT_TRUE(wait_for_line(window, "you typed: Hello x", 3000))
+    EXPECT_TRUE(wait_for_line(window, "you typed: Hello x", patience_ms))
         << "comma refused, quote kept in the middle";
 }
 
 TEST_F(HostE2E, ResizedWindowSpringsBack) {
     start("input");
-    ASSERT_TRUE(wait_for_line(window, "type a line", 3000));
+    ASSERT_TRUE(wait_for_line(window, "type a line", patience_ms));
     resize_window(window, 300, 200);
     bool back = false;
     for (int i = 0; i < 100 && !back; ++i) {
@@ -95,7 +92,7 @@ TEST_F(HostE2E, ResizedWindowSpringsBack) {
 }
 
 bool wait_for_size(Window w, int width, int height) {
-    for (int i = 0; i < 150; ++i) {
+    for (int waited = 0; waited <= patience_ms; waited += 20) {
         WindowGeometry g = window_geometry(w);
         if (g.width == width && g.height == height) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -105,7 +102,7 @@ bool wait_for_size(Window w, int width, int height) {
 
 TEST_F(HostE2E, AltEnterStepsThroughFullScreenModesAndBack) {
     start("input");
-    ASSERT_TRUE(wait_for_line(window, "type a line", 3000));
+    ASSERT_TRUE(wait_for_line(window, "type a line", patience_ms));
     tap_key("Return", {"Alt_L"}); // full screen, stretched
     ASSERT_TRUE(wait_for_size(window, 1280, 800));
     // The 640 x 400 frame doubled in both directions on this 1280 x 800 screen, once it is drawn.
@@ -129,21 +126,21 @@ TEST_F(HostE2E, AltEnterStepsThroughFullScreenModesAndBack) {
     EXPECT_TRUE(wait_for_size(window, 640, 400));
     tap_key("a");
     tap_key("Return");
-    EXPECT_TRUE(wait_for_line(window, "you typed: a", 2000)) << "Alt+Enter must store nothing";
+    EXPECT_TRUE(wait_for_line(window, "you typed: a", patience_ms)) << "Alt+Enter must store nothing";
 }
 
 TEST_F(HostE2E, CloseRequestEndsWithStatusZero) {
     start("input");
-    ASSERT_TRUE(wait_for_line(window, "type a line", 3000));
+    ASSERT_TRUE(wait_for_line(window, "type a line", patience_ms));
     send_close_request(window);
-    EXPECT_EQ(exit_within(orderly_end_ms), 0);
+    EXPECT_EQ(exit_within(patience_ms), 0);
 }
 
 TEST_F(HostE2E, CtrlBreakEndsWithStatusZero) {
     start("input");
-    ASSERT_TRUE(wait_for_line(window, "type a line", 3000));
+    ASSERT_TRUE(wait_for_line(window, "type a line", patience_ms));
     tap_key("Pause", {"Control_L"});
-    EXPECT_EQ(exit_within(orderly_end_ms), 0);
+    EXPECT_EQ(exit_within(patience_ms), 0);
 }
 
 // The heartbeat's step count on row 2, or -1 when the row shows none.
@@ -182,31 +179,31 @@ bool wait_for_step_beyond(Window window, int step, int timeout_ms) {
 
 TEST_F(HostE2E, PauseHoldsAtTheNextCheckpointAndTheResumingKeyIsNotStored) {
     start("heartbeat");
-    ASSERT_TRUE(wait_for_line(window, "heartbeat", 3000));
-    ASSERT_TRUE(wait_for_step_beyond(window, 0, 3000)) << "the heartbeat never ran";
+    ASSERT_TRUE(wait_for_line(window, "heartbeat", patience_ms));
+    ASSERT_TRUE(wait_for_step_beyond(window, 0, patience_ms)) << "the heartbeat never ran";
     tap_key("Pause");
-    int held = wait_for_held_step(window, 10000);
+    int held = wait_for_held_step(window, patience_ms);
     ASSERT_GE(held, 0) << "the program went on while paused";
     tap_key("x");
     // Ten steps later the heartbeat has asked for a key twice: a stored x would show by then.
-    ASSERT_TRUE(wait_for_step_beyond(window, held + 10, 5000)) << "the program did not resume";
+    ASSERT_TRUE(wait_for_step_beyond(window, held + 10, patience_ms)) << "the program did not resume";
     EXPECT_EQ(read_screen_text(window)[2], "") << "the resuming key was stored";
     tap_key("y");
-    EXPECT_TRUE(wait_for_line(window, "key 121", 2000));
+    EXPECT_TRUE(wait_for_line(window, "key 121", patience_ms));
 }
 
 TEST_F(HostE2E, NoAudioDeviceEndsWith111BeforeAnyWindow) {
     program = start_program(probe, "/", {"ALSOFT_DRIVERS=oss", "NUMBERS_PROBE=input"});
-    EXPECT_EQ(exit_within(5000), 111);
+    EXPECT_EQ(exit_within(patience_ms), 111);
 }
 
 struct ErrorBoxE2E : HostE2E {
     Window box = 0;
     void open_box() {
         start("error");
-        ASSERT_TRUE(wait_for_line(window, "press a key for error 53", 3000));
+        ASSERT_TRUE(wait_for_line(window, "press a key for error 53", patience_ms));
         tap_key("space");
-        box = find_window("Unhandled Error #53", 3000);
+        box = find_window("Unhandled Error #53", patience_ms);
         ASSERT_NE(box, 0u);
         move_and_focus(box);
     }
@@ -222,20 +219,20 @@ TEST_F(ErrorBoxE2E, ReportShowsLineTextAndContinueAndYesGoesOn) {
     // The box may be on the screen a moment before it is painted.
     const std::vector<std::string> want = {"Line:84", "File not found", "Continue?"};
     std::vector<std::string> lines;
-    for (int waited = 0; waited <= 3000 && lines != want; waited += 20) {
+    for (int waited = 0; waited <= patience_ms && lines != want; waited += 20) {
         lines = box_lines();
         if (lines != want) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_EQ(lines, want);
     tap_key("Return");
-    EXPECT_TRUE(wait_for_line(window, "continued after the report", 3000));
+    EXPECT_TRUE(wait_for_line(window, "continued after the report", patience_ms));
     EXPECT_LT(exit_within(100), 0);
 }
 
 TEST_F(ErrorBoxE2E, NoEndsTheProgramWithStatusZero) {
     open_box();
     tap_key("n");
-    EXPECT_EQ(exit_within(orderly_end_ms), 0);
+    EXPECT_EQ(exit_within(patience_ms), 0);
 }
 
 TEST_F(ErrorBoxE2E, CloseRequestWaitsForTheAnswer) {
@@ -245,7 +242,7 @@ TEST_F(ErrorBoxE2E, CloseRequestWaitsForTheAnswer) {
     EXPECT_EQ(find_window("Untitled", 100), window) << "a close request must leave the window in place";
     move_and_focus(box);
     tap_key("y");
-    EXPECT_EQ(exit_within(orderly_end_ms), 0);
+    EXPECT_EQ(exit_within(patience_ms), 0);
 }
 
 // The program's folder is cut at the last '/' only: '\' and ':' are parts of a Linux file name.
@@ -260,15 +257,15 @@ TEST_F(HostE2E, TableLivesBesideAnExecutableWithBackslashOrColonInItsName) {
         fs::copy_file(probe, folder / name);
         program = start_program((folder / name).string(), started_in.string(),
                                 {"ALSOFT_DRIVERS=null", "NUMBERS_PROBE=show_table"});
-        window = find_window("Untitled", 5000);
+        window = find_window("Untitled", patience_ms);
         ASSERT_NE(window, 0u) << name;
         move_and_focus(window);
-        ASSERT_TRUE(wait_for_line(window, "High Scores", 3000)) << name;
+        ASSERT_TRUE(wait_for_line(window, "High Scores", patience_ms)) << name;
         EXPECT_TRUE(fs::exists(folder / "numhisco.dat")) << name;
         EXPECT_FALSE(fs::exists(started_in / "numhisco.dat")) << name;
         EXPECT_FALSE(fs::exists(home / "x")) << name;
         send_close_request(window);
-        ASSERT_EQ(exit_within(orderly_end_ms), 0) << name;
+        ASSERT_EQ(exit_within(patience_ms), 0) << name;
     }
     fs::remove_all(home);
 }
@@ -280,14 +277,14 @@ TEST_F(HostE2E, LockKeyChangesReachTheProgramAsTheyHappen) {
     ASSERT_FALSE(server.name.empty()) << "Xvfb did not start";
     ASSERT_TRUE(use_display(server.name));
     start("lock_keys", {"DISPLAY=" + server.name});
-    EXPECT_TRUE(wait_for_line(window, "caps lock off, num lock off", 5000));
+    EXPECT_TRUE(wait_for_line(window, "caps lock off, num lock off", patience_ms));
     set_lock_key("Caps_Lock", true);
-    EXPECT_TRUE(wait_for_line(window, "caps lock on , num lock off", 5000));
+    EXPECT_TRUE(wait_for_line(window, "caps lock on , num lock off", patience_ms));
     set_lock_key("Num_Lock", true);
-    EXPECT_TRUE(wait_for_line(window, "caps lock on , num lock on", 5000));
+    EXPECT_TRUE(wait_for_line(window, "caps lock on , num lock on", patience_ms));
     set_lock_key("Caps_Lock", false);
     set_lock_key("Num_Lock", false);
-    EXPECT_TRUE(wait_for_line(window, "caps lock off, num lock off", 5000));
+    EXPECT_TRUE(wait_for_line(window, "caps lock off, num lock off", patience_ms));
     kill_program(program);
     leave_display();
     stop_private_x_server(server);

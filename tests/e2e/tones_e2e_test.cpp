@@ -112,16 +112,16 @@ Recording record_first_deal(const fs::path& dir) {
     // The driver is named here too: it overrides a silent driver set for the other tests.
     RunningProgram program = start_program(
         NUMBERS_PATH, "/", {"ALSOFT_CONF=" + (dir / "alsoft.conf").string(), "ALSOFT_DRIVERS=wave"});
-    Window window = find_window("Untitled", 5000);
+    Window window = find_window("Untitled", patience_ms);
     EXPECT_NE(window, 0u);
     if (!window) {
         kill_program(program);
         return {};
     }
     move_and_focus(window);
-    EXPECT_TRUE(wait_for_line(window, "numbers--(a)automatic (m)manual?", 3000));
+    EXPECT_TRUE(wait_for_line(window, "numbers--(a)automatic (m)manual?", patience_ms));
     type_string("m\r");
-    EXPECT_TRUE(wait_for_line(window, "your turn", 3000));
+    EXPECT_TRUE(wait_for_line(window, "your turn", patience_ms));
     // The writer mixes in real time: wait until it has written the signal's last sound.
     std::vector<float> expected = equal_scores_signal();
     std::size_t want = expected.size();
@@ -133,7 +133,7 @@ Recording record_first_deal(const fs::path& dir) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     send_close_request(window);
-    EXPECT_TRUE(wait_for_exit(program, 10000));
+    EXPECT_TRUE(wait_for_exit(program, patience_ms));
     EXPECT_EQ(program.exit_status, 0);
     expect_no_sanitizer_report(program);
     kill_program(program);

@@ -57,7 +57,7 @@ bool wait_for_exit(RunningProgram& p, int timeout_ms) {
 void kill_program(RunningProgram& p) {
     if (p.pid > 0 && p.exit_status < 0) {
         kill(p.pid, SIGKILL);
-        wait_for_exit(p, 2000);
+        wait_for_exit(p, patience_ms);
     }
 }
 

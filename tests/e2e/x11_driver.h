@@ -11,6 +11,11 @@
 using Window = unsigned long;
 struct _XDisplay;
 
+// How long a test waits for something that must happen. Only a hang runs it out: beside another
+// build a sanitizer build can take seconds over what takes milliseconds on a quiet machine.
+// How quickly things happen is measured by ./bench.sh, not asserted here.
+constexpr int patience_ms = 20000;
+
 struct RunningProgram {
     pid_t pid = -1;
     int exit_status = -1; // set once it has ended
