@@ -1,13 +1,13 @@
 // Timings of the hot paths: number text, printing, rendering, tones, line input and game turns.
-#include "console/frames.h"
-#include "console/number_text.h"
-#include "console/text_screen.h"
-#include "game/game_state.h"
-#include "host/host.h"
-#include "host/tones.h"
-#include "io/clock.h"
-#include "io/keyboard.h"
-#include "io/line_input.h"
+#include "core/console/frames.h"
+#include "core/console/keyboard.h"
+#include "core/console/line_input.h"
+#include "core/console/number_text.h"
+#include "core/console/text_screen.h"
+#include "core/console/tones.h"
+#include "core/game/game_state.h"
+#include "core/host/host.h"
+#include "core/runtime/clock.h"
 
 #include <benchmark/benchmark.h>
 #include <functional>

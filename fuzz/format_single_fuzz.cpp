@@ -1,5 +1,5 @@
 // format_single over raw 32-bit patterns, against the C library's %.6e digits.
-#include "console/number_text.h"
+#include "core/console/number_text.h"
 #include "fuzz_support.h"
 #include "number_text_oracle.h"
 

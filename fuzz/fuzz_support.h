@@ -1,12 +1,12 @@
 // What every fuzz target needs: a clock that sleeps at once, silent message boxes, a fresh host.
 #pragma once
-#include "console/text_screen.h"
-#include "host/host.h"
-#include "host/message_box.h"
-#include "host/tones.h"
-#include "io/binary_file.h"
-#include "io/clock.h"
-#include "io/keyboard.h"
+#include "core/console/binary_file.h"
+#include "core/console/keyboard.h"
+#include "core/console/text_screen.h"
+#include "core/console/tones.h"
+#include "core/host/host.h"
+#include "core/runtime/clock.h"
+#include "core/runtime/message_box.h"
 
 #include <cstdlib>
 

@@ -1,6 +1,6 @@
 // The high-score read and update over arbitrary file bytes: no crash, the file never shorter.
+#include "core/game/game_state.h"
 #include "fuzz_support.h"
-#include "game/game_state.h"
 
 #include <cstring>
 #include <filesystem>

@@ -1,7 +1,7 @@
 // read_line over random key sequences: the text never exceeds 255 bytes, and the screen is always the
 // copy taken at the start with the accepted text echoed onto it.
+#include "core/console/line_input.h"
 #include "fuzz_support.h"
-#include "io/line_input.h"
 
 #include <string>
 

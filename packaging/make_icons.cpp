@@ -1,6 +1,6 @@
 // Draws the program's icons at build time from the VGA font it embeds: the digits "1" to "4" of
 // the game's hands in its light grey on black, scaled by whole pixels to each hicolor size.
-#include "console/font.h"
+#include "core/console/font.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,13 +1,13 @@
 #include "test_support.h"
 
-#include "console/frames.h"
-#include "console/text_screen.h"
-#include "host/host.h"
-#include "host/tones.h"
-#include "io/binary_file.h"
-#include "io/clock.h"
-#include "io/keyboard.h"
-#include "io/random.h"
+#include "core/console/binary_file.h"
+#include "core/console/frames.h"
+#include "core/console/keyboard.h"
+#include "core/console/random.h"
+#include "core/console/text_screen.h"
+#include "core/console/tones.h"
+#include "core/host/host.h"
+#include "core/runtime/clock.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +33,7 @@ void reset_host() {
     // Some tests fork with threads running (the audio mixer, parked program threads): the child
     // re-runs the test binary instead of continuing a copy of a threaded process.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    platform = &null_platform;
     reset_process_state();
     record_message_boxes();
 }

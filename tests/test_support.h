@@ -1,7 +1,7 @@
 // Shared fixtures: the reset, typed keys, and recorded message boxes.
 #pragma once
-#include "host/message_box.h"
-#include "io/clock.h" // the virtual clock
+#include "core/runtime/clock.h" // the virtual clock
+#include "core/runtime/message_box.h"
 
 #include <atomic>
 #include <cstdint>

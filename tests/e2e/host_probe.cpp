@@ -1,14 +1,15 @@
 // The real host with a small scripted routine on the program thread instead of the game, so that
 // tests can reach the host's paths (error boxes, Pause) directly. Test tool only.
-#include "console/text_screen.h"
-#include "game/game_state.h"
-#include "host/errors.h"
-#include "host/host.h"
-#include "host/program_thread.h"
-#include "io/clock.h"
-#include "io/keyboard.h"
-#include "io/line_input.h"
-#include "io/pause.h"
+#include "core/console/keyboard.h"
+#include "core/console/line_input.h"
+#include "core/console/pause.h"
+#include "core/console/text_screen.h"
+#include "core/game/game_state.h"
+#include "core/host/host.h"
+#include "core/runtime/clock.h"
+#include "core/runtime/errors.h"
+#include "core/runtime/program_thread.h"
+#include "platform/x11/x11_platform.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -113,6 +114,7 @@ static void probe_routine() {
 }
 
 int main(int argc, char** argv) {
+    platform = &x11_platform;
     program_routine = probe_routine;
     return host_main(argc, argv);
 }

@@ -1,6 +1,6 @@
 // The opening tones of the first deal, recorded from the real program through OpenAL Soft's
 // wave writer and compared sample for sample with the synthesized tones.
-#include "host/tones.h"
+#include "core/console/tones.h"
 #include "x11_driver.h"
 
 #include <cmath>

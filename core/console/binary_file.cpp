@@ -1,0 +1,199 @@
+#include "core/console/binary_file.h"
+
+#include "core/runtime/errors.h"
+#include "core/runtime/host_state.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+struct OpenFile {
+    bool in_use = false;
+    bool readable = false;
+    bool writable = false;
+    FileMode mode = FileMode::binary;
+    std::int32_t file_number = 0;
+    std::uint64_t position = 0;
+    bool at_end = false;
+    int handle = -1;
+};
+
+// Every open file, reached by its number. Program thread only (and the shutdown, once the
+// program thread has parked).
+struct FileTable {
+    std::vector<std::int32_t> number_to_slot; // index n - 1: slot of file n, or -1
+    std::vector<OpenFile> slots;
+    std::vector<std::int32_t> free_slots;
+};
+static FileTable files;
+
+static std::int32_t& table_entry(std::int32_t n) {
+    if (std::size_t(n) > files.number_to_slot.size()) files.number_to_slot.resize(std::size_t(n), -1);
+    return files.number_to_slot[std::size_t(n - 1)];
+}
+
+std::int32_t open_error_for(int reason) {
+    switch (reason) {
+    case ENOENT:
+    case ENOTDIR: return 76;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY:
+    case EISDIR: return 70;
+    case ENXIO:
+    case ENODEV: return 68;
+    default: return 53;
+    }
+}
+
+// Open-or-create without truncating; a folder of that name is refused as the system refuses it there.
+static int open_or_create(const std::string& path, int access) {
+    int fd = ::open(path.c_str(), access | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return -1;
+    struct stat info;
+    if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        errno = EISDIR;
+        return -1;
+    }
+    return fd;
+}
+
+void open_file(std::string_view name, FileMode mode, std::int32_t n) {
+    if (error_pending()) return;
+    if (n < 1) return raise_error(52);
+    if (table_entry(n) != -1) return raise_error(55);
+
+    std::int32_t slot_index;
+    if (!files.free_slots.empty()) {
+        slot_index = files.free_slots.back();
+        files.free_slots.pop_back();
+    } else {
+        slot_index = std::int32_t(files.slots.size());
+        files.slots.emplace_back();
+    }
+    OpenFile slot;
+    slot.readable = slot.writable = true;
+
+    std::string path(name); // forward slashes are already this platform's separator
+    int fd = open_or_create(path, O_RDWR);
+    if (fd < 0) {
+        slot.writable = false;
+        fd = open_or_create(path, O_RDONLY);
+    }
+    if (fd < 0) {
+        slot.readable = false;
+        slot.writable = true;
+        fd = open_or_create(path, O_WRONLY);
+    }
+    if (fd < 0) {
+        int reason = errno;
+        files.free_slots.push_back(slot_index);
+        return raise_error(open_error_for(reason));
+    }
+    slot.in_use = true;
+    slot.file_number = n;
+    slot.mode = mode;
+    slot.handle = fd;
+    files.slots[std::size_t(slot_index)] = slot;
+    table_entry(n) = slot_index;
+}
+
+ByteSpan describe_bytes(void* address, std::int64_t length) { return {address, length < 0 ? 0 : length}; }
+
+// Steps shared by reads and writes: the file, its mode and access, and the offset.
+static OpenFile* positioned_file(std::int32_t n, std::int64_t position, bool for_write, off_t& offset) {
+    if (n < 1 || table_entry(n) == -1) {
+        raise_error(52);
+        return nullptr;
+    }
+    OpenFile& file = files.slots[std::size_t(table_entry(n))];
+    if (file.mode != FileMode::binary) {
+        raise_error(54);
+        return nullptr;
+    }
+    if (!(for_write ? file.writable : file.readable)) {
+        raise_error(75);
+        return nullptr;
+    }
+    offset = off_t(position - 1);
+    if (position - 1 < 0) {
+        raise_error(63);
+        return nullptr;
+    }
+    file.position = std::uint64_t(offset);
+    return &file;
+}
+
+static std::int32_t transfer_error(int reason) { return reason == EACCES || reason == EPERM ? 70 : 75; }
+
+void read_at(std::int32_t n, std::int64_t position, ByteSpan span) {
+    if (error_pending()) return;
+    off_t offset;
+    OpenFile* file = positioned_file(n, position, false, offset);
+    if (!file) return;
+    auto* bytes = static_cast<unsigned char*>(span.address);
+    std::size_t wanted = std::size_t(span.length < 0 ? 0 : span.length);
+    std::size_t got = 0;
+    while (got < wanted) {
+        ssize_t r = ::pread(file->handle, bytes + got, wanted - got, offset + off_t(got));
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return raise_error(transfer_error(errno));
+        }
+        if (r == 0) break;
+        got += std::size_t(r);
+    }
+    file->position += got;
+    file->at_end = got < wanted;
+    if (got < wanted) std::memset(bytes + got, 0, wanted - got);
+}
+
+void write_at(std::int32_t n, std::int64_t position, ByteSpan span) {
+    if (error_pending()) return;
+    off_t offset;
+    OpenFile* file = positioned_file(n, position, true, offset);
+    if (!file) return;
+    auto* bytes = static_cast<const unsigned char*>(span.address);
+    std::size_t wanted = std::size_t(span.length < 0 ? 0 : span.length);
+    std::size_t done = 0;
+    while (done < wanted) {
+        ssize_t w = ::pwrite(file->handle, bytes + done, wanted - done, offset + off_t(done));
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            file->position += done;
+            return raise_error(transfer_error(errno));
+        }
+        if (w == 0) break;
+        done += std::size_t(w);
+    }
+    file->position += done;
+    if (done < wanted) raise_error(75);
+}
+
+static void close_slot(std::int32_t n) {
+    std::int32_t& entry = table_entry(n);
+    OpenFile& file = files.slots[std::size_t(entry)];
+    ::close(file.handle);
+    file = OpenFile();
+    files.free_slots.push_back(entry);
+    entry = -1;
+    platform->file_closed();
+}
+
+void close_file(std::int32_t n) {
+    if (error_pending()) return;
+    if (n < 1 || table_entry(n) == -1) return;
+    close_slot(n);
+}
+
+// The shutdown and the reset close everything, whatever error is pending.
+void close_all_files() {
+    for (std::size_t i = 0; i < files.number_to_slot.size(); ++i)
+        if (files.number_to_slot[i] != -1) close_slot(std::int32_t(i + 1));
+}

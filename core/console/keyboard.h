@@ -1,0 +1,60 @@
+// Keys from the window into the BIOS-style key buffer. The key codes and KeyboardState are the
+// seam's (core/runtime/platform.h): a platform hands them in.
+#pragma once
+#include "core/runtime/platform.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// Offsets as in the PC BIOS data area: even values 30 to 60, wrapping from 62 to 30.
+struct KeyBuffer {
+    std::array<std::atomic<std::uint8_t>, 64> bytes{};
+    std::atomic<std::uint8_t> head{30};
+    std::atomic<std::uint8_t> tail{30};
+};
+
+struct KeyEntry {
+    std::uint8_t character;
+    std::uint8_t scan;
+};
+
+// One writer (the window thread, in key_down) and one reader (the program thread, in read_key):
+// the writer stores an entry and only then moves tail, the reader takes an entry and only then
+// moves head, so neither ever touches a slot the other owns and no lock is needed.
+extern KeyBuffer key_buffer;
+// Set by the window thread on every key down; cleared and read by the program thread's waits.
+// Every key down wakes program_wakeup after it is stored.
+extern std::atomic<std::uint32_t> key_pressed;
+// Keys held down now. Written by the first thread at start-up and then by the window thread alone
+// (keys, lock-key changes, focus changes), always under held_keys_mutex; the X hooks that call key_down take
+// that mutex while Xlib holds its display lock, and never the other way round.
+extern std::vector<std::uint32_t> held_keys;
+extern std::mutex held_keys_mutex;
+
+// Row layout: key, scan code, plain, Shift, Ctrl, Alt, four keypad states.
+using KeyCodeRow = std::array<std::int32_t, 10>;
+extern const std::array<KeyCodeRow, 512> KeyCodeTable;
+
+// What the window must do after a key: Alt+Enter steps through the full-screen modes, which is
+// the window's business, not the key buffer's.
+enum class KeyAction { none, full_screen_step };
+KeyAction key_down(std::uint32_t code);
+void key_up(std::uint32_t code);
+std::string read_key();
+// True when the buffer holds a key.
+bool key_waiting();
+
+void fill_held_keys(const KeyboardState& state);
+void sync_lock_keys(const KeyboardState& state);
+// The focus left the window: every held key but the lock states is let go, since its release will
+// be seen by another window.
+void release_held_keys();
+// The held Shift, Ctrl and Alt set to the state read now, with no key stored.
+void set_held_modifiers(const KeyboardState& state);
+
+// Empties the buffer and the held keys; for tests.
+void reset_keyboard();

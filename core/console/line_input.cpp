@@ -1,0 +1,153 @@
+#include "core/console/line_input.h"
+
+#include "core/console/keyboard.h"
+#include "core/console/text_screen.h"
+#include "core/runtime/clock.h"
+#include "core/runtime/errors.h"
+#include "core/runtime/host_state.h"
+
+#include <memory>
+#include <new>
+
+namespace {
+
+constexpr std::size_t max_line = 255;
+
+struct LineState {
+    std::string typed_text;
+    std::string accepted_text;
+    int pending_spaces = 0;
+    std::unique_ptr<TextScreen> start_snapshot;
+    std::unique_ptr<TextScreen> redraw_copy;
+    std::int16_t saved_row = 1, saved_column = 1;
+    std::uint8_t saved_hold = 0;
+    std::uint8_t saved_visible = 0;
+    std::vector<std::string> fields;
+};
+
+std::unique_ptr<TextScreen> copy_of(const TextScreen& screen) {
+    try {
+        return std::make_unique<TextScreen>(clone(screen));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+// Splits the typed text into fields; false when a byte makes it unacceptable.
+bool check(LineState& st, const std::vector<InputTarget>& targets) {
+    enum Quote { none, open, closed } quote = none;
+    std::size_t field = 0;
+    st.fields.assign(targets.size(), std::string());
+    bool field_started = false;
+    for (char c : st.typed_text) {
+        if (c == ',' && quote != open) {
+            ++field;
+            quote = none;
+            field_started = false;
+            if (field >= targets.size()) return false;
+        } else if (c == '"' && !field_started && quote == none) {
+            quote = open;
+            field_started = true;
+        } else if (c == '"' && quote == open) {
+            quote = closed;
+        } else if (quote == closed) {
+            return false;
+        } else {
+            st.fields[field] += c;
+            field_started = true;
+        }
+    }
+    // Only the last field is checked; a text target takes any field.
+    *targets[field].text = st.fields[field];
+    return true;
+}
+
+void take_back(LineState& st) {
+    if (st.typed_text.empty()) return;
+    st.typed_text.pop_back();
+    TextScreen& target = output_target();
+    TextScreen& copy = *st.redraw_copy;
+    copy_cells_from(copy, *st.start_snapshot);
+    set_output_target(copy);
+    copy.cursor_row = st.saved_row;
+    copy.cursor_column = st.saved_column;
+    copy.hold_state = st.saved_hold;
+    for (char c : st.typed_text) print_text(std::string_view(&c, 1), false);
+    set_output_target(target);
+    copy_cells_from(target, copy);
+    target.cursor_row = copy.cursor_row.get();
+    target.cursor_column = copy.cursor_column.get();
+    target.hold_state = copy.hold_state;
+    mark_screen_changed();
+}
+
+} // namespace
+
+void read_line(const std::vector<InputTarget>& targets, bool end_line) {
+    if (error_pending()) return;
+    LineState st;
+    TextScreen& screen = output_target();
+    st.start_snapshot = copy_of(screen);
+    if (!st.start_snapshot) raise_error(516);
+    st.redraw_copy = copy_of(screen);
+    if (!st.redraw_copy) raise_error(517);
+    st.saved_row = screen.cursor_row;
+    st.saved_column = screen.cursor_column;
+    st.saved_hold = screen.hold_state;
+    st.saved_visible = screen.cursor_visible;
+    screen.cursor_visible = 1;
+    mark_screen_changed();
+    for (const InputTarget& t : targets) t.text->clear();
+
+    bool checked = check(st, targets);
+    for (;;) {
+        if (!checked) {
+            // A refused key is shown for a moment and taken back by the redraw.
+            take_back(st);
+            checked = check(st, targets);
+            continue;
+        }
+        st.accepted_text = st.typed_text;
+
+        std::string key;
+        if (st.pending_spaces > 0) {
+            --st.pending_spaces;
+            key.assign(1, ' ');
+        } else {
+            // A key entering the buffer and the stop request wake the program thread.
+            wait_until(program_wakeup, no_deadline, [] {
+                return (key_waiting() && !error_pending()) || host_state.stop_requested.load();
+            });
+            key = read_key();
+        }
+        if (host_state.stop_requested.load()) return;
+        if (key.size() != 1) continue;
+        auto k = std::uint8_t(key[0]);
+        switch (k) {
+        case 7: print_text(key, false); break;
+        case 9: st.pending_spaces = int(8 - st.accepted_text.size() % 8); break;
+        case 10:
+        case 11:
+        case 12:
+        case 28:
+        case 29:
+        case 30:
+        case 31: break;
+        case 13:
+            if (end_line) print_text("", true);
+            screen.cursor_visible = st.saved_visible;
+            mark_screen_changed();
+            return;
+        case 8:
+            take_back(st);
+            checked = check(st, targets);
+            continue;
+        default:
+            if (st.accepted_text.size() >= max_line) break;
+            st.typed_text += char(k);
+            print_text(key, false);
+            break;
+        }
+        checked = check(st, targets);
+    }
+}

@@ -1,0 +1,23 @@
+#include "core/console/random.h"
+
+#include "core/runtime/host_state.h"
+
+#include <bit>
+
+std::uint32_t random_state = random_start_state;
+
+void seed_random(double seed) {
+    if (error_pending()) return;
+    auto h = std::uint32_t(std::bit_cast<std::uint64_t>(seed) >> 32);
+    std::uint32_t x = h ^ (h >> 16);
+    // Only bits 8-23 take the seed; the low byte keeps running through its own cycle.
+    random_state = ((x & 0xFFFFu) << 8) | (random_state & 0xFFu);
+}
+
+void reset_random() { random_state = random_start_state; }
+
+float next_random() {
+    if (error_pending()) return 0;
+    random_state = (random_state * 0xFD43FDu + 0xC39EC3u) & 0xFFFFFFu;
+    return float(random_state) / 16777216.0f;
+}

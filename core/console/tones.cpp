@@ -1,0 +1,259 @@
+#include "core/console/tones.h"
+
+#include "core/runtime/clock.h"
+#include "core/runtime/errors.h"
+#include "core/runtime/host_state.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+#include <thread>
+
+std::atomic<RawStream*> tone_stream{nullptr};
+void (*tone_probe)(double frequency, double ticks) = nullptr;
+
+// The output was opened. Written once at start-up before the housekeeping thread starts.
+static bool audio_opened = false;
+
+bool audio_is_open() { return audio_opened; }
+
+void play_tone(double frequency, double ticks) {
+    if (error_pending()) return;
+    if ((frequency < 37 && frequency != 0) || frequency > 32767) return raise_error(5);
+    if (ticks < 0 || ticks > 65535) return raise_error(5);
+    if (ticks == 0) return;
+    if (tone_probe) return tone_probe(frequency, ticks);
+    queue_tone_samples(synthesize_tone(frequency, ticks / 18.2, 1.0), true);
+}
+
+ToneSamples synthesize_tone(double frequency, double seconds, double volume) {
+    double exact = 44100.0 * seconds;
+    auto frames = std::int64_t(exact);
+    if (frames == 0) frames = 1;
+    double amplitude = volume * 32767.0;
+    double step = exact != 0 ? (4.0 * frequency * seconds) / exact : 0.0;
+    ToneSamples tone;
+    tone.samples.resize(std::size_t(frames) * 2);
+    double value = 0.0;
+    bool rising = true;
+    std::int64_t last_rise = 0;
+    int previous = 1;
+    for (std::int64_t i = 0; i < frames; ++i) {
+        // Above 11025 Hz one reflection can overshoot the range; such samples are clamped.
+        double scaled = std::trunc(value * amplitude);
+        auto s = std::int16_t(std::clamp(scaled, -32768.0, 32767.0));
+        tone.samples[std::size_t(i) * 2] = s;
+        tone.samples[std::size_t(i) * 2 + 1] = s;
+        if (s > 0 && previous <= 0) last_rise = i;
+        previous = s;
+        if (rising) {
+            value += step;
+            if (value >= 1) {
+                rising = false;
+                value = 2 - value;
+            }
+        } else {
+            value -= step;
+            if (value <= -1) {
+                rising = true;
+                value = -2 - value;
+            }
+        }
+    }
+    tone.frames = std::int32_t(last_rise != 0 ? last_rise : frames);
+    tone.samples.resize(std::size_t(tone.frames) * 2);
+    return tone;
+}
+
+static RawStream& create_tone_stream() {
+    auto* stream = new RawStream;
+    RawStream& st = *stream;
+    st.accumulator = Block(new std::int16_t[block_frames * 2]);
+    st.ring.resize(std::size_t(st.capacity) + 1);
+    tone_stream.store(stream, std::memory_order_release);
+    return st;
+}
+
+// Hands a full accumulator to the ring; the caller holds the accumulator lock.
+static void complete_block(RawStream& st) {
+    Block block = std::move(st.accumulator);
+    st.accumulator = Block(new std::int16_t[block_frames * 2]);
+    st.fill.store(0, std::memory_order_relaxed);
+    std::int32_t write = st.write_index.load(std::memory_order_relaxed);
+    std::int32_t next = write + 1 > st.capacity ? 1 : write + 1;
+    if (next == st.read_index.load()) return; // ring full: the block is dropped
+    st.ring[std::size_t(write)] = std::move(block);
+    st.write_index.store(next, std::memory_order_release);
+    std::int32_t none = 0;
+    st.read_index.compare_exchange_strong(none, 1);
+}
+
+static void put_frame(RawStream& st, std::int16_t left, std::int16_t right) {
+    std::int32_t fill = st.fill.load(std::memory_order_relaxed);
+    if (fill < block_bytes) {
+        st.accumulator[std::size_t(fill / 2)] = left;
+        st.accumulator[std::size_t(fill / 2 + 1)] = right;
+        fill += 4;
+        st.fill.store(fill, std::memory_order_relaxed);
+    }
+    if (fill == block_bytes) complete_block(st);
+}
+
+static void take_accumulator(RawStream& stream) {
+    while (stream.accumulator_lock.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
+    stream.last_append_ms.store(ms_clock());
+}
+
+// The flush waits for quiet after the last append, so the time is stamped again on letting go.
+static void give_accumulator(RawStream& stream) {
+    stream.last_append_ms.store(ms_clock());
+    stream.accumulator_lock.clear(std::memory_order_release);
+}
+
+static void put_sample_frame(RawStream& stream, float left, float right, bool mono) {
+    auto l = std::int16_t(left * 32767.0f);
+    auto r = mono ? l : std::int16_t(right * 32767.0f);
+    put_frame(stream, l, r);
+}
+
+void append_frame(float left, float right, RawStream& stream, bool mono) {
+    take_accumulator(stream);
+    put_sample_frame(stream, left, right, mono);
+    give_accumulator(stream);
+}
+
+void append_tone(const ToneSamples& tone, RawStream& st) {
+    take_accumulator(st);
+    if (st.restart_pad.exchange(false)) {
+        for (std::int32_t pad = block_frames - tone.frames; pad > 0; --pad) put_sample_frame(st, 0, 0, true);
+    }
+    for (std::int32_t i = 0; i < tone.frames; ++i)
+        put_sample_frame(st, float(tone.samples[std::size_t(i) * 2]) / 32768.0f,
+                         float(tone.samples[std::size_t(i) * 2 + 1]) / 32768.0f, false);
+    give_accumulator(st);
+}
+
+// A waiting tone holds the program until shortly before the sound ends, so that the next tone is
+// appended in time to follow without a gap: 95 % of the time queued, less a quarter second.
+static constexpr double wait_share = 0.95;
+static constexpr std::int64_t wait_lead_ms = 250;
+
+void queue_tone_samples(ToneSamples tone, bool wait) {
+    RawStream* existing = tone_stream.load(std::memory_order_acquire);
+    RawStream& st = existing ? *existing : create_tone_stream();
+    std::int64_t before = 0;
+    if (wait)
+        before = std::max<std::int64_t>(
+            0, std::int64_t(double(std::int64_t(queued_seconds(st) * 1000)) * wait_share) - wait_lead_ms);
+    append_tone(tone, st);
+    st.fresh_samples.store(true);
+    wake(housekeeping_wakeup);
+    tone.samples = {};
+    if (wait) {
+        std::int64_t length = std::int64_t(tone.frames) * 1000 / 44100;
+        std::int64_t after = std::int64_t(double(length) * wait_share) - wait_lead_ms;
+        if (after > 0) delay_seconds(double(after + before) / 1000.0);
+    }
+}
+
+double queued_seconds(const RawStream& st) {
+    std::int32_t read = st.read_index.load();
+    if (read == 0) return 0;
+    std::int32_t write = st.write_index.load();
+    std::int32_t waiting = (write - read + st.capacity) % st.capacity;
+    waiting += std::int32_t(st.blocks_queued.load(std::memory_order_relaxed) -
+                            st.blocks_done.load(std::memory_order_relaxed));
+    return waiting * double(block_frames) / 44100.0;
+}
+
+void delay_seconds(double seconds) {
+    if (error_pending()) return;
+    if (seconds < 0 || seconds > 2147483.647) return raise_error(5);
+    std::int64_t deadline = ms_clock() + std::int64_t(std::ceil(seconds * 1000.0));
+    // The Pause key, an error and the stop request wake the delay for the checkpoint to handle.
+    while (ms_clock() < deadline)
+        if (wait_until(program_wakeup, deadline, [] {
+                return host_state.event_pending.load() != 0 || host_state.stop_requested.load() != 0;
+            }))
+            checkpoint(0);
+}
+
+// Learns which blocks the output has played and hands it the next block, if it has room.
+static bool submit_block(RawStream& st) {
+    std::int32_t read = st.read_index.load();
+    if (read == st.write_index.load(std::memory_order_acquire)) return false;
+    std::uint64_t done = platform->audio_blocks_done();
+    st.blocks_done.store(done, std::memory_order_relaxed);
+    if (st.blocks_queued.load(std::memory_order_relaxed) - done >= audio_queue_depth) return false;
+    platform->audio_idle(false);
+    if (!platform->audio_queue(st.ring[std::size_t(read)].get(), block_frames)) return false;
+    st.ring[std::size_t(read)].reset(); // the output keeps its own copy
+    st.blocks_queued.fetch_add(1, std::memory_order_relaxed);
+    st.may_play = true;
+    st.read_index.store(read + 1 > st.capacity ? 1 : read + 1);
+    return true;
+}
+
+// A partial block is padded with silence and handed on this long after the last append.
+static constexpr std::int64_t flush_after_ms = 20;
+
+static void flush_tail(RawStream& st) {
+    if (st.read_index.load() != st.write_index.load(std::memory_order_acquire)) return;
+    if (st.fill.load(std::memory_order_relaxed) <= 0 ||
+        ms_clock() <= st.last_append_ms.load() + flush_after_ms)
+        return;
+    if (st.accumulator_lock.test_and_set(std::memory_order_acquire)) return;
+    if (st.fresh_samples.exchange(false)) {
+        while (st.fill.load(std::memory_order_relaxed) != 0) put_frame(st, 0, 0);
+        st.restart_pad.store(true);
+    }
+    st.accumulator_lock.clear(std::memory_order_release);
+}
+
+bool tones_waiting() {
+    RawStream* stream = tone_stream.load(std::memory_order_acquire);
+    if (!stream || stream->read_index.load() == 0) return false;
+    return stream->read_index.load() != stream->write_index.load(std::memory_order_acquire) ||
+           stream->fill.load(std::memory_order_relaxed) > 0;
+}
+
+bool audio_service() {
+    RawStream* stream = tone_stream.load(std::memory_order_acquire);
+    if (!stream || !audio_is_open()) return false;
+    RawStream& st = *stream;
+    if (st.read_index.load() == 0) return false;
+    do flush_tail(st);
+    while (submit_block(st));
+    bool waiting = st.read_index.load() != st.write_index.load(std::memory_order_acquire) ||
+                   st.fill.load(std::memory_order_relaxed) > 0;
+    if (waiting) return true;
+    if (!st.may_play) return false; // already seen stopped: no need to ask the output again
+    if (platform->audio_playing()) return true;
+    st.may_play = false;
+    platform->audio_idle(true);
+    return false;
+}
+
+void audio_open() {
+    switch (platform->audio_open()) {
+    case AudioStatus::ready: audio_opened = true; return;
+    case AudioStatus::no_device:
+        std::fputs("numbers: no audio device could be opened\n", stderr);
+        platform_end(exit_no_audio_device);
+    case AudioStatus::no_context:
+        std::fputs("numbers: no audio context could be created\n", stderr);
+        platform_end(exit_no_audio_context);
+    }
+}
+
+void audio_close() {
+    if (audio_opened) platform->audio_close();
+    audio_opened = false;
+}
+
+void reset_tones() {
+    delete tone_stream.exchange(nullptr);
+    tone_probe = nullptr;
+}

@@ -1,0 +1,104 @@
+#include "core/host/host.h"
+
+#include "core/console/binary_file.h"
+#include "core/console/frames.h"
+#include "core/console/keyboard.h"
+#include "core/console/random.h"
+#include "core/console/text_screen.h"
+#include "core/console/tones.h"
+#include "core/runtime/clock.h"
+#include "core/runtime/platform.h"
+#include "core/runtime/program_thread.h"
+
+#include <cstdio>
+#include <thread>
+
+void (*program_routine)() = nullptr;
+
+void shutdown_process() {
+    host_state.stop_requested.store(1);
+    host_state.event_pending.store(1);
+    wake(program_wakeup);
+    wake(timer_wakeup);
+    // Each thread wakes this one as it acknowledges.
+    wait_until(housekeeping_wakeup, no_deadline,
+               [] { return (host_state.shutdown_acks.load() & ack_all) == ack_all; });
+    close_all_files();
+    audio_close();
+    // Every orderly end is a success: a close, Ctrl+Break, or an error report answered No.
+    platform_end(0);
+}
+
+// While tones are queued or playing, the stream is looked after this often.
+static constexpr int audio_pass_ms = 16;
+
+// What the housekeeping thread keeps between its passes. Housekeeping thread only.
+struct Housekeeping {
+    bool audio_busy = false;
+    std::int64_t next_audio_ms = 0;
+};
+static Housekeeping housekeeping;
+
+// One pass: end the process when a close or end was asked for, look after the tones while they
+// play, and then sleep until the stream's next look is due or another thread wakes it (a tone, a
+// close or end request). Frames are the presenting thread's business (port_take_frame).
+void housekeeping_pass() {
+    Housekeeping& h = housekeeping;
+    housekeeping_wakeup.nudged.store(false);
+    if (host_state.close_requested.load() != 0 || host_state.end_requested.load()) shutdown_process();
+    std::int64_t now = ms_clock();
+    if ((h.audio_busy && now >= h.next_audio_ms) || (!h.audio_busy && tones_waiting())) {
+        h.audio_busy = audio_service();
+        h.next_audio_ms = now + audio_pass_ms;
+    }
+    std::int64_t deadline = h.audio_busy ? h.next_audio_ms : no_deadline;
+    wait_until(housekeeping_wakeup, deadline, [] { return housekeeping_wakeup.nudged.load(); });
+}
+
+// Runs the table of timed events, which is always empty in this program: the thread only waits
+// for the stop request.
+static void event_timer_thread() {
+    wait_until(timer_wakeup, no_deadline, [] { return host_state.stop_requested.load() != 0; });
+    host_state.shutdown_acks.fetch_or(ack_event_timer_ended);
+    wake(housekeeping_wakeup);
+}
+
+static void housekeeping_thread() {
+    for (;;) housekeeping_pass();
+}
+
+void reset_process_state() {
+    reset_host_state();
+    reset_clock();
+    close_all_files();
+    reset_keyboard();
+    reset_text_screens();
+    reset_renderer();
+    reset_tones();
+    reset_random();
+    reset_port();
+    housekeeping = Housekeeping();
+}
+
+static void program_thread() {
+    if (program_routine) program_routine();
+    park_program_thread();
+}
+
+int host_main(int argc, char** argv) {
+    platform->start(argc, argv);
+    audio_open();
+    platform->enter_data_folder();
+    set_clock_base();
+    fill_held_keys(platform->keyboard_state());
+    start_presenter();
+    if (!platform->open_display(argc, argv)) {
+        std::fputs("numbers: the display offers no double-buffered RGBA mode with a depth buffer\n", stderr);
+        platform_end(exit_no_display_mode);
+    }
+    std::thread(program_thread).detach();
+    std::thread(event_timer_thread).detach();
+    std::thread(housekeeping_thread).detach();
+    platform->run();
+    return 0;
+}

@@ -1,0 +1,21 @@
+// Process start-up, the threads, their shared flags and the orderly shutdown.
+#pragma once
+#include "core/runtime/host_state.h"
+
+// Starts the program on the platform `platform` points at; returns only on a platform whose
+// event loop returns (the browser), with the threads running.
+int host_main(int argc, char** argv);
+
+// What the program thread runs; the game sets it before start-up.
+extern void (*program_routine)();
+void housekeeping_pass();
+[[noreturn]] void shutdown_process();
+
+// Fixes the blink's time origin; start-up calls it before the threads start.
+void start_presenter();
+void reset_port();
+
+// Brings every module's state back to its start-up state: the flags, clock base, key buffer,
+// screens, renderer and presenter, tone stream, random state and files. Tests, fuzzers and
+// benchmarks call it before each case, so none of them keeps a list of its own.
+void reset_process_state();

@@ -1,0 +1,105 @@
+#include "core/host/port.h"
+
+#include "core/console/font.h"
+#include "core/console/frames.h"
+#include "core/console/keyboard.h"
+#include "core/console/text_screen.h"
+#include "core/host/host.h"
+#include "core/runtime/clock.h"
+#include "core/runtime/host_state.h"
+
+#include <algorithm>
+#include <climits>
+
+// The cursor and blinking text change phase every 8 slots of this length: about 256 ms each way.
+static constexpr int blink_slot_ms = 32;
+// A change is rendered this long after the first print that made it, so that a statement's prints
+// (a cleared screen and its new text, say) reach the window as one frame.
+static constexpr int settle_ms = 2;
+// However often the text changes, frames follow at most this often.
+static constexpr int render_gap_ms = 16;
+
+// When the presenting thread rendered, and what is due. Written once by start-up (started_ms)
+// before the threads start; then the thread that presents alone.
+struct Presenter {
+    std::int64_t started_ms = 0;
+    std::int64_t last_render_ms = INT64_MIN / 2;
+    std::int64_t render_due_ms = no_deadline; // a change waits for its frame until then
+    bool phase_rendered = false;
+    // Alt+Enter's steps. The thread that takes keys (the presenting thread on every platform).
+    PresentMode mode;
+};
+static Presenter presenter;
+
+void start_presenter() { presenter.started_ms = ms_clock(); }
+
+void reset_port() { presenter = Presenter(); }
+
+std::int64_t port_now_ms() { return ms_clock(); }
+
+// windowed, stretched, stretched smoothed, aspect kept, aspect kept smoothed, and back.
+static void step_present_mode(PresentMode& m) {
+    if (m.full_screen == 2 && m.smooth) {
+        m.full_screen = 0;
+    } else if (!m.smooth && m.full_screen != 0) {
+        m.smooth = true;
+    } else {
+        m.full_screen += 1;
+        m.smooth = false;
+    }
+}
+
+bool port_key_down(std::uint32_t code) {
+    if (key_down(code) != KeyAction::full_screen_step) return false;
+    step_present_mode(presenter.mode);
+    return true;
+}
+
+void port_key_up(std::uint32_t code) { key_up(code); }
+void port_lock_keys(const KeyboardState& state) { sync_lock_keys(state); }
+void port_focus_lost() { release_held_keys(); }
+void port_focus_gained(const KeyboardState& state) { set_held_modifiers(state); }
+
+void port_close_requested() {
+    host_state.close_requested.fetch_or(1);
+    wake(housekeeping_wakeup);
+}
+
+bool port_take_frame(FrameView& out, std::int64_t& next_ms) {
+    Presenter& p = presenter;
+    std::int64_t now = ms_clock();
+    frame_counter = std::uint32_t((now - p.started_ms) / blink_slot_ms);
+    bool phase = (frame_counter & 8) != 0;
+    bool blinks = screen_blinks(visible_screen);
+    if (screen_changed.load() && p.render_due_ms == no_deadline)
+        p.render_due_ms = std::max(now + settle_ms, p.last_render_ms + render_gap_ms);
+    if ((blinks && phase != p.phase_rendered) || now >= p.render_due_ms) {
+        screen_changed.store(false);
+        render_frame(visible_screen);
+        p.last_render_ms = now;
+        p.render_due_ms = no_deadline;
+        p.phase_rendered = phase;
+    }
+    next_ms = p.render_due_ms;
+    if (blinks)
+        next_ms = std::min(next_ms, p.started_ms + std::int64_t((frame_counter | 7) + 1) * blink_slot_ms);
+    if (next_ms == no_deadline) next_ms = no_frame_due;
+
+    int index = take_slot_for_show();
+    if (index < 0) return false;
+    const FrameSlot& slot = frame_slots[index];
+    out.pixels = slot.pixels.data();
+    out.width = slot.width;
+    out.height = slot.height;
+    out.stamp = slot.stamp.load();
+    out.based_on = slot.based_on;
+    out.dirty_x = slot.dirty_x;
+    out.dirty_y = slot.dirty_y;
+    out.dirty_width = slot.dirty_width;
+    out.dirty_height = slot.dirty_height;
+    return true;
+}
+
+bool port_display_held() { return (host_state.paused.load() & paused_by_key) != 0; }
+PresentMode port_present_mode() { return presenter.mode; }
+const std::uint8_t* port_glyph(std::uint8_t code) { return glyph_pixels(code); }

@@ -1,0 +1,48 @@
+// What a platform may call: keys, lock keys and close requests in; frames, the present mode and
+// glyphs out. None of it blocks; each call is safe on the platform's own event thread.
+#pragma once
+#include "core/runtime/platform.h"
+
+#include <cstdint>
+
+// Full screen (0 windowed, 1 stretched, 2 aspect kept) and smoothed scaling, as Alt+Enter steps
+// through them.
+struct PresentMode {
+    int full_screen = 0;
+    bool smooth = false;
+};
+
+// The newest frame: 0xAARRGGBB pixels, row-major, and the rectangle that differs from the frame it
+// was drawn over (based_on; 0: drawn whole). The pixels stay valid until the next take.
+struct FrameView {
+    const std::uint32_t* pixels = nullptr;
+    int width = 0, height = 0;
+    std::uint64_t stamp = 0, based_on = 0;
+    int dirty_x = 0, dirty_y = 0, dirty_width = 0, dirty_height = 0;
+};
+
+// A key went down. True: the present mode changed (Alt+Enter), to be carried out in this event.
+bool port_key_down(std::uint32_t code);
+void port_key_up(std::uint32_t code);
+// The lock keys as they are now.
+void port_lock_keys(const KeyboardState& state);
+// The window lost the focus: the keys held in it are let go. On getting it back, or when a message
+// box closes, the held Shift, Ctrl and Alt are set from the state read then.
+void port_focus_lost();
+void port_focus_gained(const KeyboardState& state);
+// The player asked to close the window.
+void port_close_requested();
+
+// The thread that presents calls this when frame_ready said a frame waits, or when next_ms (the
+// port's own clock, port_now_ms) has come: a changed screen or a blink phase is rendered then.
+// True with the newest frame in out when there is one it has not taken. next_ms: when to call
+// again with nothing else happening (no_frame_due: only after frame_ready).
+bool port_take_frame(FrameView& out, std::int64_t& next_ms);
+constexpr std::int64_t no_frame_due = INT64_MAX;
+std::int64_t port_now_ms();
+
+// Pause: show nothing new until it ends.
+bool port_display_held();
+PresentMode port_present_mode();
+// The 8 x 16 glyph of a code page 437 character: 128 bytes row by row, 255 ink and 0 paper.
+const std::uint8_t* port_glyph(std::uint8_t code);

@@ -1,0 +1,50 @@
+// The process-wide flags every thread shares, the exit statuses, and the test for a pending error.
+// The bottom of the house: it includes only the seam's types (the exit statuses).
+#pragma once
+#include "core/runtime/platform.h"
+
+#include <atomic>
+#include <cstdint>
+
+// Bits of HostState::paused.
+constexpr std::uint8_t paused_by_key = 1; // the Pause key holds the program until the next key
+
+// Bits of HostState::shutdown_acks: each thread that must be still before the process ends.
+constexpr std::int32_t ack_program_parked = 1;    // the program thread has parked for good
+constexpr std::int32_t ack_event_timer_ended = 2; // the event timer thread has left its loop
+constexpr std::int32_t ack_all = ack_program_parked | ack_event_timer_ended;
+
+// Every field is atomic; none is guarded by a lock. "Writes" names every thread that stores it,
+// "reads" every thread that loads it.
+struct HostState {
+    // Writes: any thread that raises an error, the window thread (Pause, Ctrl+Break), the
+    // housekeeping thread (shutdown). Reads: the program thread, after each statement.
+    std::atomic<std::int32_t> event_pending{0};
+    // Writes: the housekeeping thread, once, at shutdown, and then wakes the program and event
+    // timer threads, which read it.
+    std::atomic<std::uint8_t> stop_requested{0};
+    // Writes: the window thread (Ctrl+Break), the program thread (an error report answered No).
+    // Reads: the housekeeping thread, which each writer wakes.
+    std::atomic<std::uint8_t> end_requested{0};
+    // Writes: the window thread (a close request). Reads: the housekeeping thread, which the
+    // writer wakes.
+    std::atomic<std::int32_t> close_requested{0};
+    // paused_by_key. Writes: the window thread (Pause down, the next key). Reads: the program
+    // thread's checkpoint, the window thread's repaint (no swap while paused).
+    std::atomic<std::uint8_t> paused{0};
+    // ack_* bits. Writes: the program thread (parked), the event timer thread (ended); each wakes
+    // the housekeeping thread, which reads them waiting to end the process.
+    std::atomic<std::int32_t> shutdown_acks{0};
+    // The first error raised; 0 when none. Writes: the program thread (raise, report), the fault
+    // reporter thread. Reads: every host operation on the program thread.
+    std::atomic<std::uint32_t> pending_error{0};
+    // The listing's line number of the statement that raised it. Program thread only.
+    std::atomic<std::uint32_t> error_line{0};
+};
+
+extern HostState host_state;
+
+inline bool error_pending() { return host_state.pending_error.load() != 0; }
+
+// Back to the start-up state: no flags, no error.
+void reset_host_state();

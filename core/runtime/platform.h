@@ -1,0 +1,90 @@
+// What the core asks of the platform it runs on, and every type that crosses between them. A
+// platform fills one Platform record with its functions; main points `platform` at it before the
+// host starts. Until then the null platform answers: no window, no sound, no files moved, which
+// is what the tests, fuzzers and benchmarks run on.
+#pragma once
+#include <cstdint>
+#include <string>
+
+// Lock and modifier states as the window system reports them.
+struct KeyboardState {
+    bool scroll_lock_on, caps_lock_on, num_lock_on;
+    bool scroll_lock_down, left_shift, right_shift, left_ctrl, right_ctrl, left_alt, right_alt;
+};
+
+// The key codes a platform hands to the port: a character (1 to 255), an extended key as its scan
+// code times 256 (F1 is 0x3B00), or one of these.
+constexpr std::uint32_t key_pause = 100019;
+constexpr std::uint32_t key_num_lock_on = 100300;
+constexpr std::uint32_t key_caps_lock_on = 100301;
+constexpr std::uint32_t key_scroll_lock = 100302;
+constexpr std::uint32_t key_right_shift = 100303;
+constexpr std::uint32_t key_left_shift = 100304;
+constexpr std::uint32_t key_right_ctrl = 100305;
+constexpr std::uint32_t key_left_ctrl = 100306;
+constexpr std::uint32_t key_right_alt = 100307;
+constexpr std::uint32_t key_left_alt = 100308;
+constexpr std::uint32_t key_break = 100318;
+constexpr std::uint32_t key_scroll_lock_on = 200011;
+
+enum class MessageButtons { ok, yes_no };
+enum class MessageAnswer { none, ok, yes, no };
+enum class AudioStatus { ready, no_device, no_context };
+
+// Exit statuses of start-up failures, a lost display, and critical errors.
+constexpr int exit_no_display_mode = 1;
+// The display went away mid-run (sysexits' EX_UNAVAILABLE: a service the program needs is gone).
+constexpr int exit_lost_display = 69;
+constexpr int exit_critical_error = 70;
+constexpr int exit_no_audio_device = 111;
+constexpr int exit_no_audio_context = 222;
+
+// Called in this order at start-up, on the first thread: start, audio_open, enter_data_folder,
+// keyboard_state, open_display, then run on the same thread for the rest of the process. The
+// audio functions after audio_open run on the housekeeping thread only.
+struct Platform {
+    // Process-wide set-up before any other call (X11: thread support, the lost-display handler).
+    void (*start)(int& argc, char** argv);
+    // The core prints the line and ends with its status when this fails.
+    AudioStatus (*audio_open)();
+    // Makes the folder numhisco.dat lives in the current folder.
+    void (*enter_data_folder)();
+    // The locks and held modifiers now; all off when unknown.
+    KeyboardState (*keyboard_state)();
+    // Opens the window the frames are shown in. False: the display offers no mode the frames can
+    // be shown in (the core reports it). A platform that cannot reach a display at all ends the
+    // process itself, with exit_no_display_mode and one line.
+    bool (*open_display)(int& argc, char** argv);
+    // The platform's event loop; returns only on a platform whose events come from elsewhere.
+    void (*run)();
+    // Any thread, never blocks: the text changed, so a frame waits to be taken (port_take_frame).
+    void (*frame_ready)();
+    // Shows a modal box and blocks the calling thread until it is answered; none when no box can
+    // be shown.
+    MessageAnswer (*message_box)(const std::string& text, const std::string& title, MessageButtons buttons);
+    // The audio output: blocks of interleaved 16-bit stereo at 44100 Hz, copied when queued; at
+    // most audio_queue_depth wait or play at once. False when no room.
+    bool (*audio_queue)(const std::int16_t* frames, int count);
+    // Blocks played through since audio_open.
+    std::uint64_t (*audio_blocks_done)();
+    bool (*audio_playing)();
+    // Nothing will play for a while (true) or a block follows (false): the output may sleep.
+    void (*audio_idle)(bool idle);
+    void (*audio_close)();
+    // Routes arithmetic faults to report(error number) on a thread that may show a box; may do
+    // nothing where arithmetic cannot fault.
+    void (*trap_faults)(void (*report)(std::int32_t number));
+    // A file the program wrote was closed: make what was written durable where that takes a step.
+    void (*file_closed)();
+    // Ends the process with the status. Every end of the process comes here; it never returns.
+    void (*end)(int status);
+};
+
+constexpr int audio_queue_depth = 4;
+
+// The platform in use. Written once by main before the host starts (tests swap it between
+// cases); read by every thread.
+extern const Platform* platform;
+extern const Platform null_platform;
+
+[[noreturn]] void platform_end(int status);

@@ -1,0 +1,146 @@
+#include "platform/posix/posix.h"
+
+#include "core/runtime/platform.h"
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+bool program_folder(const char* exe_path, char* folder, std::size_t folder_size) {
+    // Only '/' separates folders here: '\\' and ':' are ordinary characters in a Linux file name.
+    const char* slash = std::strrchr(exe_path, '/');
+    if (!slash) return false;
+    std::size_t keep = std::size_t(slash - exe_path);
+    if (keep == 0) keep = 1; // the root folder keeps its slash
+    if (keep >= folder_size) return false;
+    std::memcpy(folder, exe_path, keep);
+    folder[keep] = 0;
+    return true;
+}
+
+std::string_view data_home_folder(const char* xdg_data_home, const char* home, char* out, std::size_t size) {
+    // The base-directory rules ignore a relative XDG_DATA_HOME.
+    int n = 0;
+    if (xdg_data_home && xdg_data_home[0] == '/')
+        n = std::snprintf(out, size, "%s/numbers", xdg_data_home);
+    else if (home && home[0] == '/')
+        n = std::snprintf(out, size, "%s/.local/share/numbers", home);
+    if (n <= 0 || std::size_t(n) >= size) return {};
+    return {out, std::size_t(n)};
+}
+
+namespace {
+
+// Makes each missing folder of path with the player's rights, as mkdir -p does.
+bool make_folders(char* path) {
+    for (char* p = path + 1;; ++p) {
+        if (*p != '/' && *p != 0) continue;
+        char kept = *p;
+        *p = 0;
+        bool made = mkdir(path, 0777) == 0 || errno == EEXIST;
+        *p = kept;
+        if (!made) return false;
+        if (kept == 0) return true;
+    }
+}
+
+// The launcher of earlier versions ran a copy of the program kept in the player's folder. Only that
+// exact file goes, and only when it is a regular file holding an executable; never the table.
+void remove_old_program_copy() {
+    int fd = open("numbers", O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st {};
+    char magic[4] = {};
+    bool program = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && read(fd, magic, 4) == 4 &&
+                   std::memcmp(magic,
+                               "\x7f"
+                               "ELF",
+                               4) == 0;
+    close(fd);
+    if (program) unlink("numbers");
+}
+
+[[noreturn]] void fail_data_folder(const char* folder, int reason) {
+    std::fprintf(stderr, "numbers: cannot use the folder for the high-score table %s: %s\n", folder,
+                 std::strerror(reason));
+    posix_end(exit_no_data_folder);
+}
+
+} // namespace
+
+void posix_enter_data_folder() {
+    char exe[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) return;
+    exe[n] = 0;
+    char folder[PATH_MAX];
+    if (!program_folder(exe, folder, sizeof folder)) return;
+    // The marker is installed beside the program; only then is the executable's folder not the
+    // player's to write. Its presence decides, never whether the folder happens to be writable.
+    char marker[PATH_MAX];
+    bool installed =
+        std::snprintf(marker, sizeof marker, "%s/%s", folder, installed_marker) < int(sizeof marker) &&
+        access(marker, F_OK) == 0;
+    if (!installed) {
+        // Relative names then resolve against the folder the program was started in.
+        if (chdir(folder) != 0) return;
+        return;
+    }
+    const char* home = std::getenv("HOME");
+    if (!home || home[0] != '/') {
+        const passwd* entry = getpwuid(getuid());
+        home = entry ? entry->pw_dir : nullptr;
+    }
+    char data[PATH_MAX];
+    if (data_home_folder(std::getenv("XDG_DATA_HOME"), home, data, sizeof data).empty())
+        fail_data_folder("(no home folder)", ENOENT);
+    if (!make_folders(data)) fail_data_folder(data, errno);
+    if (chdir(data) != 0) fail_data_folder(data, errno);
+    remove_old_program_copy();
+}
+
+namespace {
+
+// The arithmetic-fault handler may only do what is safe inside a signal handler, so it hands the
+// report to a thread of its own and waits there for the process to end.
+int fault_pipe[2] = {-1, -1};
+void (*fault_report)(std::int32_t) = nullptr;
+
+void on_arithmetic_fault(int) {
+    char number = 11;
+    if (write(fault_pipe[1], &number, 1) != 1) _exit(exit_critical_error);
+    for (;;) pause();
+}
+
+void fault_reporter() {
+    char number = 0;
+    while (read(fault_pipe[0], &number, 1) != 1) {
+    }
+    fault_report(number);
+}
+
+} // namespace
+
+void posix_trap_faults(void (*report)(std::int32_t number)) {
+    fault_report = report;
+    if (pipe2(fault_pipe, O_CLOEXEC) != 0) return;
+    std::thread(fault_reporter).detach();
+    struct sigaction action {};
+    action.sa_handler = on_arithmetic_fault;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGFPE, &action, nullptr);
+}
+
+void posix_end(int status) {
+    std::fflush(nullptr);
+    // The window thread may still be inside its toolkit: end without tearing anything down under it.
+    std::_Exit(status);
+}

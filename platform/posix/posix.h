@@ -1,0 +1,30 @@
+// What every POSIX platform shares: where the table lives, the arithmetic-fault trap, and the end
+// of the process.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+// Cuts an executable's path at its last slash, which goes with what follows it ("/" stays for the
+// root folder). Returns false when the path has no slash.
+bool program_folder(const char* exe_path, char* folder, std::size_t folder_size);
+
+// The folder of an installed game's tables: ${XDG_DATA_HOME}/numbers when XDG_DATA_HOME is an
+// absolute path, else ${HOME}/.local/share/numbers. Empty when neither gives a home.
+// xdg_data_home and home may be null (unset).
+std::string_view data_home_folder(const char* xdg_data_home, const char* home, char* out, std::size_t size);
+
+// An installed program has this file beside it; a build or a copied build folder has not.
+constexpr const char* installed_marker = "numbers.installed";
+
+// Makes the current folder the one numhisco.dat lives in: the player's data folder for an
+// installed program, else the executable's folder. Ends the process with exit_no_data_folder and
+// one line when the player's folder cannot be made.
+void posix_enter_data_folder();
+// Arithmetic faults (SIGFPE) reach report on a thread of their own, which may show a box.
+void posix_trap_faults(void (*report)(std::int32_t number));
+// Flushes standard output and error and ends at once: no exit handlers run under live threads.
+[[noreturn]] void posix_end(int status);
+
+// The folder for the player's tables could not be made (sysexits' EX_CANTCREAT).
+constexpr int exit_no_data_folder = 73;

@@ -1,0 +1,206 @@
+#include "platform/x11/x11.h"
+
+#include "core/host/port.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int margin = 16;
+constexpr int line_height = 16;
+constexpr int button_width = 80;
+constexpr int button_height = 24;
+constexpr int button_gap = 16;
+constexpr std::uint32_t face_colour = 0xC0C0C0;
+constexpr std::uint32_t ink_colour = 0x000000;
+
+std::vector<std::string> split_lines(const std::string& text) {
+    std::vector<std::string> lines(1);
+    for (char c : text) {
+        if (c == '\n')
+            lines.emplace_back();
+        else
+            lines.back() += c;
+    }
+    return lines;
+}
+
+struct Layout {
+    int width, height;
+    int buttons_y;
+    int first_button_x;
+    int button_count;
+};
+
+Layout lay_out(const std::vector<std::string>& lines, MessageButtons buttons) {
+    std::size_t longest = 0;
+    for (const std::string& line : lines) longest = std::max(longest, line.size());
+    Layout l{};
+    l.button_count = buttons == MessageButtons::ok ? 1 : 2;
+    int buttons_width = l.button_count * button_width + (l.button_count - 1) * button_gap;
+    l.width = std::max(int(longest) * 8, buttons_width) + 2 * margin;
+    l.width = std::max(l.width, 240);
+    l.buttons_y = margin + int(lines.size()) * line_height + margin;
+    l.height = l.buttons_y + button_height + margin;
+    l.first_button_x = (l.width - buttons_width) / 2;
+    return l;
+}
+
+void draw_text(std::vector<std::uint32_t>& px, int width, int x, int y, const std::string& text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const std::uint8_t* glyph = port_glyph(std::uint8_t(text[i]));
+        for (int row = 0; row < 16; ++row)
+            for (int col = 0; col < 8; ++col)
+                if (glyph[row * 8 + col])
+                    px[std::size_t((y + row) * width + x + int(i) * 8 + col)] = ink_colour;
+    }
+}
+
+void draw_box(std::vector<std::uint32_t>& px, int width, int x, int y, int w, int h) {
+    for (int i = 0; i < w; ++i) {
+        px[std::size_t(y * width + x + i)] = ink_colour;
+        px[std::size_t((y + h - 1) * width + x + i)] = ink_colour;
+    }
+    for (int j = 0; j < h; ++j) {
+        px[std::size_t((y + j) * width + x)] = ink_colour;
+        px[std::size_t((y + j) * width + x + w - 1)] = ink_colour;
+    }
+}
+
+const char* button_label(MessageButtons buttons, int index) {
+    if (buttons == MessageButtons::ok) return "OK";
+    return index == 0 ? "Yes" : "No";
+}
+
+MessageAnswer button_answer(MessageButtons buttons, int index) {
+    if (buttons == MessageButtons::ok) return MessageAnswer::ok;
+    return index == 0 ? MessageAnswer::yes : MessageAnswer::no;
+}
+
+std::vector<std::uint32_t> paint(const std::vector<std::string>& lines, MessageButtons buttons,
+                                 const Layout& l) {
+    std::vector<std::uint32_t> px(std::size_t(l.width * l.height), face_colour);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        draw_text(px, l.width, margin, margin + int(i) * line_height, lines[i]);
+    for (int b = 0; b < l.button_count; ++b) {
+        int x = l.first_button_x + b * (button_width + button_gap);
+        draw_box(px, l.width, x, l.buttons_y, button_width, button_height);
+        std::string label = button_label(buttons, b);
+        draw_text(px, l.width, x + (button_width - int(label.size()) * 8) / 2, l.buttons_y + 4, label);
+    }
+    return px;
+}
+
+// A colour's bits moved into each of the mask's fields, scaled to the field's width.
+unsigned long scaled_into(std::uint32_t value8, unsigned long mask) {
+    if (mask == 0) return 0;
+    int shift = 0, bits = 0;
+    while (!((mask >> shift) & 1)) ++shift;
+    while ((mask >> (shift + bits)) & 1) ++bits;
+    unsigned long v = bits >= 8 ? (unsigned long)value8 << (bits - 8) : value8 >> (8 - bits);
+    return (v << shift) & mask;
+}
+
+} // namespace
+
+unsigned long server_pixel(const PixelMasks& masks, std::uint32_t rgb) {
+    return scaled_into((rgb >> 16) & 0xFF, masks.red) | scaled_into((rgb >> 8) & 0xFF, masks.green) |
+           scaled_into(rgb & 0xFF, masks.blue);
+}
+
+namespace {
+
+MessageAnswer show_x11_box(const std::string& text, const std::string& title, MessageButtons buttons) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return MessageAnswer::none;
+    std::vector<std::string> lines = split_lines(text);
+    Layout l = lay_out(lines, buttons);
+    int screen = DefaultScreen(display);
+    Window root = RootWindow(display, screen);
+    int x = (DisplayWidth(display, screen) - l.width) / 2,
+        y = (DisplayHeight(display, screen) - l.height) / 2;
+    Window window = XCreateSimpleWindow(display, root, std::max(0, x), std::max(0, y), unsigned(l.width),
+                                        unsigned(l.height), 0, 0,
+                                        server_pixel(PixelMasks{DefaultVisual(display, screen)->red_mask,
+                                                                DefaultVisual(display, screen)->green_mask,
+                                                                DefaultVisual(display, screen)->blue_mask},
+                                                     face_colour));
+    XStoreName(display, window, title.c_str());
+    Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), utf8, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(title.data()), int(title.size()));
+    Atom above = XInternAtom(display, "_NET_WM_STATE_ABOVE", False);
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM, 32,
+                    PropModeReplace, reinterpret_cast<unsigned char*>(&above), 1);
+    XSizeHints hints{};
+    hints.flags = PPosition | PMinSize | PMaxSize;
+    hints.x = x;
+    hints.y = y;
+    hints.min_width = hints.max_width = l.width;
+    hints.min_height = hints.max_height = l.height;
+    XSetWMNormalHints(display, window, &hints);
+    Atom delete_window = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(display, window, &delete_window, 1);
+    XSelectInput(display, window, ExposureMask | KeyPressMask | ButtonPressMask | StructureNotifyMask);
+    XMapRaised(display, window);
+
+    std::vector<std::uint32_t> pixels = paint(lines, buttons, l);
+    // The server's own pixel values for the painted colours, whatever the visual's depth.
+    Visual* visual = DefaultVisual(display, screen);
+    PixelMasks masks{visual->red_mask, visual->green_mask, visual->blue_mask};
+    XImage* image = XCreateImage(display, visual, unsigned(DefaultDepth(display, screen)), ZPixmap, 0,
+                                 nullptr, unsigned(l.width), unsigned(l.height), 32, 0);
+    std::vector<char> image_bytes(std::size_t(image->bytes_per_line) * std::size_t(l.height));
+    image->data = image_bytes.data();
+    for (int py = 0; py < l.height; ++py)
+        for (int px = 0; px < l.width; ++px)
+            XPutPixel(image, px, py, server_pixel(masks, pixels[std::size_t(py * l.width + px)]));
+    GC gc = XCreateGC(display, window, 0, nullptr);
+
+    MessageAnswer answer = MessageAnswer::none;
+    while (answer == MessageAnswer::none) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type == Expose || event.type == MapNotify) {
+            XPutImage(display, window, gc, image, 0, 0, 0, 0, unsigned(l.width), unsigned(l.height));
+            if (event.type == MapNotify) XSetInputFocus(display, window, RevertToParent, CurrentTime);
+        } else if (event.type == KeyPress) {
+            KeySym key = XLookupKeysym(&event.xkey, 0);
+            if (key == XK_Return || key == XK_KP_Enter || key == XK_space || key == XK_y)
+                answer = button_answer(buttons, 0);
+            else if (key == XK_Escape || key == XK_n)
+                answer = button_answer(buttons, buttons == MessageButtons::ok ? 0 : 1);
+        } else if (event.type == ButtonPress && event.xbutton.button == Button1) {
+            for (int b = 0; b < l.button_count; ++b) {
+                int bx = l.first_button_x + b * (button_width + button_gap);
+                if (event.xbutton.x >= bx && event.xbutton.x < bx + button_width &&
+                    event.xbutton.y >= l.buttons_y && event.xbutton.y < l.buttons_y + button_height)
+                    answer = button_answer(buttons, b);
+            }
+        } else if (event.type == ClientMessage && Atom(event.xclient.data.l[0]) == delete_window &&
+                   buttons == MessageButtons::ok) {
+            answer = MessageAnswer::ok;
+        }
+    }
+    image->data = nullptr; // the bytes belong to the vector
+    XDestroyImage(image);
+    XFreeGC(display, gc);
+    XDestroyWindow(display, window);
+    // A modifier pressed or let go while the box had the focus never reached the game's window.
+    port_focus_gained(keyboard_state_on(display));
+    XCloseDisplay(display);
+    return answer;
+}
+
+} // namespace
+
+MessageAnswer x11_message_box(const std::string& text, const std::string& title, MessageButtons buttons) {
+    return show_x11_box(text, title, buttons);
+}

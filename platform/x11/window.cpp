@@ -1,0 +1,331 @@
+#include "platform/x11/x11.h"
+
+#include <GL/glew.h>
+
+#include <GL/freeglut.h>
+#include <GL/glu.h>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The window as the window thread last drew it. Window thread only.
+struct WindowState {
+    int client_width = 0;
+    int client_height = 0;
+    int full_screen_mode = 0; // as carried out: 0 windowed, 1 stretched, 2 aspect kept
+    bool reshape_pending = false;
+    bool must_redraw = false;
+    bool redraw_wanted = false;      // the window loop posts a display call for it
+    bool shown_while_paused = false; // a frame was drawn but not shown: redraw all after the pause
+    std::uint64_t stamp_drawn = 0;
+    FrameView frame; // the newest frame taken from the port
+};
+WindowState window_state;
+
+// The display's own failures, told without holding up the window thread.
+void show_alert(const char* text) {
+    std::thread([message = std::string(text)] {
+        x11_message_box(message, "Alert", MessageButtons::ok);
+    }).detach();
+}
+
+GLuint texture = 0;
+std::uint64_t texture_stamp = 0;
+int texture_width = 0, texture_height = 0; // may be padded to powers of two
+bool repainting = false;
+bool frame_posted = false; // the pending display call is for a new frame
+// The frames whose whole image the back buffer and the window hold (0: not known). A frame drawn
+// over the one both hold needs only its changed rectangle drawn and copied to the window.
+std::uint64_t back_holds = 0;
+std::uint64_t front_holds = 0;
+
+int next_power_of_two(int n) {
+    int p = 1;
+    while (p < n) p <<= 1;
+    return p;
+}
+
+// The texture holds the frame this one was drawn over: only the changed rectangle goes up.
+bool upload_changes(const FrameView& slot) {
+    if (!texture || slot.based_on == 0 || slot.based_on != texture_stamp || slot.width > texture_width ||
+        slot.height > texture_height)
+        return false;
+    if (slot.dirty_width > 0 && slot.dirty_height > 0) {
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, slot.width);
+        glTexSubImage2D(
+            GL_TEXTURE_2D, 0, slot.dirty_x, slot.dirty_y, slot.dirty_width, slot.dirty_height, GL_BGRA,
+            GL_UNSIGNED_BYTE,
+            slot.pixels + (std::size_t(slot.dirty_y) * std::size_t(slot.width) + std::size_t(slot.dirty_x)));
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    }
+    return true;
+}
+
+void upload_texture(const FrameView& slot) {
+    if (upload_changes(slot)) return;
+    if (texture) glDeleteTextures(1, &texture);
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    texture_width = slot.width;
+    texture_height = slot.height;
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, slot.width, slot.height, 0, GL_BGRA, GL_UNSIGNED_BYTE,
+                 slot.pixels);
+    if (glGetError() == GL_NO_ERROR) return;
+    // A driver that refuses the frame's size gets it padded to powers of two.
+    texture_width = next_power_of_two(slot.width);
+    texture_height = next_power_of_two(slot.height);
+    std::vector<std::uint32_t> padded(std::size_t(texture_width) * std::size_t(texture_height), 0);
+    for (int y = 0; y < slot.height; ++y)
+        std::memcpy(&padded[std::size_t(y) * std::size_t(texture_width)],
+                    slot.pixels + std::size_t(y) * std::size_t(slot.width), std::size_t(slot.width) * 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, texture_width, texture_height, 0, GL_BGRA, GL_UNSIGNED_BYTE,
+                 padded.data());
+    if (glGetError() == GL_NO_ERROR) return;
+    if (gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, texture_width, texture_height, GL_BGRA, GL_UNSIGNED_BYTE,
+                          padded.data()) != 0)
+        show_alert("gluBuild2DMipmaps failed");
+}
+
+} // namespace
+
+void repaint_window() {
+    if (repainting) return;
+    WindowState& w = window_state;
+    if (!w.frame.pixels) return;
+    repainting = true;
+    PresentMode mode = port_present_mode();
+    bool mode_request = mode.full_screen != w.full_screen_mode;
+    // Redraw only for a new frame, a reshape or full-screen change, and an expose (a display call
+    // that no frame asked for); a frame signal that finds its frame already drawn draws nothing.
+    bool from_frame = frame_posted;
+    frame_posted = false;
+    std::uint64_t latest = w.frame.stamp;
+    if (latest == w.stamp_drawn && !mode_request && !w.must_redraw && from_frame) {
+        repainting = false;
+        return;
+    }
+    const FrameView& slot = w.frame;
+    if (w.full_screen_mode == 0 && !mode_request &&
+        (slot.width != w.client_width || slot.height != w.client_height) && !w.reshape_pending) {
+        glutReshapeWindow(slot.width, slot.height);
+        glutPostRedisplay();
+        w.reshape_pending = true;
+    }
+    if (!w.reshape_pending && mode_request) {
+        if (mode.full_screen == 0) {
+            glutLeaveFullScreen();
+            glutReshapeWindow(slot.width, slot.height);
+            glutPostRedisplay();
+            w.reshape_pending = true;
+        } else if (w.full_screen_mode == 0) {
+            glutFullScreen();
+        }
+        w.full_screen_mode = mode.full_screen;
+    }
+
+    // Destination rectangle, origin top left.
+    int dx = 0, dy = 0, dw = w.client_width, dh = w.client_height;
+    bool scaled = false;
+    if (slot.width != w.client_width || slot.height != w.client_height) {
+        if (w.full_screen_mode == 0) {
+            dw = slot.width;
+            dh = slot.height;
+        } else if (w.full_screen_mode == 2) {
+            float frame_ratio = float(slot.width) / float(slot.height);
+            float client_ratio = float(w.client_width) / float(w.client_height);
+            if (client_ratio > frame_ratio) {
+                dw = int(float(w.client_height) * frame_ratio);
+                dx = w.client_width / 2 - dw / 2;
+            } else if (client_ratio < frame_ratio) {
+                dh = int(float(w.client_width) / frame_ratio);
+                dy = w.client_height / 2 - dh / 2;
+            }
+            scaled = true;
+        } else {
+            scaled = true;
+        }
+    }
+    bool linear = mode.smooth && w.full_screen_mode != 0 && scaled;
+    // A new frame over the one the window holds, in a window of exactly its size (no resize or
+    // full-screen change under way): draw and show only its changes. A rectangle copied to a
+    // window of another size would fall outside the buffer being copied.
+    bool changes_only = from_frame && !w.must_redraw && !w.reshape_pending && w.full_screen_mode == 0 &&
+                        slot.width == w.client_width && slot.height == w.client_height &&
+                        slot.based_on != 0 && slot.based_on == front_holds && can_copy_to_window();
+    bool draw_changes_only = changes_only && slot.based_on == back_holds;
+    int cx = slot.dirty_x, cw = slot.dirty_width, ch = slot.dirty_height;
+    int cy = w.client_height - (slot.dirty_y + ch); // GL's rows count from the bottom
+
+    glViewport(0, 0, w.client_width, w.client_height);
+    if (draw_changes_only) {
+        // The frame covers the whole window here, so the changed rectangle needs no clearing.
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(cx, cy, cw, ch);
+    } else {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, w.client_width, w.client_height, 0, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    if (slot.stamp != texture_stamp || !texture) {
+        upload_texture(slot);
+        texture_stamp = slot.stamp;
+    }
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    GLint filter = linear ? GL_LINEAR : GL_NEAREST;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    float u0 = 0.01f / float(texture_width), v0 = 0.01f / float(texture_height);
+    float u1 = (float(slot.width) - 0.01f) / float(texture_width);
+    float v1 = (float(slot.height) - 0.01f) / float(texture_height);
+    float x0 = float(dx), y0 = float(dy), x1 = float(dx + dw), y1 = float(dy + dh);
+    glBegin(GL_TRIANGLES);
+    glTexCoord2f(u0, v0);
+    glVertex2f(x0, y0);
+    glTexCoord2f(u1, v0);
+    glVertex2f(x1, y0);
+    glTexCoord2f(u1, v1);
+    glVertex2f(x1, y1);
+    glTexCoord2f(u0, v0);
+    glVertex2f(x0, y0);
+    glTexCoord2f(u1, v1);
+    glVertex2f(x1, y1);
+    glTexCoord2f(u0, v1);
+    glVertex2f(x0, y1);
+    glEnd();
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_SCISSOR_TEST);
+    back_holds = latest;
+    if (port_display_held()) {
+        // Nothing reaches the window while paused; the window loop asks for a whole redraw after.
+        w.shown_while_paused = true;
+    } else if (changes_only) {
+        if (cw > 0 && ch > 0) copy_to_window(cx, cy, cw, ch);
+        front_holds = latest;
+    } else {
+        glutSwapBuffers();
+        back_holds = 0; // a swap may leave the back buffer undefined
+        front_holds = latest;
+    }
+    w.stamp_drawn = latest;
+    w.must_redraw = false;
+    repainting = false;
+}
+
+void show_new_frame(const FrameView& frame) {
+    window_state.frame = frame;
+    frame_posted = true;
+    glutPostRedisplay();
+}
+
+bool redraw_wanted() { return std::exchange(window_state.redraw_wanted, false); }
+
+bool shown_while_paused() {
+    if (!window_state.shown_while_paused || port_display_held()) return false;
+    window_state.shown_while_paused = false;
+    return true;
+}
+
+void redraw_whole_window() {
+    window_state.must_redraw = true;
+    glutPostRedisplay();
+}
+
+void reshape_window(int width, int height) {
+    front_holds = 0;
+    window_state.client_width = width;
+    window_state.client_height = height;
+    window_state.reshape_pending = false;
+    window_state.must_redraw = true;
+}
+
+std::uint32_t character_key_code(unsigned char c, int glut_modifiers) {
+    if (glut_modifiers & GLUT_ACTIVE_CTRL) {
+        if (c == 10)
+            c = 13;
+        else if (c >= 1 && c <= 26)
+            c = (unsigned char)(c + ((glut_modifiers & GLUT_ACTIVE_SHIFT) ? 64 : 96));
+    }
+    return c == 127 ? 0x5300 : c;
+}
+
+std::uint32_t special_key_code(int key) {
+    if (key >= GLUT_KEY_F1 && key <= GLUT_KEY_F10) return std::uint32_t(0x3B00 + (key - GLUT_KEY_F1) * 256);
+    switch (key) {
+    case GLUT_KEY_F11: return 0x8500;
+    case GLUT_KEY_F12: return 0x8600;
+    case GLUT_KEY_LEFT: return 0x4B00;
+    case GLUT_KEY_UP: return 0x4800;
+    case GLUT_KEY_RIGHT: return 0x4D00;
+    case GLUT_KEY_DOWN: return 0x5000;
+    case GLUT_KEY_PAGE_UP: return 0x4900;
+    case GLUT_KEY_PAGE_DOWN: return 0x5100;
+    case GLUT_KEY_HOME: return 0x4700;
+    case GLUT_KEY_END: return 0x4F00;
+    case GLUT_KEY_INSERT: return 0x5200;
+    case GLUT_KEY_SHIFT_L: return key_left_shift;
+    case GLUT_KEY_SHIFT_R: return key_right_shift;
+    case GLUT_KEY_CTRL_L: return key_left_ctrl;
+    case GLUT_KEY_CTRL_R: return key_right_ctrl;
+    case GLUT_KEY_ALT_L: return key_left_alt;
+    case GLUT_KEY_ALT_R: return key_right_alt;
+    default: return 0;
+    }
+}
+
+static void window_key_down(std::uint32_t code) {
+    if (port_key_down(code)) window_state.redraw_wanted = true; // the next draw carries the change out
+}
+
+static void on_key(unsigned char c, int, int) { window_key_down(character_key_code(c, glutGetModifiers())); }
+static void on_key_up(unsigned char c, int, int) { port_key_up(character_key_code(c, glutGetModifiers())); }
+static void on_special(int key, int, int) {
+    if (std::uint32_t code = special_key_code(key)) window_key_down(code);
+}
+static void on_special_up(int key, int, int) {
+    if (std::uint32_t code = special_key_code(key)) port_key_up(code);
+}
+static void on_mouse(int, int, int, int) {}
+static void on_motion(int, int) {}
+static void on_wheel(int, int, int, int) {}
+
+bool create_window(int& argc, char** argv) {
+    glutInit(&argc, argv);
+    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
+    glutInitWindowSize(640, 400);
+    if (!glutGet(GLUT_DISPLAY_MODE_POSSIBLE)) return false;
+    glutCreateWindow("Untitled");
+    GLenum glew = glewInit();
+    if (glew != GLEW_OK) show_alert(reinterpret_cast<const char*>(glewGetErrorString(glew)));
+    glutDisplayFunc(repaint_window);
+    glutReshapeFunc(reshape_window);
+    glutKeyboardFunc(on_key);
+    glutKeyboardUpFunc(on_key_up);
+    glutSpecialFunc(on_special);
+    glutSpecialUpFunc(on_special_up);
+    glutMouseFunc(on_mouse);
+    glutMotionFunc(on_motion);
+    glutPassiveMotionFunc(on_motion);
+    glutMouseWheelFunc(on_wheel);
+    return true;
+}

@@ -1,0 +1,50 @@
+// What the files of the X11 platform share: the FreeGLUT window and its presenter (window.cpp),
+// the X event hooks and keyboard state (x11_events.cpp), and the painted message box
+// (message_box.cpp). x11_platform.cpp assembles them into the platform.
+#pragma once
+#include "core/host/port.h"
+#include "core/runtime/platform.h"
+
+#include <cstdint>
+#include <string>
+
+// Xlib's connection, declared here so that this header brings none of Xlib's macros along.
+typedef struct _XDisplay Display;
+
+// window.cpp, window thread only.
+bool create_window(int& argc, char** argv); // false: no double-buffered RGBA mode with depth
+void repaint_window();
+void reshape_window(int width, int height);
+// The window loop calls these: a new frame was taken, or the whole window must be drawn and shown
+// again (after a pause held frames back).
+void show_new_frame(const FrameView& frame);
+void redraw_whole_window();
+bool redraw_wanted();      // a key changed the present mode: the next draw carries it out
+bool shown_while_paused(); // a frame was drawn but not shown: redraw all when the pause ends
+// FreeGLUT's keys as the port's codes: a character with the active modifiers, and special keys
+// (0 for keys not used).
+std::uint32_t character_key_code(unsigned char c, int glut_modifiers);
+std::uint32_t special_key_code(int glut_key);
+
+// x11_events.cpp.
+// Thread support and the handlers for a lost connection and protocol errors; before any
+// connection opens.
+void start_x11();
+// The lock states and the held modifier keys on a connection; all off without one.
+KeyboardState keyboard_state_on(Display* display);
+KeyboardState read_keyboard_state(); // on a connection of its own, once at start-up
+void frame_ready_x11();              // any thread
+[[noreturn]] void run_window_loop();
+// Copies a rectangle of the back buffer (origin bottom left) to the window and leaves the back
+// buffer as it is (GLX_MESA_copy_sub_buffer). Without it every frame swaps the whole buffer.
+bool can_copy_to_window();
+void copy_to_window(int x, int y, int width, int height);
+
+// message_box.cpp: a modal box on a connection of its own; any thread.
+MessageAnswer x11_message_box(const std::string& text, const std::string& title, MessageButtons buttons);
+// The channel masks of a TrueColor visual.
+struct PixelMasks {
+    unsigned long red, green, blue;
+};
+// A 0xRRGGBB colour as the visual's pixel value.
+unsigned long server_pixel(const PixelMasks& masks, std::uint32_t rgb);

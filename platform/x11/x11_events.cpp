@@ -1,0 +1,318 @@
+#include "platform/x11/x11.h"
+
+#include "platform/posix/posix.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include <GL/freeglut.h>
+#include <GL/glx.h>
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/Xlibint.h>
+#include <X11/keysym.h>
+#include <atomic>
+#include <cstdint>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+namespace {
+
+// The indicator bits of the three lock keys, looked up once for a connection.
+struct LockBits {
+    unsigned caps = 0, num = 0, scroll = 0;
+};
+
+LockBits lock_bits(Display* display) {
+    auto bit = [display](const char* name) {
+        int index = -1;
+        XkbGetNamedIndicator(display, XInternAtom(display, name, False), &index, nullptr, nullptr, nullptr);
+        return index >= 0 ? 1u << index : 0u;
+    };
+    return {bit("Caps Lock"), bit("Num Lock"), bit("Scroll Lock")};
+}
+
+KeyboardState locks_from(unsigned indicators, const LockBits& bits) {
+    KeyboardState k{};
+    k.caps_lock_on = (indicators & bits.caps) != 0;
+    k.num_lock_on = (indicators & bits.num) != 0;
+    k.scroll_lock_on = (indicators & bits.scroll) != 0;
+    return k;
+}
+
+// What FreeGLUT must not see: close requests (it would destroy the window) and the Pause key (it
+// has no callback for it). Xlib hands every event from the wire to a converter before it is queued;
+// ours runs the usual one and keeps these two kinds out of the queue, so no reader, FreeGLUT
+// included, can take them first.
+struct Interceptor {
+    Atom wm_protocols = 0;
+    Atom wm_delete_window = 0;
+    KeyCode pause_key = 0;
+    Bool (*usual_client_message)(Display*, XEvent*, xEvent*) = nullptr;
+    Bool (*usual_key_press)(Display*, XEvent*, xEvent*) = nullptr;
+    Bool (*usual_key_release)(Display*, XEvent*, xEvent*) = nullptr;
+    // Lock-key changes arrive as XKB indicator notifications, taken here as well.
+    int xkb_event = -1;
+    LockBits locks;
+    Bool (*usual_xkb)(Display*, XEvent*, xEvent*) = nullptr;
+    // Focus changes are only noted here (no Xlib call may run in a hook) and acted on by the
+    // window loop: 1 lost, 2 gained, the latest wins.
+    Bool (*usual_focus_in)(Display*, XEvent*, xEvent*) = nullptr;
+    Bool (*usual_focus_out)(Display*, XEvent*, xEvent*) = nullptr;
+    std::atomic<int> focus_change{0};
+};
+Interceptor interceptor;
+
+// Frames wait: the program thread's prints add to it, the window loop polls it. Made once.
+int frame_ready_fd() {
+    static const int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    return fd;
+}
+
+// Runs with the display locked: it calls no Xlib function.
+Bool take_client_message(Display* display, XEvent* event, xEvent* wire) {
+    if (!interceptor.usual_client_message(display, event, wire)) return False;
+    if (event->xclient.message_type == interceptor.wm_protocols &&
+        Atom(event->xclient.data.l[0]) == interceptor.wm_delete_window) {
+        port_close_requested();
+        return False;
+    }
+    return True;
+}
+
+Bool take_pause_key(Display* display, XEvent* event, xEvent* wire, bool down) {
+    auto usual = down ? interceptor.usual_key_press : interceptor.usual_key_release;
+    if (!usual(display, event, wire)) return False;
+    if (interceptor.pause_key == 0 || event->xkey.keycode != interceptor.pause_key) return True;
+    // Ctrl+Pause is the Break key.
+    std::uint32_t code = (event->xkey.state & ControlMask) ? key_break : key_pause;
+    if (down)
+        port_key_down(code);
+    else
+        port_key_up(code);
+    return False;
+}
+
+Bool take_key_press(Display* d, XEvent* e, xEvent* w) { return take_pause_key(d, e, w, true); }
+Bool take_key_release(Display* d, XEvent* e, xEvent* w) { return take_pause_key(d, e, w, false); }
+
+// Runs with the display locked: it calls no Xlib function.
+Bool take_xkb_event(Display* display, XEvent* event, xEvent* wire) {
+    if (!interceptor.usual_xkb(display, event, wire)) return False;
+    const auto* xkb = reinterpret_cast<const XkbEvent*>(event);
+    if (xkb->any.xkb_type != XkbIndicatorStateNotify) return True;
+    port_lock_keys(locks_from(xkb->indicators.state, interceptor.locks));
+    return False;
+}
+
+// Runs with the display locked: it only notes the change. Grabs and their ends come as focus
+// events too; only a real change of focus counts.
+Bool take_focus_event(Display* display, XEvent* event, xEvent* wire, bool in) {
+    auto usual = in ? interceptor.usual_focus_in : interceptor.usual_focus_out;
+    if (!usual(display, event, wire)) return False;
+    if (event->xfocus.mode == NotifyNormal || event->xfocus.mode == NotifyWhileGrabbed)
+        interceptor.focus_change.store(in ? 2 : 1);
+    return True;
+}
+Bool take_focus_in(Display* d, XEvent* e, xEvent* w) { return take_focus_event(d, e, w, true); }
+Bool take_focus_out(Display* d, XEvent* e, xEvent* w) { return take_focus_event(d, e, w, false); }
+
+// Asks for lock-key changes as events and reads the state once, which covers any change since
+// start-up read it.
+void watch_lock_keys(Display* display) {
+    int opcode = 0, error_base = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+    if (!XkbQueryExtension(display, &opcode, &interceptor.xkb_event, &error_base, &major, &minor)) return;
+    interceptor.locks = lock_bits(display);
+    XLockDisplay(display);
+    interceptor.usual_xkb = XESetWireToEvent(display, interceptor.xkb_event, take_xkb_event);
+    XUnlockDisplay(display);
+    XkbSelectEventDetails(display, XkbUseCoreKbd, XkbIndicatorStateNotify, XkbAllIndicatorsMask,
+                          XkbAllIndicatorsMask);
+    unsigned indicators = 0;
+    if (XkbGetIndicatorState(display, XkbUseCoreKbd, &indicators) == Success)
+        port_lock_keys(locks_from(indicators, interceptor.locks));
+}
+
+void on_close_fallback() { port_close_requested(); }
+
+// Xlib's own way out calls exit(), whose handlers deadlock or crash under threads still inside
+// FreeGLUT and Mesa, and several threads may lose the connection at once. The first one here ends
+// the process with _exit; the rest wait for that. Files are written straight to the kernel with no
+// buffer of ours, so the descriptors _exit closes lose nothing. Runs with the display locked: no
+// Xlib calls.
+int on_lost_display(Display*) {
+    static std::atomic<bool> ending{false};
+    if (ending.exchange(true))
+        for (;;) pause();
+    static const char line[] = "numbers: lost the connection to the display\n";
+    if (write(STDERR_FILENO, line, sizeof line - 1) < 0) {
+        // Nothing more can be said: end all the same.
+    }
+    posix_end(exit_lost_display);
+}
+
+// Xlib's default protocol-error handler prints and calls exit(), the same deadly path. A failed
+// request (a window gone before a call on it, say) is reported in one line and the program goes on.
+int on_protocol_error(Display* display, XErrorEvent* error) {
+    char text[160] = {};
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    std::fprintf(stderr, "numbers: X protocol error: %s (code %d, request %d.%d, resource 0x%lx)\n", text,
+                 int(error->error_code), int(error->request_code), int(error->minor_code), error->resourceid);
+    return 0;
+}
+
+// FreeGLUT's own failures (no display, say) end here at once: its way out is exit(), whose
+// handlers would run under our threads.
+void on_glut_error(const char* format, va_list args) {
+    std::fputs("numbers: ", stderr);
+    std::vfprintf(stderr, format, args);
+    std::fputc('\n', stderr);
+    posix_end(exit_no_display_mode);
+}
+
+void on_glut_warning(const char* format, va_list args) {
+    std::fputs("numbers: ", stderr);
+    std::vfprintf(stderr, format, args);
+    std::fputc('\n', stderr);
+}
+
+// The held Shift, Ctrl and Alt read afresh when the focus comes back; everything let go when it
+// leaves, since the releases will go to another window.
+void follow_focus(Display* display) {
+    int change = interceptor.focus_change.exchange(0);
+    if (change == 1) port_focus_lost();
+    if (change == 2) port_focus_gained(keyboard_state_on(display));
+}
+
+// The port's clock is milliseconds; poll's timeout counts the same.
+int poll_timeout(std::int64_t next_ms) {
+    if (next_ms == no_frame_due) return -1;
+    std::int64_t wait = next_ms - port_now_ms();
+    return int(std::clamp<std::int64_t>(wait, 0, 60000));
+}
+
+void take_frame(std::int64_t& next_ms) {
+    FrameView frame;
+    if (port_take_frame(frame, next_ms)) show_new_frame(frame);
+}
+
+} // namespace
+
+void start_x11() {
+    XInitThreads();
+    // Before any connection is opened: the handlers cover every one of them.
+    XSetIOErrorHandler(on_lost_display);
+    XSetErrorHandler(on_protocol_error);
+    glutInitErrorFunc(on_glut_error);
+    glutInitWarningFunc(on_glut_warning);
+}
+
+void frame_ready_x11() {
+    std::uint64_t one = 1;
+    if (write(frame_ready_fd(), &one, sizeof one) < 0) {
+        // Only a full counter refuses, and then the window has a frame to look at anyway.
+    }
+}
+
+void run_window_loop() {
+    Display* display = glXGetCurrentDisplay();
+    interceptor.wm_protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+    interceptor.wm_delete_window = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    interceptor.pause_key = XKeysymToKeycode(display, XK_Pause);
+    XLockDisplay(display);
+    interceptor.usual_client_message = XESetWireToEvent(display, ClientMessage, take_client_message);
+    interceptor.usual_key_press = XESetWireToEvent(display, KeyPress, take_key_press);
+    interceptor.usual_key_release = XESetWireToEvent(display, KeyRelease, take_key_release);
+    interceptor.usual_focus_in = XESetWireToEvent(display, FocusIn, take_focus_in);
+    interceptor.usual_focus_out = XESetWireToEvent(display, FocusOut, take_focus_out);
+    XUnlockDisplay(display);
+    // FreeGLUT may have put its own handler in place while it opened the display.
+    XSetErrorHandler(on_protocol_error);
+    // Focus changes are asked for beside whatever FreeGLUT selected.
+    Window window = glXGetCurrentDrawable();
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, window, &attributes))
+        XSelectInput(display, window, attributes.your_event_mask | FocusChangeMask);
+    // Belt and braces: should FreeGLUT ever see a close request, it only reports it.
+    glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
+    glutCloseFunc(on_close_fallback);
+    watch_lock_keys(display);
+    pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {frame_ready_fd(), POLLIN, 0}};
+    // The first frame is due at once; after that the port says when (a blink phase, a settled change).
+    std::int64_t next_frame_ms = 0;
+    for (;;) {
+        glutMainLoopEvent();
+        follow_focus(display);
+        if (redraw_wanted()) {
+            glutPostRedisplay();
+            continue;
+        }
+        if (shown_while_paused()) {
+            redraw_whole_window();
+            continue;
+        }
+        // XPending also sends what is still buffered, so nothing waits in Xlib while we sleep.
+        if (XPending(display) != 0) continue;
+        if (next_frame_ms != no_frame_due && port_now_ms() >= next_frame_ms) {
+            take_frame(next_frame_ms);
+            continue;
+        }
+        // Sleep until X has something for us, the text changed, or the next frame falls due.
+        if (poll(fds, 2, poll_timeout(next_frame_ms)) > 0 && (fds[1].revents & POLLIN)) {
+            std::uint64_t frames = 0;
+            if (read(frame_ready_fd(), &frames, sizeof frames) == sizeof frames) take_frame(next_frame_ms);
+        }
+    }
+}
+
+namespace {
+using CopySubBuffer = void (*)(Display*, GLXDrawable, int, int, int, int);
+CopySubBuffer copy_sub_buffer() {
+    static const CopySubBuffer copy = []() -> CopySubBuffer {
+        Display* display = glXGetCurrentDisplay();
+        if (!display) return nullptr;
+        const char* extensions = glXQueryExtensionsString(display, DefaultScreen(display));
+        if (!extensions || !std::strstr(extensions, "GLX_MESA_copy_sub_buffer")) return nullptr;
+        return reinterpret_cast<CopySubBuffer>(
+            glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXCopySubBufferMESA")));
+    }();
+    return copy;
+}
+} // namespace
+
+bool can_copy_to_window() { return copy_sub_buffer() != nullptr; }
+
+void copy_to_window(int x, int y, int width, int height) {
+    copy_sub_buffer()(glXGetCurrentDisplay(), glXGetCurrentDrawable(), x, y, width, height);
+}
+
+KeyboardState read_keyboard_state() {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return {};
+    KeyboardState k = keyboard_state_on(display);
+    XCloseDisplay(display);
+    return k;
+}
+
+KeyboardState keyboard_state_on(Display* display) {
+    unsigned indicators = 0;
+    XkbGetIndicatorState(display, XkbUseCoreKbd, &indicators);
+    KeyboardState k = locks_from(indicators, lock_bits(display));
+    char keys[32];
+    XQueryKeymap(display, keys);
+    auto down = [&](KeySym sym) {
+        KeyCode code = XKeysymToKeycode(display, sym);
+        return code != 0 && (keys[code / 8] & (1 << (code % 8))) != 0;
+    };
+    k.scroll_lock_down = down(XK_Scroll_Lock);
+    k.left_shift = down(XK_Shift_L);
+    k.right_shift = down(XK_Shift_R);
+    k.left_ctrl = down(XK_Control_L);
+    k.right_ctrl = down(XK_Control_R);
+    k.left_alt = down(XK_Alt_L);
+    k.right_alt = down(XK_Alt_R);
+    return k;
+}

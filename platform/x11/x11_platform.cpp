@@ -1,0 +1,23 @@
+#include "platform/x11/x11_platform.h"
+
+#include "platform/openal/openal_audio.h"
+#include "platform/posix/posix.h"
+#include "platform/x11/x11.h"
+
+namespace {
+
+void x11_start(int&, char**) { start_x11(); }
+bool x11_open_display(int& argc, char** argv) { return create_window(argc, argv); }
+void x11_run() { run_window_loop(); }
+void files_need_no_step() {}
+
+} // namespace
+
+const Platform x11_platform = {
+    x11_start,           openal_open,       posix_enter_data_folder,
+    read_keyboard_state, x11_open_display,  x11_run,
+    frame_ready_x11,     x11_message_box,   openal_queue,
+    openal_blocks_done,  openal_playing,    openal_idle,
+    openal_close,        posix_trap_faults, files_need_no_step,
+    posix_end,
+};

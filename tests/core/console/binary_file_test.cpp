@@ -1,0 +1,200 @@
+#include "core/console/binary_file.h"
+#include "core/host/host.h"
+#include "test_support.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct BinaryFileTest : ::testing::Test {
+    fs::path dir;
+    void SetUp() override {
+        reset_host();
+        dir = fs::temp_directory_path() / ("numbers-file-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        reset_host();
+        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
+        fs::remove_all(dir);
+    }
+    std::string path(const char* name) { return (dir / name).string(); }
+    std::uint32_t take_error() { return host_state.pending_error.exchange(0); }
+    void write_bytes(const char* name, const std::string& bytes) {
+        std::ofstream(path(name), std::ios::binary) << bytes;
+    }
+    std::string file_bytes(const char* name) {
+        std::ifstream in(path(name), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+};
+
+TEST_F(BinaryFileTest, MissingFileIsCreatedEmptyAndReadsZeros) {
+    open_file(path("new.dat"), FileMode::binary, 1);
+    ASSERT_EQ(take_error(), 0u);
+    EXPECT_TRUE(fs::exists(path("new.dat")));
+    EXPECT_EQ(fs::file_size(path("new.dat")), 0u);
+    float value = 7;
+    read_at(1, 4, describe_bytes(&value, 4));
+    EXPECT_EQ(value, 0.0f);
+    EXPECT_EQ(take_error(), 0u);
+    close_file(1);
+}
+
+TEST_F(BinaryFileTest, ReadAcrossTheEndZeroFillsTheRest) {
+    std::string bytes(123, '\0');
+    bytes[121] = 'A';
+    bytes[122] = 'B';
+    write_bytes("f.dat", bytes);
+    open_file(path("f.dat"), FileMode::binary, 1);
+    unsigned char got[4] = {9, 9, 9, 9};
+    read_at(1, 122, describe_bytes(got, 4));
+    EXPECT_EQ(take_error(), 0u);
+    EXPECT_EQ(got[0], 'A');
+    EXPECT_EQ(got[1], 'B');
+    EXPECT_EQ(got[2], 0);
+    EXPECT_EQ(got[3], 0);
+}
+
+TEST_F(BinaryFileTest, WriteBeyondTheEndExtendsWithZeros) {
+    open_file(path("w.dat"), FileMode::binary, 1);
+    float value = 12;
+    write_at(1, 4, describe_bytes(&value, 4));
+    close_file(1);
+    std::string bytes = file_bytes("w.dat");
+    ASSERT_EQ(bytes.size(), 7u);
+    EXPECT_EQ(bytes.substr(0, 3), std::string(3, '\0'));
+    float back;
+    std::memcpy(&back, bytes.data() + 3, 4);
+    EXPECT_EQ(back, 12.0f);
+}
+
+TEST_F(BinaryFileTest, OpeningNeverShortensAFile) {
+    write_bytes("long.dat", std::string(500, 'z'));
+    open_file(path("long.dat"), FileMode::binary, 1);
+    float value = 1;
+    write_at(1, 4, describe_bytes(&value, 4));
+    close_file(1);
+    std::string bytes = file_bytes("long.dat");
+    EXPECT_EQ(bytes.size(), 500u);
+    EXPECT_EQ(bytes.substr(7), std::string(493, 'z'));
+}
+
+TEST_F(BinaryFileTest, PositionZeroAndNegativePositionsAreBadRecordNumbers) {
+    open_file(path("p.dat"), FileMode::binary, 1);
+    float value = 0;
+    for (std::int64_t position : {0, -1, -1000}) {
+        read_at(1, position, describe_bytes(&value, 4));
+        EXPECT_EQ(take_error(), 63u);
+        write_at(1, position, describe_bytes(&value, 4));
+        EXPECT_EQ(take_error(), 63u);
+    }
+}
+
+TEST_F(BinaryFileTest, FileNumberRules) {
+    open_file(path("n.dat"), FileMode::binary, 1);
+    open_file(path("n.dat"), FileMode::binary, 1);
+    EXPECT_EQ(take_error(), 55u);
+    open_file(path("n.dat"), FileMode::binary, 0);
+    EXPECT_EQ(take_error(), 52u);
+    float value = 0;
+    read_at(7, 1, describe_bytes(&value, 4));
+    EXPECT_EQ(take_error(), 52u);
+    close_file(1);
+    close_file(1); // the second close does nothing
+    EXPECT_EQ(take_error(), 0u);
+    write_at(1, 1, describe_bytes(&value, 4));
+    EXPECT_EQ(take_error(), 52u);
+    open_file(path("n.dat"), FileMode::binary, 1); // the number is free again
+    EXPECT_EQ(take_error(), 0u);
+}
+
+// Root may write any file, so the check runs as an unprivileged user in a child process.
+void drop_privileges() {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(3);
+}
+
+TEST_F(BinaryFileTest, ReadOnlyFileReadsButRefusesWrites) {
+    write_bytes("ro.dat", std::string("\0\0\0\x00\x00\x40\x41", 7)); // 12.0f at position 4
+    fs::permissions(path("ro.dat"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(dir, fs::perms::all);
+    std::string name = path("ro.dat");
+    EXPECT_EXIT(
+        {
+            drop_privileges();
+            open_file(name, FileMode::binary, 1);
+            if (take_error() != 0) std::_Exit(10);
+            float value = 0;
+            read_at(1, 4, describe_bytes(&value, 4));
+            if (take_error() != 0 || value != 12.0f) std::_Exit(11);
+            write_at(1, 4, describe_bytes(&value, 4));
+            if (take_error() != 75) std::_Exit(12);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(fs::file_size(name), 7u);
+}
+
+TEST_F(BinaryFileTest, UnwritableFolderIsPermissionDenied) {
+    fs::create_directory(path("locked"));
+    fs::permissions(path("locked"), fs::perms::owner_read | fs::perms::owner_exec);
+    fs::permissions(dir, fs::perms::all);
+    std::string name = path("locked/numhisco.dat");
+    EXPECT_EXIT(
+        {
+            drop_privileges();
+            open_file(name, FileMode::binary, 1);
+            std::_Exit(int(take_error()));
+        },
+        ::testing::ExitedWithCode(70), "");
+}
+
+TEST_F(BinaryFileTest, MissingFolderIsPathNotFound) {
+    open_file(path("no-such-folder/numhisco.dat"), FileMode::binary, 1);
+    EXPECT_EQ(take_error(), 76u);
+    float value = 0;
+    read_at(1, 1, describe_bytes(&value, 4)); // a failed open leaves the number free
+    EXPECT_EQ(take_error(), 52u);
+}
+
+TEST_F(BinaryFileTest, FolderWithTheFilesNameIsRefused) {
+    fs::create_directory(path("numhisco.dat"));
+    open_file(path("numhisco.dat"), FileMode::binary, 1);
+    EXPECT_EQ(take_error(), 70u);
+    EXPECT_TRUE(fs::is_directory(path("numhisco.dat")));
+}
+
+TEST_F(BinaryFileTest, SystemReasonsMapToErrors) {
+    EXPECT_EQ(open_error_for(ENOENT), 76);
+    EXPECT_EQ(open_error_for(ENOTDIR), 76);
+    EXPECT_EQ(open_error_for(EACCES), 70);
+    EXPECT_EQ(open_error_for(EROFS), 70);
+    EXPECT_EQ(open_error_for(ENXIO), 68);
+    EXPECT_EQ(open_error_for(EMFILE), 53);
+    EXPECT_EQ(open_error_for(EIO), 53);
+}
+
+TEST_F(BinaryFileTest, PendingErrorMakesEveryOperationInert) {
+    open_file(path("e.dat"), FileMode::binary, 1);
+    host_state.pending_error = 5;
+    float value = 3;
+    write_at(1, 1, describe_bytes(&value, 4));
+    close_file(1);
+    open_file(path("other.dat"), FileMode::binary, 2);
+    EXPECT_EQ(host_state.pending_error.load(), 5u);
+    EXPECT_FALSE(fs::exists(path("other.dat")));
+    host_state.pending_error = 0;
+    EXPECT_EQ(fs::file_size(path("e.dat")), 0u);
+    open_file(path("e.dat"), FileMode::binary, 1);
+    EXPECT_EQ(take_error(), 55u); // still open: the close did nothing
+}
+
+} // namespace

@@ -1,0 +1,283 @@
+#include "core/console/font.h"
+#include "core/console/frames.h"
+#include "core/console/text_screen.h"
+#include "reference_frame.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+#include <map>
+#include <random>
+
+namespace {
+
+struct DisplayTest : ::testing::Test {
+    void SetUp() override { reset_host(); }
+    TextScreen& s = visible_screen;
+    // One housekeeping render: the frame, and the counter that drives the blink phase.
+    int render() {
+        int slot = render_frame(s);
+        ++frame_counter;
+        return slot;
+    }
+    // The window side takes the newest frame, as a repaint does.
+    const FrameSlot& show() {
+        int taken = take_slot_for_show();
+        EXPECT_GE(taken, 0);
+        return frame_slots[taken];
+    }
+    void expect_frame(const FrameSlot& slot, const ReferenceFrame& want) {
+        ASSERT_EQ(slot.width, 640);
+        ASSERT_EQ(slot.height, 400);
+        for (std::size_t i = 0; i < want.pixels.size(); ++i)
+            ASSERT_EQ(slot.pixels[i], want.pixels[i]) << "pixel " << i % 640 << "," << i / 640;
+    }
+};
+
+TEST_F(DisplayTest, GlyphTableIsTheFontFile) {
+    ASSERT_EQ(font_file().size(), 4096u);
+    for (int code = 0; code < 256; ++code)
+        for (int row = 0; row < 16; ++row)
+            for (int x = 0; x < 8; ++x)
+                ASSERT_EQ(glyph_table_8x16[std::size_t(code * 128 + row * 8 + x)] != 0,
+                          (font_file()[std::size_t(code * 16 + row)] & (0x80 >> x)) != 0);
+    for (int code : {0, 32, 255})
+        for (int i = 0; i < 128; ++i) ASSERT_EQ(glyph_pixels(std::uint8_t(code))[i], 0) << code;
+    EXPECT_EQ(text_palette[7], 0xFFAAAAAAu);
+    EXPECT_EQ(text_palette[6], 0xFFAA5500u);
+}
+
+TEST_F(DisplayTest, FirstFrameIsFullAndMatchesTheFont) {
+    print_text("A", false);
+    s.cursor_row = 2;
+    ASSERT_GE(render(), 0);
+    ReferenceFrame want;
+    reference_text(want, 1, 1, "A");
+    expect_frame(show(), want);
+}
+
+TEST_F(DisplayTest, NothingChangedProducesNoFrameButPublishesTheStamp) {
+    render();
+    std::uint64_t first = latest_stamp.load();
+    EXPECT_EQ(render(), -1);
+    EXPECT_EQ(latest_stamp.load(), first + 1);
+}
+
+TEST_F(DisplayTest, IncrementalFrameBuildsOnThePrevious) {
+    print_text("current number in play: 3 ", true);
+    render();
+    show();
+    print_text("your turn", true);
+    s.cells[24 * 80 + 79] = 0x07DB; // a full block in the last cell
+    ASSERT_GE(render(), 0);
+    ReferenceFrame want;
+    reference_text(want, 1, 1, "current number in play: 3 ");
+    reference_text(want, 2, 1, "your turn");
+    reference_text(want, 25, 80, "\xdb");
+    expect_frame(show(), want);
+}
+
+TEST_F(DisplayTest, ClearedScreenAfterManyFramesIsBlank) {
+    for (int i = 0; i < 10; ++i) {
+        print_text("line " + std::to_string(i), true);
+        render();
+        show();
+    }
+    clear_screen();
+    render();
+    expect_frame(show(), ReferenceFrame());
+}
+
+TEST_F(DisplayTest, CursorBlinksOnPixelRowFourteenWhileVisible) {
+    print_text("? ", false);
+    s.cursor_visible = 1;
+    // Eight renders with the phase off, eight with it on, and so on.
+    for (int pass = 0; pass < 32; ++pass) {
+        bool phase = (frame_counter & 8) != 0;
+        int slot = render();
+        if (pass > 0 && pass % 8 != 0) {
+            EXPECT_EQ(slot, -1) << "pass " << pass;
+            continue;
+        }
+        ASSERT_GE(slot, 0) << "pass " << pass;
+        ReferenceFrame want;
+        reference_text(want, 1, 1, "?");
+        if (phase) reference_cursor(want, 1, 3);
+        expect_frame(show(), want);
+    }
+}
+
+// The cursor moves while no cell changes (as when line input steps back): the cell it left is drawn
+// again without it at once, or a stale cursor line stays behind. The cell it moved to is drawn only
+// when the blink phase next changes, so the cursor shows there from the next "on" phase.
+TEST_F(DisplayTest, MovingAVisibleCursorRedrawsTheCellItLeft) {
+    print_text("? ab", false);
+    s.cursor_visible = 1;
+    frame_counter = 8; // the blink phase that shows the cursor
+    ASSERT_GE(render(), 0);
+    ReferenceFrame before;
+    reference_text(before, 1, 1, "? ab");
+    reference_cursor(before, 1, 5);
+    expect_frame(show(), before);
+
+    s.cursor_column = 3;
+    ASSERT_GE(render(), 0);
+    ReferenceFrame moved;
+    reference_text(moved, 1, 1, "? ab");
+    expect_frame(show(), moved);
+
+    frame_counter = 16; // the phase turns off, then on again
+    ASSERT_GE(render(), 0);
+    show();
+    frame_counter = 24;
+    ASSERT_GE(render(), 0);
+    ReferenceFrame shown;
+    reference_text(shown, 1, 1, "? ab");
+    reference_cursor(shown, 1, 3);
+    expect_frame(show(), shown);
+}
+
+TEST_F(DisplayTest, NoCursorOutsideLineInput) {
+    frame_counter = 8;
+    render();
+    expect_frame(show(), ReferenceFrame());
+}
+
+TEST_F(DisplayTest, BlinkingTextDisappearsInTheBlinkPhase) {
+    s.cells[0] = 0x8741; // blinking A
+    render();
+    ReferenceFrame on;
+    reference_text(on, 1, 1, "A");
+    expect_frame(show(), on);
+    frame_counter = 8;
+    render();
+    expect_frame(show(), ReferenceFrame());
+}
+
+TEST_F(DisplayTest, ColoursComeFromThePalette) {
+    s.cells[0] = 0x1EDB; // yellow full block on blue
+    s.cells[1] = 0x4020; // red background blank
+    render();
+    const FrameSlot& f = show();
+    EXPECT_EQ(f.pixels[0], 0xFFFFFF55u);
+    EXPECT_EQ(f.pixels[8], 0xFFAA0000u);
+}
+
+// A blink of the cursor changes one cell: the frame says so, and says which frame it was drawn over,
+// so that the window uploads and shows only that cell.
+TEST_F(DisplayTest, BlinkFrameNamesTheOneCellItChanged) {
+    print_text("? ", false);
+    s.cursor_visible = 1;
+    ASSERT_GE(render(), 0);
+    const FrameSlot& first = show();
+    EXPECT_EQ(first.based_on, 0u);
+    EXPECT_EQ(first.dirty_width * first.dirty_height, 640 * 400);
+    std::uint64_t first_stamp = first.stamp.load();
+    frame_counter = 8; // the cursor's phase
+    ASSERT_GE(render(), 0);
+    const FrameSlot& blink = show();
+    EXPECT_EQ(blink.based_on, first_stamp);
+    EXPECT_EQ(blink.dirty_x, 16);
+    EXPECT_EQ(blink.dirty_y, 0);
+    EXPECT_EQ(blink.dirty_width, 8);
+    EXPECT_EQ(blink.dirty_height, 16);
+}
+
+// Every frame the renderer produces equals the screen drawn whole from the font and palette, and
+// every pixel that differs from the frame it was drawn over lies inside its changed rectangle:
+// random prints, colours, blinking text and cursor moves, with the window taking some frames and
+// skipping others. Cursor moves and visibility changes come with a blink phase change, which is
+// when the renderer takes them up.
+TEST_F(DisplayTest, IncrementalFramesEqualTheWholeScreenAndStayInsideTheirRectangle) {
+    auto model = [&](bool phase) {
+        std::vector<std::uint32_t> pixels(640 * 400);
+        int cursor = (s.cursor_row - 1) * 80 + (s.cursor_column - 1);
+        for (int i = 0; i < 2000; ++i) {
+            std::uint16_t cell = s.cells[std::size_t(i)];
+            int attribute = cell >> 8, fg = attribute & 15, bg = (attribute >> 4) & 7;
+            if ((attribute & 0x80) && phase) fg = bg;
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 8; ++x) {
+                    bool on = font_file()[std::size_t((cell & 0xFF) * 16 + y)] & (0x80 >> x);
+                    std::uint32_t colour = text_palette[on ? fg : bg];
+                    if (y == 14 && s.cursor_visible && phase && i == cursor)
+                        colour = text_palette[attribute & 15];
+                    pixels[std::size_t(((i / 80) * 16 + y) * 640 + (i % 80) * 8 + x)] = colour;
+                }
+        }
+        return pixels;
+    };
+    std::mt19937 random(20261215);
+    auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    std::map<std::uint64_t, std::vector<std::uint32_t>> produced;
+    int partial_frames = 0;
+    for (int step = 0; step < 400; ++step) {
+        switch (pick(6)) {
+        case 0:
+        case 1:
+        case 2:
+            for (int n = 1 + pick(20); n > 0; --n)
+                s.cells[std::size_t(pick(2000))] = std::uint16_t(pick(256) << 8 | pick(256));
+            break;
+        case 3:
+            s.cursor_row = std::int16_t(1 + pick(25));
+            s.cursor_column = std::int16_t(1 + pick(80));
+            frame_counter += 8;
+            break;
+        case 4:
+            s.cursor_visible = std::uint8_t(!s.cursor_visible);
+            frame_counter += 8;
+            break;
+        default: frame_counter += std::uint32_t(1 + pick(16)); break;
+        }
+        int index = render_frame(s);
+        if (index < 0) continue;
+        const FrameSlot& slot = frame_slots[index];
+        ASSERT_EQ(slot.pixels, model((frame_counter & 8) != 0)) << "step " << step;
+        if (slot.based_on != 0) {
+            ++partial_frames;
+            ASSERT_TRUE(produced.count(slot.based_on)) << "step " << step;
+            const std::vector<std::uint32_t>& before = produced[slot.based_on];
+            for (int y = 0; y < 400; ++y)
+                for (int x = 0; x < 640; ++x) {
+                    bool inside = x >= slot.dirty_x && x < slot.dirty_x + slot.dirty_width &&
+                                  y >= slot.dirty_y && y < slot.dirty_y + slot.dirty_height;
+                    std::size_t at = std::size_t(y * 640 + x);
+                    if (inside) continue;
+                    ASSERT_EQ(slot.pixels[at], before[at]) << "step " << step << " at " << x << "," << y;
+                }
+        }
+        produced[slot.stamp.load()] = slot.pixels;
+        if (pick(2)) take_slot_for_show();
+    }
+    EXPECT_GT(partial_frames, 100); // the rectangles were tried, not only whole frames
+}
+
+TEST_F(DisplayTest, SlotsTakeFreeFirstThenTheOldestReady) {
+    // Nobody shows frames: the producer fills the free slots, then reuses the oldest ready one.
+    std::vector<int> slots;
+    for (int i = 0; i < 5; ++i) {
+        print_text("x", false);
+        slots.push_back(render());
+    }
+    EXPECT_EQ(slots, (std::vector<int>{2, 1, 0, 2, 1}));
+    EXPECT_EQ(frame_slots[1].stamp.load(), 5u);
+    EXPECT_EQ(frame_slots[0].stamp.load(), 3u);
+}
+
+TEST_F(DisplayTest, ShowTakesTheNewestReadyAndFreesOlderOnes) {
+    print_text("a", false);
+    render();
+    print_text("b", false);
+    int newest = render();
+    EXPECT_EQ(take_slot_for_show(), newest);
+    int states[3];
+    for (int i = 0; i < 3; ++i) states[i] = int(frame_slots[i].state.load());
+    EXPECT_EQ(states[newest], int(SlotState::shown));
+    for (int i = 0; i < 3; ++i)
+        if (i != newest) {
+            EXPECT_EQ(states[i], int(SlotState::free)) << i;
+        }
+    EXPECT_EQ(take_slot_for_show(), -1); // nothing newer
+}
+
+} // namespace

@@ -1,0 +1,208 @@
+#include "core/console/keyboard.h"
+#include "core/host/host.h"
+#include "core/host/port.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct KeyboardTest : ::testing::Test {
+    void SetUp() override { reset_host(); }
+    // What one key press with the given modifier keys held stores, as read back.
+    std::string stored(std::uint32_t code, std::initializer_list<std::uint32_t> modifiers = {}) {
+        reset_keyboard();
+        for (std::uint32_t m : modifiers) key_down(m);
+        key_down(code);
+        return read_key();
+    }
+};
+
+std::string entry(int character, int scan) {
+    return character ? std::string(1, char(character)) : std::string{char(0), char(scan)};
+}
+
+TEST_F(KeyboardTest, KeyCodeTableRows) {
+    struct Case {
+        std::uint32_t code;
+        std::initializer_list<std::uint32_t> held;
+        int character, scan; // -1: nothing stored
+    };
+    const Case cases[] = {
+        {'a', {}, 'a', 30},
+        {'A', {key_left_shift}, 'A', 30},
+        {'z', {key_right_ctrl}, 26, 44},
+        {'a', {key_left_alt}, 0, 30},
+        {'1', {key_left_alt}, 0, 120},
+        {'0', {key_left_alt}, 0, 129},
+        {'2', {key_left_ctrl}, 0, 3},
+        {'6', {key_left_ctrl}, 30, 7},
+        {'5', {key_left_ctrl}, -1, -1},
+        {'-', {key_left_ctrl}, 31, 12},
+        {'_', {key_left_alt}, 0, 130},
+        {'=', {key_left_alt}, 0, 131},
+        {'+', {key_left_alt}, 0, 131},
+        {'!', {key_left_alt}, 0, 120},
+        {')', {key_left_alt}, 0, 129},
+        {'[', {key_left_ctrl}, 27, 26},
+        {'|', {key_left_ctrl}, 28, 43},
+        {'}', {key_left_ctrl}, 29, 27},
+        {'@', {key_left_ctrl}, 0, 3},
+        {';', {key_left_alt}, 0, 39},
+        {'"', {}, '"', 40},
+        {'<', {}, '<', 51},
+        {8, {}, 8, 14},
+        {8, {key_left_ctrl}, 127, 14},
+        {8, {key_left_alt}, 0, 14},
+        {9, {}, 9, 15},
+        {9, {key_left_shift}, 0, 15},
+        {9, {key_left_ctrl}, 0, 148},
+        {9, {key_left_alt}, -1, -1},
+        {13, {key_left_ctrl}, 10, 28},
+        {27, {}, 27, 1},
+        {27, {key_left_alt}, -1, -1},
+        {32, {key_left_alt}, -1, -1},
+        {0xE9, {}, 0xE9, 0},
+        {3, {key_left_alt}, 3, 0},
+        {0x4800, {}, 0, 72},
+        {0x4800, {key_left_ctrl}, 0, 141},
+        {0x5300, {}, 0, 83},
+        {0x5300, {key_left_alt}, 0, 163},
+        {0x3B00, {key_left_shift}, 0, 84},
+        {0x4400, {key_left_alt}, 0, 113},
+        {0x8500, {}, 0, 133},
+        {0x8600, {key_left_ctrl}, 0, 138},
+        {0x7700, {}, 0, 0x77}, // a key number without a row is stored as itself
+    };
+    for (const Case& c : cases) {
+        std::string got = stored(c.code, c.held);
+        std::string want = c.character < 0 ? "" : entry(c.character, c.scan);
+        EXPECT_EQ(got, want) << "code " << c.code;
+    }
+}
+
+TEST_F(KeyboardTest, ModifierPriorityIsAltThenCtrlThenShift) {
+    EXPECT_EQ(stored('a', {key_left_shift, key_left_ctrl}), entry(1, 30));
+    EXPECT_EQ(stored('a', {key_left_shift, key_left_ctrl, key_right_alt}), entry(0, 30));
+    EXPECT_EQ(stored('a', {key_right_shift}), entry('a', 30));
+}
+
+TEST_F(KeyboardTest, BufferIndexesWrapAndHoldAtMostFifteen) {
+    for (int i = 0; i < 16; ++i) press(std::uint8_t('a' + i));
+    EXPECT_EQ(key_buffer.head.load(), 30);
+    EXPECT_EQ(key_buffer.tail.load(), 60); // 15 entries; the 16th was dropped
+    for (int i = 0; i < 15; ++i) EXPECT_EQ(read_key(), std::string(1, char('a' + i)));
+    EXPECT_EQ(read_key(), "");
+    // Round and round: indexes stay even, between 30 and 60.
+    for (int round = 0; round < 40; ++round) {
+        press('x');
+        press(0x4800);
+        EXPECT_GE(key_buffer.tail.load(), 30);
+        EXPECT_LE(key_buffer.tail.load(), 60);
+        EXPECT_EQ(key_buffer.tail.load() % 2, 0);
+        EXPECT_EQ(read_key(), "x");
+        EXPECT_EQ(read_key(), entry(0, 72));
+    }
+}
+
+TEST_F(KeyboardTest, FullBufferStoresAgainAfterOneRead) {
+    for (int i = 0; i < 15; ++i) press('a');
+    press('b');
+    EXPECT_EQ(read_key(), "a");
+    press('c');
+    for (int i = 0; i < 14; ++i) EXPECT_EQ(read_key(), "a");
+    EXPECT_EQ(read_key(), "c");
+}
+
+TEST_F(KeyboardTest, EveryPressSetsKeyPressedButReleasesDoNot) {
+    key_down(key_left_shift);
+    EXPECT_EQ(key_pressed.exchange(0), 1u);
+    EXPECT_EQ(read_key(), "");
+    key_up(key_left_shift);
+    EXPECT_EQ(key_pressed.load(), 0u);
+}
+
+TEST_F(KeyboardTest, PauseHoldsAndTheNextKeyResumesWithoutBeingStored) {
+    press(key_pause);
+    EXPECT_EQ(host_state.paused.load(), 1);
+    EXPECT_EQ(host_state.event_pending.load(), 1);
+    press('a');
+    EXPECT_EQ(host_state.paused.load(), 0);
+    EXPECT_EQ(read_key(), "");
+    key_down(key_left_ctrl);
+    key_down(key_num_lock_on); // Ctrl+Num Lock pauses too
+    EXPECT_EQ(host_state.paused.load(), 1);
+}
+
+TEST_F(KeyboardTest, BreakRequestsTheEnd) {
+    press(key_break);
+    EXPECT_EQ(host_state.end_requested.load(), 1);
+    EXPECT_EQ(read_key(), "");
+    reset_host();
+    key_down(key_right_ctrl);
+    key_down(key_scroll_lock);
+    EXPECT_EQ(host_state.end_requested.load(), 1);
+}
+
+TEST_F(KeyboardTest, AltEnterCyclesFullScreenAndStoresNothing) {
+    key_down(key_left_alt);
+    const int expected[][2] = {{1, 0}, {1, 1}, {2, 0}, {2, 1}, {0, 1}, {1, 0}};
+    for (auto [mode, smooth] : expected) {
+        EXPECT_TRUE(port_key_down(13)); // as the window takes a key
+        port_key_up(13);
+        EXPECT_EQ(port_present_mode().full_screen, mode);
+        EXPECT_EQ(port_present_mode().smooth, smooth != 0);
+    }
+    EXPECT_EQ(read_key(), "");
+    port_key_up(key_left_alt);
+    EXPECT_FALSE(port_key_down('a'));
+    EXPECT_EQ(read_key(), "a");
+}
+
+TEST_F(KeyboardTest, HeldKeysHaveNoDuplicates) {
+    key_down(key_left_shift);
+    key_down(key_left_shift);
+    EXPECT_EQ(std::count(held_keys.begin(), held_keys.end(), key_left_shift), 1);
+    key_up(key_left_shift);
+    key_up(key_left_shift);
+    EXPECT_TRUE(held_keys.empty());
+}
+
+TEST_F(KeyboardTest, StartUpFillingReadsLocksAndModifiersThenEmptiesTheBuffer) {
+    KeyboardState state{};
+    state.scroll_lock_on = true;
+    state.caps_lock_on = true;
+    state.left_shift = true;
+    fill_held_keys(state);
+    EXPECT_EQ(held_keys, (std::vector<std::uint32_t>{key_scroll_lock_on, key_left_shift, key_caps_lock_on}));
+    EXPECT_EQ(key_buffer.head.load(), key_buffer.tail.load());
+}
+
+TEST_F(KeyboardTest, SyncLockKeysTurningOnCountsAsAPressTurningOffDoesNot) {
+    KeyboardState state{};
+    state.caps_lock_on = true;
+    sync_lock_keys(state);
+    EXPECT_EQ(key_pressed.exchange(0), 1u);
+    EXPECT_NE(std::find(held_keys.begin(), held_keys.end(), key_caps_lock_on), held_keys.end());
+    sync_lock_keys(state); // no change, no press
+    EXPECT_EQ(key_pressed.load(), 0u);
+    state.caps_lock_on = false;
+    state.scroll_lock_on = true;
+    sync_lock_keys(state);
+    EXPECT_EQ(key_pressed.load(), 0u);
+    EXPECT_EQ(held_keys, (std::vector<std::uint32_t>{key_scroll_lock_on}));
+    key_down(key_left_ctrl);
+    state.num_lock_on = true;
+    sync_lock_keys(state); // Num Lock on while Ctrl is held pauses
+    EXPECT_EQ(host_state.paused.load(), 1);
+}
+
+TEST_F(KeyboardTest, ReadKeyIsEmptyWhileAnErrorIsPending) {
+    press('a');
+    host_state.pending_error = 53;
+    EXPECT_EQ(read_key(), "");
+    host_state.pending_error = 0;
+    EXPECT_EQ(read_key(), "a");
+}
+
+} // namespace

@@ -1,0 +1,117 @@
+#include "core/console/number_text.h"
+#include "number_text_oracle.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <limits>
+#include <random>
+#include <string>
+
+namespace {
+
+TEST(NumberText, TableOfValues) {
+    struct Case {
+        float value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0.0f, " 0"},
+        {-0.0f, " 0"},
+        {1.0f, " 1"},
+        {15.0f, " 15"},
+        {100.0f, " 100"},
+        {150.0f, " 150"},
+        {-3.0f, "-3"},
+        {-150.0f, "-150"},
+        {0.5f, " .5"},
+        {-0.5f, "-.5"},
+        {2.5f, " 2.5"},
+        {12.75f, " 12.75"},
+        {1.0f / 3.0f, " .3333333"},
+        {2.0f / 3.0f, " .6666667"},
+        {0.1f, " .1"},
+        {1000000.0f, " 1000000"},
+        {9999999.0f, " 9999999"},
+        {10000000.0f, " 1E+07"},
+        {12345678.0f, " 1.234568E+07"},
+        {0.001f, " .001"},
+        {1.5e-5f, " .000015"},
+        {1e-7f, " .0000001"},
+        {1e-8f, " 1E-08"},
+        {-1e-10f, "-1E-10"},
+        {3.4e38f, " 3.4E+38"},
+        {std::numeric_limits<float>::denorm_min(), " 1.401298E-45"},
+        {-5.0f, "-5"},
+        {12.0f, " 12"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(format_single(c.value), c.text) << c.value;
+}
+
+TEST(NumberText, InfinityAndNaNAreShortReadableTexts) {
+    EXPECT_EQ(format_single(std::numeric_limits<float>::infinity()), " Inf");
+    EXPECT_EQ(format_single(-std::numeric_limits<float>::infinity()), "-Inf");
+    EXPECT_EQ(format_single(std::numeric_limits<float>::quiet_NaN()), " NaN");
+}
+
+void check_against_oracle(float value) {
+    ASSERT_EQ(format_single(value), oracle(value))
+        << "bits " << std::hex << std::bit_cast<std::uint32_t>(value);
+}
+
+TEST(NumberText, MatchesOracleOnRandomBitPatterns) {
+    std::mt19937 random(12345);
+    for (int i = 0; i < 2000000; ++i) {
+        float value = std::bit_cast<float>(std::uint32_t(random()));
+        if (std::isnan(value) || std::isinf(value)) continue;
+        check_against_oracle(value);
+    }
+}
+
+TEST(NumberText, MatchesOracleOnEveryWholeNumberUpToTenMillion) {
+    for (int i = 0; i <= 10000000; ++i) {
+        float value = float(i);
+        // Whole numbers of up to seven digits print as themselves.
+        if (i < 10000000) {
+            char expected[16];
+            std::snprintf(expected, sizeof expected, " %d", i);
+            ASSERT_EQ(format_single(value), expected);
+        } else {
+            check_against_oracle(value);
+        }
+    }
+}
+
+TEST(NumberText, MatchesOracleAroundPowersOfTen) {
+    for (int e = -45; e <= 38; ++e) {
+        float p = std::strtof(("1e" + std::to_string(e)).c_str(), nullptr);
+        float value = p;
+        for (int step = 0; step < 50; ++step) value = std::nextafter(value, 0.0f);
+        for (int step = 0; step < 100; ++step) {
+            check_against_oracle(value);
+            check_against_oracle(-value);
+            value = std::nextafter(value, std::numeric_limits<float>::infinity());
+        }
+    }
+}
+
+TEST(NumberText, NeverATrailingZeroAfterThePointNorALeadingZero) {
+    std::mt19937 random(7);
+    for (int i = 0; i < 200000; ++i) {
+        float value = std::bit_cast<float>(std::uint32_t(random()));
+        if (!std::isfinite(value)) continue;
+        std::string text = format_single(value);
+        ASSERT_GE(text.size(), 2u);
+        ASSERT_LE(text.size(), 13u);
+        std::size_t point = text.find('.');
+        if (point != std::string::npos && text.find('E') == std::string::npos) {
+            ASSERT_NE(text.back(), '0') << text;
+            if (point == 2) {
+                ASSERT_NE(text[1], '0') << text; // no lone zero before the point
+            }
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,220 @@
+#include "core/console/tones.h"
+#include "core/host/host.h"
+#include "test_support.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+// An audio output the test holds in its hand: it keeps every block handed to it and plays none
+// until the test says so.
+struct FakeAudio {
+    std::vector<std::vector<std::int16_t>> queued;
+    std::uint64_t done = 0;
+    bool playing = false;
+    bool idle = true;
+};
+FakeAudio fake_audio;
+
+const Platform fake_audio_platform = [] {
+    Platform p = null_platform;
+    p.audio_queue = [](const std::int16_t* frames, int count) {
+        if (fake_audio.queued.size() - fake_audio.done >= audio_queue_depth) return false;
+        fake_audio.queued.emplace_back(frames, frames + count * 2);
+        fake_audio.playing = true;
+        return true;
+    };
+    p.audio_blocks_done = [] { return fake_audio.done; };
+    p.audio_playing = [] { return fake_audio.playing; };
+    p.audio_idle = [](bool idle) { fake_audio.idle = idle; };
+    return p;
+}();
+
+struct TonesTest : ::testing::Test {
+    void SetUp() override {
+        reset_host();
+        platform = &fake_audio_platform;
+        fake_audio = FakeAudio();
+        if (!audio_is_open()) audio_open();
+        install_virtual_clock(10000);
+    }
+    void TearDown() override { remove_virtual_clock(); }
+    std::uint32_t take_error() { return host_state.pending_error.exchange(0); }
+    int blocks_waiting() {
+        RawStream& st = *tone_stream.load();
+        if (st.read_index == 0) return 0;
+        return (st.write_index - st.read_index + st.capacity) % st.capacity;
+    }
+};
+
+TEST_F(TonesTest, FrameCountsEndBeforeARisingZeroCrossing) {
+    struct Case {
+        double frequency, ticks;
+        int made, kept;
+    };
+    for (Case c : {Case{200, 2, 4846, 4631}, Case{600, 1, 2423, 2353}, Case{600, 2, 4846, 4778},
+                   Case{0, 1, 2423, 2423}}) {
+        ToneSamples tone = synthesize_tone(c.frequency, c.ticks / 18.2, 1.0);
+        EXPECT_EQ(tone.frames, c.kept) << c.frequency << " Hz, " << c.ticks << " ticks";
+        EXPECT_EQ(tone.samples.size(), std::size_t(c.kept) * 2);
+    }
+}
+
+TEST_F(TonesTest, TriangleWaveShape) {
+    ToneSamples tone = synthesize_tone(600, 1 / 18.2, 1.0);
+    double step = 4.0 * 600 / 44100;
+    for (int i = 0; i < tone.frames; ++i) {
+        // A triangle starting at 0 and rising, period 44100 / 600 frames, peak 32767.
+        double phase = std::fmod(i * step, 4.0);
+        double value = phase < 1 ? phase : phase < 3 ? 2 - phase : phase - 4;
+        ASSERT_NEAR(tone.samples[std::size_t(i) * 2], value * 32767, 2.0) << "frame " << i;
+        ASSERT_EQ(tone.samples[std::size_t(i) * 2], tone.samples[std::size_t(i) * 2 + 1]);
+    }
+    EXPECT_EQ(tone.samples[0], 0);
+}
+
+TEST_F(TonesTest, SilenceIsAllZeros) {
+    ToneSamples tone = synthesize_tone(0, 1 / 18.2, 1.0);
+    for (std::int16_t s : tone.samples) ASSERT_EQ(s, 0);
+}
+
+// Above 22050 Hz the triangle's single reflection leaves the range -1 to 1 and the wave swings
+// ever wider; its samples are clamped to the 16-bit limits. Values worked out by hand from the
+// synthesis steps (one tick: 2423 frames made, the last rise at 2422).
+TEST_F(TonesTest, HighFrequenciesAreClampedSampleForSample) {
+    struct Case {
+        double frequency;
+        std::vector<std::int16_t> before_clamping;
+    };
+    const Case cases[] = {{25000, {0, -8767, 17535, -26302}}, {32767, {0, -31851}}};
+    for (const Case& c : cases) {
+        ToneSamples tone = synthesize_tone(c.frequency, 1 / 18.2, 1.0);
+        ASSERT_EQ(tone.frames, 2422) << c.frequency;
+        std::vector<std::int16_t> want = c.before_clamping;
+        while (want.size() < 2422) want.push_back(want.size() % 2 == 0 ? 32767 : -32768);
+        for (int i = 0; i < tone.frames; ++i) {
+            ASSERT_EQ(tone.samples[std::size_t(i) * 2], want[std::size_t(i)])
+                << c.frequency << " Hz, frame " << i;
+            ASSERT_EQ(tone.samples[std::size_t(i) * 2 + 1], want[std::size_t(i)])
+                << c.frequency << " Hz, frame " << i;
+        }
+    }
+}
+
+TEST_F(TonesTest, ArgumentLimits) {
+    struct Case {
+        double frequency, ticks;
+        std::uint32_t error;
+    };
+    const Case cases[] = {{36, 1, 5},  {37, 1, 0},   {0, 1, 0},       {32767, 1, 0}, {32768, 1, 5},
+                          {600, 0, 0}, {600, -1, 5}, {600, 65536, 5}, {-1, 1, 5}};
+    tone_probe = [](double, double) {}; // the limits only, no sound
+    for (const Case& c : cases) {
+        play_tone(c.frequency, c.ticks);
+        EXPECT_EQ(take_error(), c.error) << c.frequency << " Hz, " << c.ticks << " ticks";
+    }
+}
+
+TEST_F(TonesTest, DurationZeroQueuesNothing) {
+    play_tone(600, 0);
+    EXPECT_EQ(tone_stream.load(), nullptr);
+}
+
+TEST_F(TonesTest, FirstToneIsPaddedToAWholeBlock) {
+    play_tone(600, 1);
+    ASSERT_NE(tone_stream.load(), nullptr);
+    EXPECT_EQ(blocks_waiting(), 1); // 1743 silent frames and 2353 tone frames: exactly one block
+    EXPECT_EQ(tone_stream.load()->fill.load(), 0);
+    EXPECT_FALSE(tone_stream.load()->restart_pad.load());
+    const std::int16_t* block = tone_stream.load()->ring[1].get();
+    for (int i = 0; i < 1743 * 2; ++i) ASSERT_EQ(block[i], 0);
+    ToneSamples tone = synthesize_tone(600, 1 / 18.2, 1.0);
+    for (int i = 0; i < 2353 * 2; ++i) {
+        // One step closer to zero than synthesized: trunc(s * 32767 / 32768).
+        auto expected = std::int16_t(float(tone.samples[std::size_t(i)]) / 32768.0f * 32767.0f);
+        ASSERT_EQ(block[1743 * 2 + i], expected) << "sample " << i;
+    }
+}
+
+TEST_F(TonesTest, EqualScoresSignalTimeline) {
+    play_tone(600, 2);
+    EXPECT_EQ(blocks_waiting(), 1);
+    EXPECT_EQ(tone_stream.load()->fill.load(), 682 * 4);
+    play_tone(0, 1);
+    play_tone(600, 2);
+    EXPECT_EQ(blocks_waiting(), 2);
+    EXPECT_EQ(tone_stream.load()->fill.load(), 3787 * 4);
+
+    audio_service(); // hands both blocks over; the tail waits for 20 ms of quiet
+    EXPECT_EQ(blocks_waiting(), 0);
+    EXPECT_EQ(fake_audio.queued.size(), 2u);
+    EXPECT_FALSE(fake_audio.idle);
+    EXPECT_EQ(tone_stream.load()->fill.load(), 3787 * 4);
+
+    virtual_clock.now += 20;
+    audio_service();
+    EXPECT_EQ(tone_stream.load()->fill.load(), 3787 * 4);
+    virtual_clock.now += 1;
+    audio_service(); // flushed with 309 silent frames and handed over in the same pass
+    EXPECT_EQ(tone_stream.load()->fill.load(), 0);
+    ASSERT_EQ(fake_audio.queued.size(), 3u);
+    for (const auto& block : fake_audio.queued) EXPECT_EQ(block.size(), std::size_t(block_frames) * 2);
+    // The flushed tail: the last tone's samples, then silence to the block's end.
+    EXPECT_EQ(fake_audio.queued[2][std::size_t(block_frames - 1) * 2], 0);
+    EXPECT_TRUE(tone_stream.load()->restart_pad.load());
+    EXPECT_NEAR(queued_seconds(*tone_stream.load()), 3 * 4096 / 44100.0, 1e-12);
+
+    // Played through: the output is let sleep, and nothing is asked of it after.
+    fake_audio.done = 3;
+    fake_audio.playing = false;
+    EXPECT_FALSE(audio_service());
+    EXPECT_TRUE(fake_audio.idle);
+}
+
+TEST_F(TonesTest, AtMostFourBuffersQueuedTheRestWaitsInTheRing) {
+    for (int i = 0; i < 5; ++i) play_tone(600, 2); // 1 + 4 * 4778 / 4096 blocks
+    int completed = blocks_waiting();
+    EXPECT_EQ(completed, 5);
+    audio_service();
+    EXPECT_EQ(fake_audio.queued.size(), 4u);
+    EXPECT_EQ(blocks_waiting(), 1);
+    EXPECT_NEAR(queued_seconds(*tone_stream.load()), 5 * 4096 / 44100.0, 1e-12);
+    // One block played: the fifth follows it.
+    fake_audio.done = 1;
+    audio_service();
+    EXPECT_EQ(fake_audio.queued.size(), 5u);
+    EXPECT_EQ(blocks_waiting(), 0);
+    EXPECT_NEAR(queued_seconds(*tone_stream.load()), 4 * 4096 / 44100.0, 1e-12);
+}
+
+TEST_F(TonesTest, LongToneWaitsUntilAQuarterSecondBeforeItsEnd) {
+    play_tone(200, 100);
+    EXPECT_GE(virtual_clock.slept_ms, 4965);
+    EXPECT_LE(virtual_clock.slept_ms, 4966);
+}
+
+TEST_F(TonesTest, ShortTonesNeverWait) {
+    for (int i = 0; i < 10; ++i) play_tone(200, 2);
+    EXPECT_EQ(virtual_clock.slept_ms, 0);
+}
+
+TEST_F(TonesTest, DelayArguments) {
+    delay_seconds(-0.001);
+    EXPECT_EQ(take_error(), 5u);
+    delay_seconds(2147483.648);
+    EXPECT_EQ(take_error(), 5u);
+    delay_seconds(0.5);
+    EXPECT_EQ(take_error(), 0u);
+    EXPECT_EQ(virtual_clock.slept_ms, 500);
+}
+
+TEST_F(TonesTest, PendingErrorSilencesPlayTone) {
+    host_state.pending_error = 53;
+    play_tone(600, 2);
+    EXPECT_EQ(tone_stream.load(), nullptr);
+    EXPECT_EQ(host_state.pending_error.load(), 53u);
+}
+
+} // namespace

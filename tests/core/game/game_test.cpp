@@ -1,0 +1,295 @@
+#include "core/console/line_input.h"
+#include "core/console/random.h"
+#include "game_fixture.h"
+
+#include <cmath>
+#include <fstream>
+
+namespace {
+
+struct GameTest : GameFixture {
+    std::vector<std::string> turn_screen(int current, const Hand& player, const Hand& cpu, int move,
+                                         int won = 0) {
+        auto hand = [](const char* label, const Hand& h) {
+            return numbers_line(label, {int(h[0]), int(h[1]), int(h[2]), int(h[3]), int(h[4]), int(h[5])});
+        };
+        return {numbers_line("current number in play:", {current}),
+                "your turn",
+                hand("your numbers:", player),
+                hand("CPU numbers:", cpu),
+                numbers_line("move count:", {move}),
+                numbers_line("player games won:", {won})};
+    }
+    std::vector<std::string> score_lines(int player, int cpu) {
+        return {numbers_line("your score:", {player}), numbers_line("CPU score:", {cpu}),
+                "press any key to continue"};
+    }
+    static std::vector<std::string> join(std::vector<std::string> a, const std::vector<std::string>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    }
+};
+
+TEST_F(GameTest, HandRule) {
+    struct Case {
+        Hand hand;
+        float current;
+        HandOutcome outcome;
+        Hand after; // -1: the drawn number, whatever it is
+    };
+    const Case cases[] = {
+        {{1, 3, 2, 4, 3, 0}, 3, HandOutcome::played, {1, 0, 2, 4, 3, 0}},
+        {{1, 2, 3, 4, 1, 2}, 1, HandOutcome::played, {0, 2, 3, 4, 1, 2}},
+        {{1, 2, 3, 1, 2, 3}, 4, HandOutcome::blocked, {1, 2, 3, 1, 2, 3}},
+        {{1, 0, 3, 0, 2, 2}, 4, HandOutcome::refilled, {1, -1, 3, 0, 2, 2}},
+        {{0, 0, 0, 0, 0, 4}, 4, HandOutcome::played, {0, 0, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        Hand hand = c.hand;
+        EXPECT_EQ(play_hand(hand, c.current), c.outcome);
+        for (int i = 0; i < 6; ++i) {
+            if (c.after[std::size_t(i)] < 0) {
+                EXPECT_GE(hand[std::size_t(i)], 1);
+                EXPECT_LE(hand[std::size_t(i)], 4);
+            } else {
+                EXPECT_EQ(hand[std::size_t(i)], c.after[std::size_t(i)]) << "slot " << i + 1;
+            }
+        }
+    }
+}
+
+// Known values at 10:00:00 (time of day 36000.0) from the start state: the first draw reseeds to
+// 0xD4E100 and gives 0.0350915..., which is 0 and drawn again; the reseed keeps the low byte, so
+// 0xD4E1C3 gives 0.9522320... (4), and the next draw 0xD4E17A gives 0.7319691... (3).
+TEST_F(GameTest, DrawsReseedFromTheClockAndSkipZero) {
+    ASSERT_EQ(time_of_day(), 36000.0f);
+    EXPECT_EQ(draw_number(), 4.0f);
+    EXPECT_EQ(random_state, 0xF3C57Au);
+    EXPECT_EQ(draw_number(), 3.0f);
+    EXPECT_EQ(random_state, 0xBB6255u);
+}
+
+TEST_F(GameTest, DrawsAreOneToFourAcrossTheDay) {
+    int counts[5] = {};
+    for (int i = 0; i < 4000; ++i) {
+        float drawn = draw_number();
+        ASSERT_TRUE(drawn == 1 || drawn == 2 || drawn == 3 || drawn == 4) << drawn;
+        counts[int(drawn)]++;
+        virtual_clock.now += 17;
+    }
+    for (int v = 1; v <= 4; ++v) EXPECT_GT(counts[v], 800) << v;
+}
+
+TEST_F(GameTest, WinPointsByMoveCount) {
+    const int table[][2] = {{3, 5}, {15, 5}, {16, 4}, {25, 4}, {26, 3}, {37, 3}, {38, 2}, {53, 2}};
+    for (auto [moves, points] : table) EXPECT_EQ(win_points(float(moves)), float(points)) << moves;
+}
+
+TEST_F(GameTest, NewDealDealsThreeAndThreeAfterTheOpeningTones) {
+    g.player_hand = {1, 2, 3, 4, 1, 2};
+    start_deal(g);
+    EXPECT_EQ(played_tones, (std::vector<Tone>{{600, 2}, {0, 1}, {600, 2}}));
+    for (int i = 0; i < 6; ++i) {
+        bool dealt = i < 3;
+        EXPECT_EQ(g.player_hand[std::size_t(i)] != 0, dealt) << i;
+        EXPECT_EQ(g.cpu_hand[std::size_t(i)] != 0, dealt) << i;
+    }
+    EXPECT_GE(g.current_number, 1);
+    EXPECT_LE(g.current_number, 4);
+}
+
+TEST_F(GameTest, OpeningTonesTellWhoLeads) {
+    g.player_score = 10;
+    g.cpu_score = 4;
+    play_opening_tones(g);
+    EXPECT_EQ(played_tones, (std::vector<Tone>{{200, 2}, {600, 1}}));
+    played_tones.clear();
+    g.player_score = 3;
+    play_opening_tones(g);
+    EXPECT_EQ(played_tones, (std::vector<Tone>{{600, 2}, {200, 1}}));
+}
+
+// Every way a turn ends: the turn screen, what happened after it, the score lines (none when the
+// deal is abandoned), and the hands and move count left behind.
+TEST_F(GameTest, TurnOutcomes) {
+    struct Case {
+        const char* name;
+        Hand player, cpu;
+        int current, moves, player_score, cpu_score;
+        TurnEnd end;
+        std::vector<std::string> happened;
+        bool score_lines;
+        int player_score_after, cpu_score_after;
+        Hand player_after, cpu_after;
+        int moves_after;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"player empties the hand", {0, 0, 3, 0, 0, 0}, {1, 1, 2, 0, 0, 0}, 3, 2, 7, 7,
+         TurnEnd::new_deal, {"you win!"}, true, 12, 7,
+         {0, 0, 0, 0, 0, 0}, {1, 1, 2, 0, 0, 0} /* the CPU did not act */, 0},
+        {"CPU empties the hand on the 16th turn (4 points)", {1, 2, 1, 2, 1, 2}, {0, 0, 0, 0, 4, 0}, 4, 15, 0, 0,
+         TurnEnd::new_deal, {"can't play", "CPU turn", "CPU wins"}, true, 0, 4,
+         {1, 2, 1, 2, 1, 2}, {0, 0, 0, 0, 0, 0}, 0},
+        {"both blocked score one each", {1, 1, 1, 1, 1, 1}, {2, 2, 2, 2, 2, 2}, 3, 9, 149, 149,
+         TurnEnd::new_deal, {"can't play", "CPU turn", "CPU can't play", "both can't play"}, true, 150, 150,
+         {1, 1, 1, 1, 1, 1}, {2, 2, 2, 2, 2, 2}, 0},
+        {"ordinary turn", {2, 3, 0, 0, 0, 0}, {1, 2, 3, 4, 1, 2}, 2, 0, 20, 30,
+         TurnEnd::go_on, {"CPU turn"}, true, 20, 30,
+         {0, 3, 0, 0, 0, 0}, {1, 0, 3, 4, 1, 2}, 1},
+        {"CPU blocked alone skips its win test", {1, 3, 0, 0, 0, 0}, {1, 1, 1, 1, 1, 1}, 3, 0, 0, 0,
+         TurnEnd::go_on, {"CPU turn", "CPU can't play"}, true, 0, 0,
+         {1, 0, 0, 0, 0, 0}, {1, 1, 1, 1, 1, 1}, 1},
+        {"both play the same number", {4, 1, 0, 0, 0, 0}, {2, 4, 0, 0, 0, 0}, 4, 0, 0, 0,
+         TurnEnd::go_on, {"CPU turn"}, true, 0, 0,
+         {0, 1, 0, 0, 0, 0}, {2, 0, 0, 0, 0, 0}, 1},
+        {"the 54th turn is abandoned before either hand acts", {1, 0, 0, 0, 0, 0}, {2, 0, 0, 0, 0, 0}, 1, 53, 5, 0,
+         TurnEnd::new_deal, {"too many moves"}, false, 5, 0,
+         {1, 0, 0, 0, 0, 0}, {2, 0, 0, 0, 0, 0}, 0},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        g = GameState{}; // the turn clears the screen itself
+        g.player_hand = c.player;
+        g.cpu_hand = c.cpu;
+        g.current_number = float(c.current);
+        g.move_count = float(c.moves);
+        g.player_score = float(c.player_score);
+        g.cpu_score = float(c.cpu_score);
+        EXPECT_EQ(play_turn(g), c.end) << c.name;
+        auto want = join(turn_screen(c.current, c.player, c.cpu, c.moves + 1), c.happened);
+        if (c.score_lines) want = join(want, score_lines(c.player_score_after, c.cpu_score_after));
+        EXPECT_EQ(screen_lines(), want) << c.name;
+        EXPECT_EQ(g.player_score, float(c.player_score_after)) << c.name;
+        EXPECT_EQ(g.cpu_score, float(c.cpu_score_after)) << c.name;
+        EXPECT_EQ(g.player_hand, c.player_after) << c.name;
+        EXPECT_EQ(g.cpu_hand, c.cpu_after) << c.name;
+        EXPECT_EQ(g.move_count, float(c.moves_after)) << c.name;
+        if (c.end == TurnEnd::go_on) {
+            EXPECT_GE(g.current_number, 1) << c.name << ": a new current number is drawn";
+            EXPECT_LE(g.current_number, 4) << c.name;
+        }
+    }
+}
+
+TEST_F(GameTest, EqualScoresAtOneHundredFiftyGoOn) {
+    g.player_score = 150;
+    g.cpu_score = 150;
+    EXPECT_EQ(check_game_end(g), TurnEnd::go_on);
+    g.cpu_score = 149;
+    EXPECT_NE(check_game_end(g), TurnEnd::go_on);
+}
+
+TEST_F(GameTest, PacesAndTheirPauses) {
+    for (auto [answer, turn, result] : {std::tuple{"a", 1.0f, 4.0f}, std::tuple{"m", 0.0f, 0.0f}}) {
+        reset_host();
+        GameState fresh;
+        type_text(std::string("A\r a\rauto\r") + answer + "\r");
+        ask_pace(fresh);
+        EXPECT_EQ(fresh.pace_answer, answer);
+        EXPECT_EQ(fresh.turn_pause, turn);
+        EXPECT_EQ(fresh.result_pause, result);
+        // The question was asked again on a cleared screen each time.
+        EXPECT_EQ(screen_lines(),
+                  (std::vector<std::string>{std::string("numbers--(a)automatic (m)manual? ") + answer}));
+    }
+}
+
+TEST_F(GameTest, AutomaticPaceWaitsOneSecondAfterATurnAndFourAfterAResult) {
+    press_at_waits = false;
+    g.turn_pause = 1;
+    g.result_pause = 4;
+    g.player_hand = {1, 2, 0, 0, 0, 0};
+    g.cpu_hand = {3, 3, 0, 0, 0, 0};
+    g.current_number = 1;
+    std::int64_t before = virtual_clock.slept_ms;
+    play_turn(g);
+    EXPECT_NEAR(double(virtual_clock.slept_ms - before), 1000, 1);
+    g.player_hand = {2, 0, 0, 0, 0, 0};
+    g.current_number = 2;
+    before = virtual_clock.slept_ms;
+    play_turn(g);
+    EXPECT_NEAR(double(virtual_clock.slept_ms - before), 4000, 1);
+}
+
+// Plays deals from the start until a game ends; returns the number of turns played.
+int play_until_game_ends(GameState& g) {
+    float won_before = g.player_games_won;
+    int turns = 0;
+    for (;;) {
+        start_deal(g);
+        TurnEnd end;
+        do {
+            ++turns;
+            bool scores_differ = g.player_score != g.cpu_score;
+            bool game_over = scores_differ && (g.player_score >= 150 || g.cpu_score >= 150);
+            end = play_turn(g);
+            if (game_over) {
+                EXPECT_EQ(end, TurnEnd::new_deal);
+                EXPECT_EQ(g.player_score, 0);
+                EXPECT_EQ(g.cpu_score, 0);
+                EXPECT_GE(g.player_games_won, won_before);
+                return turns;
+            }
+            EXPECT_LE(g.move_count, 53);
+        } while (end == TurnEnd::go_on);
+    }
+}
+
+TEST_F(GameTest, WholeGamesEndAtOneHundredFiftyWithTheTable) {
+    g.turn_pause = 0;
+    g.result_pause = 0;
+    for (int game = 0; game < 3; ++game) {
+        float won_before = g.player_games_won;
+        int turns = play_until_game_ends(g);
+        EXPECT_GT(turns, 30);
+        std::vector<std::string> lines = screen_lines();
+        ASSERT_GE(lines.size(), 11u);
+        EXPECT_EQ(lines[0], "High Scores");
+        EXPECT_EQ(lines[1].rfind("#1 - diffrence:", 0), 0u);
+        EXPECT_EQ(lines[10].rfind("#10 - diffrence:", 0), 0u);
+        bool won = g.player_games_won > won_before;
+        EXPECT_EQ(lines.size(), won ? 11u : 12u); // only a lost game shows the key line
+        // The next deal plays the equal-scores signal.
+        played_tones.clear();
+        start_deal(g);
+        EXPECT_EQ(played_tones, (std::vector<Tone>{{600, 2}, {0, 1}, {600, 2}}));
+    }
+    EXPECT_TRUE(std::filesystem::exists("numhisco.dat"));
+}
+
+TEST_F(GameTest, TwentySecondPauseAfterAGameEvenAtTheManualPace) {
+    press_at_waits = false;
+    g.player_score = 152;
+    g.cpu_score = 140;
+    std::int64_t before = virtual_clock.slept_ms;
+    EXPECT_EQ(play_turn(g), TurnEnd::new_deal);
+    EXPECT_NEAR(double(virtual_clock.slept_ms - before), 20000, 1);
+    EXPECT_EQ(g.player_games_won, 1);
+}
+
+TEST_F(GameTest, LostGameShowsTheMessageThenTheTable) {
+    g.player_score = 100;
+    g.cpu_score = 151;
+    EXPECT_EQ(check_game_end(g), TurnEnd::new_deal);
+    std::vector<std::string> want = {"High Scores"};
+    for (int k = 1; k <= 10; ++k)
+        want.push_back("#" + std::to_string(k) + " - diffrence: 0  player score: 0  CPU score: 0");
+    want.push_back("press any key to continue");
+    EXPECT_EQ(screen_lines(), want);
+    EXPECT_EQ(std::filesystem::file_size("numhisco.dat"), 0u); // a lost game leaves an empty file
+    EXPECT_EQ(g.player_games_won, 0);
+    EXPECT_EQ(g.move_count, 0);
+}
+
+TEST_F(GameTest, PlayersTestComesFirstAfterATie) {
+    g.player_score = 150;
+    g.cpu_score = 155;
+    EXPECT_EQ(check_game_end(g), TurnEnd::new_deal);
+    EXPECT_EQ(g.new_difference, -5);
+    EXPECT_EQ(g.player_games_won, 1);
+    // -5 does not enter a table of zeros.
+    EXPECT_EQ(std::filesystem::file_size("numhisco.dat"), 0u);
+}
+
+} // namespace

@@ -1,0 +1,118 @@
+#include "core/host/host.h"
+
+#include "core/console/frames.h"
+#include "core/console/text_screen.h"
+#include "core/host/port.h"
+#include "core/runtime/clock.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Each frame_ready call, as the platform would be told a frame waits.
+std::atomic<int> frames_ready{0};
+const Platform counting_platform = [] {
+    Platform p = null_platform;
+    p.frame_ready = [] { frames_ready.fetch_add(1); };
+    return p;
+}();
+
+// Drives the port as a platform's window loop does: take a frame, then sleep until the port's next
+// due time or until frame_ready says the text changed.
+struct PresenterTest : ::testing::Test {
+    void SetUp() override {
+        reset_host();
+        platform = &counting_platform;
+        frames_ready = 0;
+        install_virtual_clock(0);
+        start_presenter();
+    }
+    void TearDown() override { remove_virtual_clock(); }
+    // The times at which takes produced a frame, over two seconds; and how many takes ran.
+    std::vector<std::int64_t> frames_over_two_seconds(int& passes) {
+        std::vector<std::int64_t> at;
+        passes = 0;
+        while (ms_clock() < 2000) {
+            std::int64_t before = ms_clock();
+            FrameView frame;
+            std::int64_t next = 0;
+            if (port_take_frame(frame, next)) {
+                at.push_back(before);
+                EXPECT_EQ(frame.width, 640);
+                EXPECT_EQ(frame.height, 400);
+            }
+            ++passes;
+            int ready = frames_ready.load();
+            std::int64_t until = std::min<std::int64_t>(next, 2000);
+            while (ms_clock() < until && frames_ready.load() == ready)
+                sleep_ms(int(std::min<std::int64_t>(virtual_wait_step_ms, until - ms_clock())));
+        }
+        return at;
+    }
+};
+
+// A still screen is rendered once, 2 ms after the change, and then nothing wakes the thread.
+TEST_F(PresenterTest, StillScreenIsRenderedOnceAndThenSleeps) {
+    print_text("numbers", false);
+    int passes = 0;
+    std::vector<std::int64_t> frames = frames_over_two_seconds(passes);
+    EXPECT_EQ(frames, std::vector<std::int64_t>{2});
+    EXPECT_LE(passes, 3);
+}
+
+// A visible cursor blinks: a frame at every phase change, each 256 ms, and no pass in between.
+TEST_F(PresenterTest, VisibleCursorWakesItOnlyAtEachBlinkPhase) {
+    print_text("? ", false);
+    visible_screen.cursor_visible = 1;
+    int passes = 0;
+    std::vector<std::int64_t> frames = frames_over_two_seconds(passes);
+    std::vector<std::int64_t> want{2};
+    for (std::int64_t t = 256; t < 2000; t += 256) want.push_back(t);
+    EXPECT_EQ(frames, want);
+    EXPECT_LE(passes, int(want.size()) + 2);
+}
+
+// Prints within the 2 ms after a change make one frame with it; a change 10 ms after a frame waits
+// for the 16 ms gap between frames.
+TEST_F(PresenterTest, ChangesSettleIntoOneFrameAndFramesKeepTheirGap) {
+    print_text("a", false);
+    virtual_clock.on_sleep = [](int) {
+        std::int64_t now = virtual_clock.now.load();
+        if (now == 2) print_text("b", false);  // as the first frame falls due
+        if (now == 12) print_text("c", false); // 10 ms after it
+    };
+    int passes = 0;
+    std::vector<std::int64_t> frames = frames_over_two_seconds(passes);
+    EXPECT_EQ(frames, (std::vector<std::int64_t>{2, 18}));
+    EXPECT_EQ(row_text(visible_screen, 1), "abc");
+}
+
+// The first change after a frame tells the platform once; more prints before the next frame do not.
+TEST_F(PresenterTest, FirstChangeAfterAFrameTellsThePlatformOnce) {
+    FrameView frame;
+    std::int64_t next = 0;
+    virtual_clock.now = 100;
+    EXPECT_FALSE(port_take_frame(frame, next)); // the start-up screen settles first
+    EXPECT_EQ(next, 102);
+    virtual_clock.now = 102;
+    EXPECT_TRUE(port_take_frame(frame, next));
+    EXPECT_EQ(next, no_frame_due);
+    frames_ready = 0;
+    print_text("hello", false);
+    print_text(" world", false);
+    EXPECT_EQ(frames_ready.load(), 1);
+    EXPECT_FALSE(port_take_frame(frame, next)); // it waits for the gap after the last frame
+    EXPECT_EQ(next, 118);
+    virtual_clock.now = 118;
+    EXPECT_TRUE(port_take_frame(frame, next));
+    EXPECT_EQ(frame.based_on, 1u);
+    EXPECT_EQ(frame.dirty_width, 11 * 8);
+    EXPECT_EQ(frame.dirty_height, 16);
+    print_text("!", false);
+    EXPECT_EQ(frames_ready.load(), 2);
+}
+
+} // namespace

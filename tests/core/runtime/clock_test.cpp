@@ -1,0 +1,163 @@
+#include "core/console/keyboard.h"
+#include "core/console/pause.h"
+#include "core/host/host.h"
+#include "core/runtime/clock.h"
+#include "core/runtime/errors.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+struct ClockTest : ::testing::Test {
+    void SetUp() override {
+        reset_host();
+        install_virtual_clock(1000);
+    }
+    void TearDown() override { remove_virtual_clock(); }
+    // Puts the time of day at the given milliseconds after midnight.
+    void set_time(std::uint32_t ms_after_midnight) {
+        clock_base_ms = 1000;
+        midnight_offset_ms = 0;
+        virtual_clock.now = 1000 + std::int64_t(ms_after_midnight);
+    }
+};
+
+TEST_F(ClockTest, TimeOfDayInTicksAroundMidnight) {
+    struct Case {
+        std::uint32_t ms;
+        float seconds;
+    };
+    const Case cases[] = {
+        {86399972, float(1572479 / 18.2)},
+        {86399973, 86400.0f}, // the last 27 ms before midnight
+        {86399999, 86400.0f},
+        {86400000, 0.0f}, // midnight itself
+        {27, 0.0f},
+        {28, 0.05494505539536476f},
+        {36000000, 36000.0f},
+    };
+    for (const Case& c : cases) {
+        set_time(c.ms);
+        EXPECT_EQ(time_of_day(), c.seconds) << c.ms << " ms";
+    }
+}
+
+TEST_F(ClockTest, TimeOfDayCountsFromTheBaseAndWrapsAtMidnight) {
+    clock_base_ms = 5000;
+    midnight_offset_ms = 86399000;
+    virtual_clock.now = 5000 + 2000; // two seconds after a base taken at 23:59:59
+    EXPECT_NEAR(time_of_day(), 1.0f, 0.03f);
+}
+
+TEST_F(ClockTest, TimeOfDayReadsZeroWhileAnErrorIsPending) {
+    set_time(36000000);
+    raise_error(53);
+    EXPECT_EQ(time_of_day(), 0.0f);
+}
+
+TEST_F(ClockTest, TimedWaitLastsItsSeconds) {
+    sleep_or_key(4);
+    EXPECT_GE(virtual_clock.slept_ms, 4000);
+    EXPECT_LE(virtual_clock.slept_ms, 4001);
+}
+
+TEST_F(ClockTest, KeyPressEndsWaitAndStaysInBuffer) {
+    int sleeps = 0;
+    virtual_clock.on_sleep = [&](int) {
+        if (++sleeps == 50) press('x');
+    };
+    sleep_or_key(0);
+    EXPECT_EQ(sleeps, 50);
+    EXPECT_EQ(read_key(), "x");
+}
+
+TEST_F(ClockTest, NegativeSecondsWaitForAKeyLikeZero) {
+    int sleeps = 0;
+    virtual_clock.on_sleep = [&](int) {
+        if (++sleeps == 1000) press(key_left_shift);
+    };
+    sleep_or_key(-5);
+    EXPECT_EQ(sleeps, 1000);
+    EXPECT_EQ(read_key(), ""); // Shift alone stores nothing
+}
+
+TEST_F(ClockTest, KeyPressedBeforeTheWaitDoesNotEndIt) {
+    press('a');
+    sleep_or_key(1);
+    EXPECT_GE(virtual_clock.slept_ms, 1000);
+    EXPECT_EQ(read_key(), "a");
+}
+
+TEST_F(ClockTest, PendingErrorMakesTheWaitReturnAtOnce) {
+    raise_error(53);
+    sleep_or_key(0);
+    EXPECT_EQ(virtual_clock.slept_ms, 0);
+}
+
+TEST_F(ClockTest, PauseKeyHoldsTheWaitUntilTheNextKey) {
+    int sleeps = 0;
+    virtual_clock.on_sleep = [&](int) {
+        ++sleeps;
+        if (sleeps == 3) press(key_pause);
+        if (sleeps == 200) {
+            EXPECT_EQ(host_state.paused.load(), 1); // held inside the checkpoint
+            press('q');
+        }
+    };
+    sleep_or_key(0);
+    EXPECT_EQ(sleeps, 200);
+    EXPECT_EQ(host_state.paused.load(), 0);
+    EXPECT_EQ(read_key(), ""); // the resuming key is consumed
+}
+
+// The one way to wait, on the real clock: another thread's wake ends it once the condition holds;
+// a wake with nothing changed does not; the deadline ends it otherwise.
+TEST_F(ClockTest, WaitEndsWhenWokenWithItsConditionOrAtItsDeadline) {
+    remove_virtual_clock();
+    Waiter waiter;
+    std::atomic<bool> ready{false};
+    std::thread other([&] {
+        wake(waiter); // nothing changed yet: the wait goes on
+        ready.store(true);
+        wake(waiter);
+    });
+    // A wake that got lost would leave this wait to its far deadline and return false.
+    EXPECT_TRUE(wait_until(waiter, ms_clock() + 60000, [&] { return ready.load(); }));
+    other.join();
+
+    std::int64_t deadline = ms_clock() + 30;
+    EXPECT_FALSE(wait_until(waiter, deadline, [] { return false; }));
+    EXPECT_GE(ms_clock(), deadline);
+    // A condition that already holds returns at once, whatever the deadline.
+    EXPECT_TRUE(wait_until(waiter, no_deadline, [] { return true; }));
+}
+
+// Under the virtual clock a wait sleeps in steps, so a test's hook makes things happen and
+// the deadline is met to the millisecond.
+TEST_F(ClockTest, VirtualWaitStepsUntilTheHookMakesItReadyOrTheDeadline) {
+    Waiter waiter;
+    bool ready = false;
+    int sleeps = 0;
+    virtual_clock.on_sleep = [&](int ms) {
+        EXPECT_LE(ms, virtual_wait_step_ms);
+        if (++sleeps == 3) ready = true;
+    };
+    EXPECT_TRUE(wait_until(waiter, no_deadline, [&] { return ready; }));
+    EXPECT_EQ(virtual_clock.slept_ms, 3 * virtual_wait_step_ms);
+    virtual_clock.slept_ms = 0;
+    virtual_clock.on_sleep = nullptr;
+    EXPECT_FALSE(wait_until(waiter, ms_clock() + 25, [] { return false; }));
+    EXPECT_EQ(virtual_clock.slept_ms, 25);
+}
+
+TEST_F(ClockTest, RealClockIsMonotonicMilliseconds) {
+    remove_virtual_clock();
+    std::int64_t a = ms_clock();
+    sleep_ms(20);
+    std::int64_t b = ms_clock();
+    EXPECT_GE(b - a, 20);
+}
+
+} // namespace
