@@ -1,54 +1,71 @@
 #!/usr/bin/env bash
-# Fails when a source file includes a header of a higher layer, or when project headers include
-# each other in a circle. The layers, bottom first:
-#   0  host state, clock and waits, program thread, errors and message boxes, font, number text
-#   1  text screen, frames, keyboard and key buffer, pause, line input, files, random, tones
-#   2  the game
-#   3  the window, the X11 layer, start-up and shutdown, main.cpp
-# A new file must be given a layer here.
+# Fails, naming the file and the include, when an include breaks the layering of the folders:
+#   - a file includes only its own folder and the folders below it, bottom first:
+#       core/runtime  core/console  core/game  core/host  platform/posix|openal  platform/x11|web  main.cpp
+#   - nothing under core/ includes anything under platform/;
+#   - a platform includes from core/ only the seam: core/runtime/platform.h and core/host/port.h;
+#   - no X11, GL, GLX, GLU, GLUT, GLEW or OpenAL header is included under core/;
+#   - project headers never include each other in a circle.
+# A new folder must be given a layer here.
+# usage: tools/check_layers.sh [ROOT]   (ROOT: the source tree, default this checkout)
 set -euo pipefail
-cd "$(dirname "$0")/.."
+root=${1:-"$(dirname "$0")/.."}
+cd "$root"
 
 layer_of() {
   case "$1" in
-  host/host_state.* | io/clock.* | host/program_thread.* | host/errors.* | host/message_box.* | \
-    console/font.* | console/number_text.*) echo 0 ;;
-  console/text_screen.* | console/frames.* | io/keyboard.* | io/pause.* | io/line_input.* | \
-    io/binary_file.* | io/random.* | host/tones.*) echo 1 ;;
-  game/*) echo 2 ;;
-  console/window.* | host/platform_x11.* | host/host.* | main.cpp) echo 3 ;;
+  core/runtime/*) echo 0 ;;
+  core/console/*) echo 1 ;;
+  core/game/*) echo 2 ;;
+  core/host/*) echo 3 ;;
+  platform/posix/* | platform/openal/*) echo 4 ;;
+  platform/x11/* | platform/web/*) echo 5 ;;
+  main.cpp) echo 6 ;;
   *) echo none ;;
   esac
 }
+folder_of() { [ "$1" = main.cpp ] && echo . || dirname "$1"; }
+is_seam() { [ "$1" = core/runtime/platform.h ] || [ "$1" = core/host/port.h ]; }
 
 status=0
+fail() {
+  echo "check_layers: $*"
+  status=1
+}
 edges=$(mktemp)
-trap 'rm -f "$edges"' EXIT
-for file in console/* io/* host/* game/* main.cpp; do
+trap 'rm -f "$edges" "$edges.loop"' EXIT
+while read -r file; do
   mine=$(layer_of "$file")
   if [ "$mine" = none ]; then
-    echo "check_layers: $file has no layer; add it to tools/check_layers.sh"
-    status=1
+    fail "$file is in no layer; give its folder one in tools/check_layers.sh"
     continue
   fi
-  while read -r included; do
+  while read -r kind included; do
+    if [ "$kind" = system ]; then
+      case "$file:$included" in
+      core/*:X11/* | core/*:GL/* | core/*:AL/* | core/*:GLFW/* | core/*:EGL/*)
+        fail "$file includes <$included>: no window-system, GL or OpenAL header belongs in core/" ;;
+      esac
+      continue
+    fi
     theirs=$(layer_of "$included")
     if [ "$theirs" = none ]; then
-      echo "check_layers: $file includes $included, which has no layer"
-      status=1
-    elif [ "$theirs" -gt "$mine" ]; then
-      echo "check_layers: $file (layer $mine) includes $included (layer $theirs), a higher layer"
-      status=1
+      fail "$file includes \"$included\", which is in no layer"
+    elif [[ $file == core/* && $included == platform/* ]]; then
+      fail "$file includes \"$included\": nothing under core/ includes a platform"
+    elif [[ $file == platform/* && $included == core/* ]] && ! is_seam "$included"; then
+      fail "$file includes \"$included\": a platform includes from core/ only the seam (core/runtime/platform.h, core/host/port.h)"
+    elif [ "$theirs" -gt "$mine" ] ||
+      { [ "$theirs" = "$mine" ] && [ "$(folder_of "$file")" != "$(folder_of "$included")" ]; }; then
+      fail "$file includes \"$included\": a file includes only its own folder and the folders below it"
     fi
     echo "$file $included" >>"$edges"
-  done < <(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$file")
-done
+  done < <(sed -n -e 's/^#include "\([^"]*\)".*/project \1/p' -e 's/^#include <\([^>]*\)>.*/system \1/p' "$file")
+done < <(find core platform -name '*.h' -o -name '*.cpp' | sort; echo main.cpp)
 # tsort reports a loop among the header edges, if there is one.
 if ! grep -E '\.h .*\.h$' "$edges" | tsort >/dev/null 2>"$edges.loop"; then
-  echo "check_layers: headers include each other in a circle:"
+  fail "headers include each other in a circle:"
   cat "$edges.loop"
-  status=1
 fi
-rm -f "$edges.loop"
 [ "$status" = 0 ] && echo "check_layers: every include points down"
 exit "$status"

@@ -86,16 +86,17 @@ static void program_thread() {
 }
 
 int host_main(int argc, char** argv) {
-    platform->start(argc, argv);
+    // Every start-up failure ends here, before any thread of ours runs.
+    if (!platform->start(argc, argv)) {
+        std::fputs("numbers: the display offers no double-buffered RGBA mode with a depth buffer\n", stderr);
+        platform_end(exit_no_display_mode);
+    }
     audio_open();
     platform->enter_data_folder();
     set_clock_base();
     fill_held_keys(platform->keyboard_state());
     start_presenter();
-    if (!platform->open_display(argc, argv)) {
-        std::fputs("numbers: the display offers no double-buffered RGBA mode with a depth buffer\n", stderr);
-        platform_end(exit_no_display_mode);
-    }
+    platform->open_display();
     std::thread(program_thread).detach();
     std::thread(event_timer_thread).detach();
     std::thread(housekeeping_thread).detach();

@@ -10,11 +10,11 @@ namespace {
 // Blocks handed to the null output. Housekeeping thread only, as every audio call.
 std::uint64_t null_blocks_queued = 0;
 
-void null_start(int&, char**) {}
+bool null_start(int&, char**) { return true; }
 AudioStatus null_audio_open() { return AudioStatus::ready; }
 void null_enter_data_folder() {}
 KeyboardState null_keyboard_state() { return {}; }
-bool null_open_display(int&, char**) { return true; }
+void null_open_display() {}
 void null_run() {}
 void null_frame_ready() {}
 MessageAnswer null_message_box(const std::string&, const std::string&, MessageButtons) {

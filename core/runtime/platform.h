@@ -43,18 +43,19 @@ constexpr int exit_no_audio_context = 222;
 // keyboard_state, open_display, then run on the same thread for the rest of the process. The
 // audio functions after audio_open run on the housekeeping thread only.
 struct Platform {
-    // Process-wide set-up before any other call (X11: thread support, the lost-display handler).
-    void (*start)(int& argc, char** argv);
+    // Process-wide set-up before any other call (X11: thread support, the error handlers, the
+    // display reached). False: the display offers no mode the frames can be shown in (the core
+    // reports it and ends with exit_no_display_mode). A platform that cannot reach a display at
+    // all ends the process itself, with exit_no_display_mode and one line.
+    bool (*start)(int& argc, char** argv);
     // The core prints the line and ends with its status when this fails.
     AudioStatus (*audio_open)();
     // Makes the folder numhisco.dat lives in the current folder.
     void (*enter_data_folder)();
     // The locks and held modifiers now; all off when unknown.
     KeyboardState (*keyboard_state)();
-    // Opens the window the frames are shown in. False: the display offers no mode the frames can
-    // be shown in (the core reports it). A platform that cannot reach a display at all ends the
-    // process itself, with exit_no_display_mode and one line.
-    bool (*open_display)(int& argc, char** argv);
+    // Opens the window the frames are shown in.
+    void (*open_display)();
     // The platform's event loop; returns only on a platform whose events come from elsewhere.
     void (*run)();
     // Any thread, never blocks: the text changed, so a frame waits to be taken (port_take_frame).

@@ -3,7 +3,11 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
 #include <string_view>
+#include <unistd.h>
 
 namespace {
 
@@ -24,10 +28,30 @@ struct OpenAL {
 };
 OpenAL al;
 
+// OpenAL Soft writes its own line when a driver fails to open; the program says what failed in one
+// line of its own. Its messages come through when the player asks for them with ALSOFT_LOGLEVEL.
+// Start-up only, before any other thread runs.
+ALCdevice* open_device_quietly() {
+    if (std::getenv("ALSOFT_LOGLEVEL")) return alcOpenDevice(nullptr);
+    std::fflush(stderr);
+    int kept = dup(STDERR_FILENO);
+    int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (kept < 0 || null < 0 || dup2(null, STDERR_FILENO) < 0) {
+        if (kept >= 0) close(kept);
+        if (null >= 0) close(null);
+        return alcOpenDevice(nullptr);
+    }
+    ALCdevice* device = alcOpenDevice(nullptr);
+    dup2(kept, STDERR_FILENO);
+    close(kept);
+    close(null);
+    return device;
+}
+
 } // namespace
 
 AudioStatus openal_open() {
-    al.device = alcOpenDevice(nullptr);
+    al.device = open_device_quietly();
     if (!al.device) return AudioStatus::no_device;
     al.context = alcCreateContext(al.device, nullptr);
     if (!al.context) return AudioStatus::no_context;

@@ -309,11 +309,14 @@ static void on_mouse(int, int, int, int) {}
 static void on_motion(int, int) {}
 static void on_wheel(int, int, int, int) {}
 
-bool create_window(int& argc, char** argv) {
+bool init_glut(int& argc, char** argv) {
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
     glutInitWindowSize(640, 400);
-    if (!glutGet(GLUT_DISPLAY_MODE_POSSIBLE)) return false;
+    return glutGet(GLUT_DISPLAY_MODE_POSSIBLE) != 0;
+}
+
+void create_window() {
     glutCreateWindow("Untitled");
     GLenum glew = glewInit();
     if (glew != GLEW_OK) show_alert(reinterpret_cast<const char*>(glewGetErrorString(glew)));
@@ -327,5 +330,4 @@ bool create_window(int& argc, char** argv) {
     glutMotionFunc(on_motion);
     glutPassiveMotionFunc(on_motion);
     glutMouseWheelFunc(on_wheel);
-    return true;
 }

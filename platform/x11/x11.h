@@ -12,7 +12,9 @@
 typedef struct _XDisplay Display;
 
 // window.cpp, window thread only.
-bool create_window(int& argc, char** argv); // false: no double-buffered RGBA mode with depth
+// FreeGLUT reaches the display; false when it offers no double-buffered RGBA mode with depth.
+bool init_glut(int& argc, char** argv);
+void create_window();
 void repaint_window();
 void reshape_window(int width, int height);
 // The window loop calls these: a new frame was taken, or the whole window must be drawn and shown
@@ -27,9 +29,9 @@ std::uint32_t character_key_code(unsigned char c, int glut_modifiers);
 std::uint32_t special_key_code(int glut_key);
 
 // x11_events.cpp.
-// Thread support and the handlers for a lost connection and protocol errors; before any
-// connection opens.
-void start_x11();
+// Thread support, the handlers for a lost connection, protocol errors and FreeGLUT's errors, then
+// FreeGLUT reaches the display (init_glut).
+bool start_x11(int& argc, char** argv);
 // The lock states and the held modifier keys on a connection; all off without one.
 KeyboardState keyboard_state_on(Display* display);
 KeyboardState read_keyboard_state(); // on a connection of its own, once at start-up

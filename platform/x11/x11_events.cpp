@@ -58,11 +58,9 @@ struct Interceptor {
     int xkb_event = -1;
     LockBits locks;
     Bool (*usual_xkb)(Display*, XEvent*, xEvent*) = nullptr;
-    // Focus changes are only noted here (no Xlib call may run in a hook) and acted on by the
-    // window loop: 1 lost, 2 gained, the latest wins.
+    // Focus changes, handed to FreeGLUT as crossings (take_focus_event).
     Bool (*usual_focus_in)(Display*, XEvent*, xEvent*) = nullptr;
     Bool (*usual_focus_out)(Display*, XEvent*, xEvent*) = nullptr;
-    std::atomic<int> focus_change{0};
 };
 Interceptor interceptor;
 
@@ -108,15 +106,31 @@ Bool take_xkb_event(Display* display, XEvent* event, xEvent* wire) {
     return False;
 }
 
-// Runs with the display locked: it only notes the change. Grabs and their ends come as focus
-// events too; only a real change of focus counts.
+// Focus changes must be acted on in the order FreeGLUT hands out the events around them (a key
+// pressed before the focus left is dispatched after this hook runs), and FreeGLUT has no focus
+// callback. So a real focus change becomes a crossing event, which FreeGLUT dispatches in order
+// to the entry callback (on_focus); the pointer's own crossings mean nothing to the game and are
+// dropped. Runs with the display locked: it calls no Xlib function.
 Bool take_focus_event(Display* display, XEvent* event, xEvent* wire, bool in) {
     auto usual = in ? interceptor.usual_focus_in : interceptor.usual_focus_out;
     if (!usual(display, event, wire)) return False;
-    if (event->xfocus.mode == NotifyNormal || event->xfocus.mode == NotifyWhileGrabbed)
-        interceptor.focus_change.store(in ? 2 : 1);
+    if (event->xfocus.mode != NotifyNormal && event->xfocus.mode != NotifyWhileGrabbed) return True;
+    if (event->xfocus.detail == NotifyInferior) return True; // within our own window
+    XFocusChangeEvent focus = event->xfocus;
+    XCrossingEvent crossing{};
+    crossing.type = in ? EnterNotify : LeaveNotify;
+    crossing.serial = focus.serial;
+    crossing.send_event = focus.send_event;
+    crossing.display = focus.display;
+    crossing.window = focus.window;
+    crossing.mode = NotifyNormal;
+    crossing.detail = NotifyNonlinear;
+    crossing.same_screen = True;
+    crossing.focus = in;
+    event->xcrossing = crossing;
     return True;
 }
+Bool take_crossing(Display*, XEvent*, xEvent*) { return False; }
 Bool take_focus_in(Display* d, XEvent* e, xEvent* w) { return take_focus_event(d, e, w, true); }
 Bool take_focus_out(Display* d, XEvent* e, xEvent* w) { return take_focus_event(d, e, w, false); }
 
@@ -179,12 +193,14 @@ void on_glut_warning(const char* format, va_list args) {
     std::fputc('\n', stderr);
 }
 
-// The held Shift, Ctrl and Alt read afresh when the focus comes back; everything let go when it
-// leaves, since the releases will go to another window.
-void follow_focus(Display* display) {
-    int change = interceptor.focus_change.exchange(0);
-    if (change == 1) port_focus_lost();
-    if (change == 2) port_focus_gained(keyboard_state_on(display));
+// FreeGLUT's entry callback, which takes our focus changes in event order: a loss lets the held
+// keys go, since their releases will reach another window; a gain reads Shift, Ctrl and Alt afresh
+// from the server, since their presses and releases meanwhile went elsewhere.
+void on_focus(int state) {
+    if (state == GLUT_LEFT)
+        port_focus_lost();
+    else
+        port_focus_gained(keyboard_state_on(glXGetCurrentDisplay()));
 }
 
 // The port's clock is milliseconds; poll's timeout counts the same.
@@ -201,13 +217,14 @@ void take_frame(std::int64_t& next_ms) {
 
 } // namespace
 
-void start_x11() {
+bool start_x11(int& argc, char** argv) {
     XInitThreads();
     // Before any connection is opened: the handlers cover every one of them.
     XSetIOErrorHandler(on_lost_display);
     XSetErrorHandler(on_protocol_error);
     glutInitErrorFunc(on_glut_error);
     glutInitWarningFunc(on_glut_warning);
+    return init_glut(argc, argv);
 }
 
 void frame_ready_x11() {
@@ -228,7 +245,10 @@ void run_window_loop() {
     interceptor.usual_key_release = XESetWireToEvent(display, KeyRelease, take_key_release);
     interceptor.usual_focus_in = XESetWireToEvent(display, FocusIn, take_focus_in);
     interceptor.usual_focus_out = XESetWireToEvent(display, FocusOut, take_focus_out);
+    XESetWireToEvent(display, EnterNotify, take_crossing);
+    XESetWireToEvent(display, LeaveNotify, take_crossing);
     XUnlockDisplay(display);
+    glutEntryFunc(on_focus);
     // FreeGLUT may have put its own handler in place while it opened the display.
     XSetErrorHandler(on_protocol_error);
     // Focus changes are asked for beside whatever FreeGLUT selected.
@@ -245,7 +265,6 @@ void run_window_loop() {
     std::int64_t next_frame_ms = 0;
     for (;;) {
         glutMainLoopEvent();
-        follow_focus(display);
         if (redraw_wanted()) {
             glutPostRedisplay();
             continue;

@@ -6,8 +6,8 @@
 
 namespace {
 
-void x11_start(int&, char**) { start_x11(); }
-bool x11_open_display(int& argc, char** argv) { return create_window(argc, argv); }
+bool x11_start(int& argc, char** argv) { return start_x11(argc, argv); }
+void x11_open_display() { create_window(); }
 void x11_run() { run_window_loop(); }
 void files_need_no_step() {}
 

@@ -2,9 +2,12 @@
 #include "reference_frame.h"
 #include "x11_driver.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 #include <unistd.h>
 
@@ -197,6 +200,64 @@ TEST_F(HostE2E, NoAudioDeviceEndsWith111BeforeAnyWindow) {
     EXPECT_EQ(exit_within(patience_ms), 111);
 }
 
+// Keys pressed with a modifier held in the game's window and let go in another window: when the
+// focus comes back the modifier is not held, so the next keys act as plain keys.
+TEST_F(HostE2E, ModifierLetGoInAnotherWindowIsNotHeldWhenTheFocusReturns) {
+    start("heartbeat");
+    ASSERT_TRUE(wait_for_line(window, "heartbeat", patience_ms));
+    Window other = open_plain_window();
+    struct Case {
+        const char* modifier;
+        const char* key;
+        const char* plain; // what the key stores with no modifier held
+    };
+    // Held, they would store Alt+M (0, 50), Ctrl+J (10) and K (75).
+    const Case cases[] = {
+        {"Alt_L", "m", "key 109"}, {"Control_L", "j", "key 106"}, {"Shift_L", "k", "key 107"}};
+    for (const Case& c : cases) {
+        key_event(c.modifier, true);
+        give_focus(other);
+        key_event(c.modifier, false);
+        give_focus(window);
+        tap_key(c.key);
+        EXPECT_TRUE(wait_for_line(window, c.plain, patience_ms))
+            << c.modifier << "\n"
+            << [&] {
+                   std::string all;
+                   for (const std::string& l : read_screen_text(window)) all += l + "\n";
+                   return all;
+               }();
+    }
+    // Alt+Enter would step into full screen; a plain Enter is a key like any other.
+    key_event("Alt_L", true);
+    give_focus(other);
+    key_event("Alt_L", false);
+    give_focus(window);
+    tap_key("Return");
+    EXPECT_TRUE(wait_for_line(window, "key 13", patience_ms));
+    WindowGeometry g = window_geometry(window);
+    EXPECT_EQ(g.width, 640);
+    EXPECT_EQ(g.height, 400);
+    close_plain_window(other);
+}
+
+// A failed X request is said in one line on standard error, and the program goes on.
+TEST_F(HostE2E, XProtocolErrorIsReportedInOneLineAndEndsNothing) {
+    std::string err =
+        std::filesystem::temp_directory_path() / ("numbers-xerror-" + std::to_string(::getpid()));
+    program = start_program(probe, "/", {"ALSOFT_DRIVERS=null", "NUMBERS_PROBE=x_error"}, err);
+    window = find_window("Untitled", patience_ms);
+    ASSERT_NE(window, 0u) << "no window";
+    move_and_focus(window);
+    EXPECT_TRUE(wait_for_line(window, "went on after the X error", patience_ms));
+    EXPECT_LT(exit_within(100), 0) << "the X error ended the program";
+    std::ifstream in(err);
+    std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(said.find("numbers: X protocol error: BadWindow"), 0u) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    std::filesystem::remove(err);
+}
+
 struct ErrorBoxE2E : HostE2E {
     Window box = 0;
     void open_box() {
@@ -227,6 +288,29 @@ TEST_F(ErrorBoxE2E, ReportShowsLineTextAndContinueAndYesGoesOn) {
     tap_key("Return");
     EXPECT_TRUE(wait_for_line(window, "continued after the report", patience_ms));
     EXPECT_LT(exit_within(100), 0);
+}
+
+// On a 16-bit screen the box's pixels are the visual's own: black text on grey, readable.
+TEST_F(ErrorBoxE2E, BoxReadsRightOnASixteenBitScreen) {
+    PrivateXServer server = start_private_x_server("1024x768x16");
+    ASSERT_FALSE(server.name.empty()) << "Xvfb did not start";
+    ASSERT_TRUE(use_display(server.name));
+    start("error", {"DISPLAY=" + server.name});
+    tap_key("space"); // the routine waits for a key before it raises the error
+    box = find_window("Unhandled Error #53", patience_ms);
+    ASSERT_NE(box, 0u);
+    move_and_focus(box);
+    const std::vector<std::string> want = {"Line:84", "File not found", "Continue?"};
+    std::vector<std::string> lines;
+    for (int waited = 0; waited <= patience_ms && lines != want; waited += 20) {
+        lines = box_lines();
+        if (lines != want) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(lines, want);
+    tap_key("n");
+    EXPECT_EQ(exit_within(patience_ms), 0);
+    leave_display();
+    stop_private_x_server(server);
 }
 
 TEST_F(ErrorBoxE2E, NoEndsTheProgramWithStatusZero) {

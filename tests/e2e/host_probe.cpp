@@ -11,6 +11,8 @@
 #include "core/runtime/program_thread.h"
 #include "platform/x11/x11_platform.h"
 
+// After our headers: Xlib's macros would clash with their names.
+#include <X11/Xlib.h>
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
@@ -101,6 +103,18 @@ static void show_table_routine() {
     for (;;) sleep_or_key(0);
 }
 
+// Makes a request Xlib will fail (destroying a window that does not exist) and goes on.
+static void x_error_routine() {
+    print_text("making a bad X request", true);
+    if (Display* display = XOpenDisplay(nullptr)) {
+        XDestroyWindow(display, 0x3FFFFFF);
+        XSync(display, False);
+        XCloseDisplay(display);
+    }
+    print_text("went on after the X error", true);
+    for (;;) sleep_or_key(0);
+}
+
 static void probe_routine() {
     prepare_program_thread();
     const char* scenario = std::getenv("NUMBERS_PROBE");
@@ -110,6 +124,7 @@ static void probe_routine() {
     if (name == "high_score_updates") high_score_updates_routine();
     if (name == "show_table") show_table_routine();
     if (name == "lock_keys") lock_keys_routine();
+    if (name == "x_error") x_error_routine();
     input_routine();
 }
 

@@ -113,7 +113,7 @@ void leave_display() {
     chosen_display = nullptr;
 }
 
-PrivateXServer start_private_x_server() {
+PrivateXServer start_private_x_server(const std::string& screen) {
     PrivateXServer server;
     int ready[2];
     if (pipe(ready) != 0) return server;
@@ -124,7 +124,7 @@ PrivateXServer start_private_x_server() {
         int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
         dup2(null, 2);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
                static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -197,10 +197,31 @@ WindowGeometry window_geometry(Window w) {
     return {x, y, a.width, a.height};
 }
 
-static void key_event(const std::string& keysym, bool down) {
+void key_event(const std::string& keysym, bool down) {
     KeySym sym = XStringToKeysym(keysym.c_str());
     KeyCode code = XKeysymToKeycode(test_display(), sym);
     XTestFakeKeyEvent(test_display(), code, down, CurrentTime);
+    XSync(test_display(), False);
+}
+
+Window open_plain_window() {
+    Display* d = test_display();
+    Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 700, 0, 100, 100, 0, 0, 0);
+    XSelectInput(d, w, StructureNotifyMask);
+    XMapRaised(d, w);
+    // Mapped before anything is asked of it: focus on an unmapped window is an error.
+    for (XEvent e{}; e.type != MapNotify;) XWindowEvent(d, w, StructureNotifyMask, &e);
+    return w;
+}
+
+void close_plain_window(Window w) {
+    XDestroyWindow(test_display(), w);
+    XSync(test_display(), False);
+}
+
+void give_focus(Window w) {
+    XSetInputFocus(test_display(), w, RevertToParent, CurrentTime);
+    XSync(test_display(), False);
 }
 
 void tap_key(const std::string& keysym, const std::vector<std::string>& modifiers, int settle_ms) {

@@ -44,7 +44,7 @@ struct PrivateXServer {
     pid_t pid = -1;
     std::string name; // ":N", empty when it did not start
 };
-PrivateXServer start_private_x_server();
+PrivateXServer start_private_x_server(const std::string& screen = "1280x800x24");
 // Ends it with SIGTERM (a killed server leaves its lock file and display number behind).
 void stop_private_x_server(PrivateXServer& server);
 Window find_window(const std::string& title, int timeout_ms); // 0 when none appeared
@@ -55,6 +55,13 @@ struct WindowGeometry {
 WindowGeometry window_geometry(Window w);
 
 // Keys by X keysym name ("a", "Return", "Pause"); modifiers held around it ("Control_L", "Alt_L").
+// One key down or up, as a person holds a key while doing something else.
+void key_event(const std::string& keysym, bool down);
+// A plain window of the test's own, mapped, to take the focus away from the program's.
+Window open_plain_window();
+void close_plain_window(Window w);
+// Gives the window the input focus, as a window manager does when a person clicks it.
+void give_focus(Window w);
 void tap_key(const std::string& keysym, const std::vector<std::string>& modifiers = {}, int settle_ms = 15);
 void type_string(const std::string& text);
 

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# The layer check passes on this tree and fails, naming the file and the include, on a planted
+# violation of each of its rules. Each plant goes into a fresh copy of core/, platform/ and main.cpp.
+set -uo pipefail
+here=$(cd "$(dirname "$0")/../.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+total=0
+failed=0
+
+fresh_copy() {
+  rm -rf "$work/tree" && mkdir -p "$work/tree"
+  cp -r "$here/core" "$here/platform" "$here/main.cpp" "$work/tree/"
+}
+
+# plant DESCRIPTION FILE LINE EXPECTED: appends LINE to FILE in a fresh copy; the check must fail
+# and print EXPECTED.
+plant() {
+  total=$((total + 1))
+  fresh_copy
+  mkdir -p "$(dirname "$work/tree/$2")"
+  printf '%s\n' "$3" >>"$work/tree/$2"
+  local out
+  if out=$("$here/tools/check_layers.sh" "$work/tree" 2>&1); then
+    echo "FAIL $1: the check passed"
+    failed=$((failed + 1))
+  elif ! grep -qF -- "$4" <<<"$out"; then
+    echo "FAIL $1: expected \"$4\" in:"
+    echo "$out"
+    failed=$((failed + 1))
+  else
+    echo "ok   $1"
+  fi
+}
+
+total=$((total + 1))
+fresh_copy
+if "$here/tools/check_layers.sh" "$work/tree" >/dev/null; then echo "ok   the tree as it is passes"; else
+  echo "FAIL the tree as it is does not pass"
+  failed=$((failed + 1))
+fi
+
+plant "an include up a layer" core/console/text_screen.cpp '#include "core/host/host.h"' \
+  'core/console/text_screen.cpp includes "core/host/host.h": a file includes only its own folder and the folders below it'
+plant "the core including a platform" core/runtime/clock.cpp '#include "platform/posix/posix.h"' \
+  'core/runtime/clock.cpp includes "platform/posix/posix.h": nothing under core/ includes a platform'
+plant "a platform including the core beyond the seam" platform/x11/window.cpp '#include "core/console/frames.h"' \
+  'platform/x11/window.cpp includes "core/console/frames.h": a platform includes from core/ only the seam'
+plant "a platform including a sibling" platform/openal/openal_audio.cpp '#include "platform/posix/posix.h"' \
+  'platform/openal/openal_audio.cpp includes "platform/posix/posix.h": a file includes only its own folder'
+plant "an OpenAL header in the core" core/console/tones.cpp '#include <AL/al.h>' \
+  'core/console/tones.cpp includes <AL/al.h>: no window-system, GL or OpenAL header belongs in core/'
+plant "an X11 header in the core" core/host/port.cpp '#include <X11/Xlib.h>' \
+  'core/host/port.cpp includes <X11/Xlib.h>'
+plant "a GL header in the core" core/console/frames.cpp '#include <GL/gl.h>' \
+  'core/console/frames.cpp includes <GL/gl.h>'
+plant "a folder with no layer" core/extra/thing.cpp '#include "core/runtime/clock.h"' \
+  'core/extra/thing.cpp is in no layer'
+# host_state.h includes platform.h; the plant closes the circle within one folder.
+plant "headers in a circle" core/runtime/platform.h '#include "core/runtime/host_state.h"' \
+  'headers include each other in a circle'
+
+echo "check_layers: $failed of $total checks failed"
+[ "$failed" = 0 ]
