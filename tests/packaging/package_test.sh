@@ -28,11 +28,13 @@ deb=$(tools/package.sh) || {
   echo "FAIL the package did not build"
   exit 1
 }
+check "package.sh prints one package" test "$(printf '%s\n' "$deb" | wc -l)" = 1
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 
 check "the program is under /usr/lib/numbers" test -x "$root/usr/lib/numbers/numbers"
 check "the launcher is in /usr/games" test -x "$root/usr/games/numbers"
+check "the marker is beside the program" test -f "$root/usr/lib/numbers/numbers.installed"
 for size in 16 32 48 64 128 256; do
   check "a ${size}x${size} icon" test -s "$root/usr/share/icons/hicolor/${size}x${size}/apps/numbers.png"
 done
@@ -41,49 +43,91 @@ check "appstreamcli validate passes" appstreamcli validate --no-net "$root/usr/s
 check "lintian finds no errors" lintian --fail-on error "$deb"
 check "the run-time dependencies were found" sh -c "dpkg-deb -f '$deb' Depends | grep -q libopenal1"
 
-# Starts the launcher, waits for the game's window, then ends the program.
-# start_and_see_window LAUNCHER [VAR=VALUE...]
+# Starts a program (the launcher, say), waits for the game's window, notes the folder the program
+# works in (where it opens numhisco.dat), then ends it.
+# start_and_see_window PROGRAM [VAR=VALUE...]
 start_and_see_window() {
-  local launcher=$1
+  local program=$1
   shift
-  env "$@" "$launcher" >"$work/launcher.log" 2>&1 &
+  rm -f "$work/cwd"
+  env "$@" "$program" >"$work/launcher.log" 2>&1 &
   local pid=$!
   local seen=1
-  timeout 10 xdotool search --sync --onlyvisible --name '^Untitled$' >/dev/null && seen=0
+  if timeout 10 xdotool search --sync --onlyvisible --name '^Untitled$' >/dev/null; then
+    seen=0
+    readlink "/proc/$pid/cwd" >"$work/cwd"
+  fi
   kill "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
   return $seen
 }
-inode() { stat -c %i "$1"; }
+# start_until_file PROGRAM FILE [VAR=VALUE...]: starts it and waits up to 20 s for FILE to appear.
+start_until_file() {
+  local program=$1 file=$2
+  shift 2
+  env "$@" "$program" >"$work/launcher.log" 2>&1 &
+  local pid=$! waited=0
+  while [ ! -e "$file" ] && [ $waited -lt 200 ] && kill -0 "$pid" 2>/dev/null; do
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  kill "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  test -e "$file"
+}
+works_in() { [ "$(cat "$work/cwd" 2>/dev/null)" = "$1" ]; }
+no_program_under() { ! find "$1" -type f -exec sh -c 'head -c 4 "$1" | grep -q ELF' _ {} \; -print | grep -q .; }
 
 home=$work/home
 mkdir -p "$home"
 data=$home/.local/share/numbers
 check "the unpacked launcher opens the window" start_and_see_window "$root/usr/games/numbers" -u XDG_DATA_HOME HOME="$home"
-check "the copy and its folder are made" test -x "$data/numbers"
-check "the copy equals the installed program" cmp -s "$data/numbers" "$root/usr/lib/numbers/numbers"
+check "the installed program works in the player's data folder" works_in "$data"
+check "no copy of the program anywhere under the home" no_program_under "$home"
 
+# The real table written there: the host's probe, put beside the installed program, reads the
+# table and shows it, which makes a missing table an empty file.
+probe=build/tests/host_probe
+[ -x "$probe" ] || cmake --build build --target host_probe >/dev/null
+cp "$probe" "$root/usr/lib/numbers/host_probe"
+check "the table is made in the player's data folder" start_until_file "$root/usr/lib/numbers/host_probe" \
+  "$data/numhisco.dat" -u XDG_DATA_HOME HOME="$home" NUMBERS_PROBE=show_table
+check "no table beside the installed program" test ! -e "$root/usr/lib/numbers/numhisco.dat"
+rm -f "$root/usr/lib/numbers/host_probe" "$data/numhisco.dat"
+
+# A player of the launcher's days: a table and the launcher's copy of the program in the folder.
 head -c 123 /dev/urandom >"$data/numhisco.dat"
 table_sum=$(sha256sum <"$data/numhisco.dat")
-copy_inode=$(inode "$data/numbers")
-check "a second start opens the window" start_and_see_window "$root/usr/games/numbers" -u XDG_DATA_HOME HOME="$home"
-check "a second start reuses the copy" test "$(inode "$data/numbers")" = "$copy_inode"
-
-# A newer installed program: the copy is replaced by a rename (a new file), never rewritten in place.
-printf 'newer' >>"$root/usr/lib/numbers/numbers"
-check "a newer program opens the window" start_and_see_window "$root/usr/games/numbers" -u XDG_DATA_HOME HOME="$home"
-check "the newer program replaced the copy" cmp -s "$data/numbers" "$root/usr/lib/numbers/numbers"
-check "the copy was replaced by a rename" test "$(inode "$data/numbers")" != "$copy_inode"
-check "no temporary copy is left behind" sh -c "! ls -A '$data' | grep -q '^\.numbers\.'"
-check "the table file is left byte for byte" test "$(sha256sum <"$data/numhisco.dat")" = "$table_sum"
+cp "$root/usr/lib/numbers/numbers" "$data/numbers"
+check "a table from the launcher's days: the window opens" start_and_see_window "$root/usr/games/numbers" -u XDG_DATA_HOME HOME="$home"
+check "the table from the launcher's days is kept byte for byte" test "$(sha256sum <"$data/numhisco.dat")" = "$table_sum"
+check "and is the one used" works_in "$data"
+check "the launcher's old copy of the program is removed" test ! -e "$data/numbers"
+# Something else called numbers there is not the old copy and stays.
+mkdir "$data/numbers"
+check "a folder called numbers in the data folder: the window opens" start_and_see_window "$root/usr/games/numbers" -u XDG_DATA_HOME HOME="$home"
+check "the folder called numbers stays" test -d "$data/numbers"
+rmdir "$data/numbers"
 
 xdg=$work/xdg
 check "XDG_DATA_HOME is honoured" start_and_see_window "$root/usr/games/numbers" HOME="$home" XDG_DATA_HOME="$xdg"
-check "the copy lives in XDG_DATA_HOME" test -x "$xdg/numbers/numbers"
+check "the program works in XDG_DATA_HOME/numbers" works_in "$xdg/numbers"
 rm -rf "$home/.local"
 (cd "$work" && check "a relative XDG_DATA_HOME is ignored" start_and_see_window "$root/usr/games/numbers" HOME="$home" XDG_DATA_HOME=relative)
-check "the copy then lives in HOME" test -x "$data/numbers"
+check "the program then works in HOME's data folder" works_in "$data"
 check "nothing is made in the relative folder" test ! -e "$work/relative"
+
+# A file where the folder must go: status 73 and one line, at once.
+touch "$work/a-file"
+ends_with_73() {
+  timeout 20 env HOME="$home" XDG_DATA_HOME="$work/a-file" "$root/usr/games/numbers" 2>"$work/err"
+  [ $? = 73 ] && [ "$(wc -l <"$work/err")" = 1 ] && grep -q "^numbers: cannot use the folder for the high-score table" "$work/err"
+}
+check "a data folder that cannot be made ends with 73 and one line" ends_with_73
+
+# A program that was not installed keeps its table beside itself, as a build folder's does.
+check "the build folder's program opens the window" start_and_see_window "$PWD/build-package/numbers" HOME="$home"
+check "and works beside itself" works_in "$PWD/build-package"
 
 # cmake --install into a prefix of its own, the launcher in bin.
 prefix=$work/prefix
@@ -94,9 +138,11 @@ check "cmake --install puts the program in lib/numbers" test -x "$prefix/lib/num
 check "cmake --install puts the menu entry in share/applications" test -s "$prefix/share/applications/local.numbers.numbers.desktop"
 check "cmake --install puts the metainfo in share/metainfo" test -s "$prefix/share/metainfo/local.numbers.numbers.metainfo.xml"
 check "cmake --install puts the README in share/doc/numbers" test -s "$prefix/share/doc/numbers/README.md"
+check "cmake --install puts the marker beside the program" test -f "$prefix/lib/numbers/numbers.installed"
 rm -rf "$home/.local"
 check "the installed launcher opens the window" start_and_see_window "$prefix/bin/numbers" -u XDG_DATA_HOME HOME="$home"
-check "and keeps its copy in the player's folder" cmp -s "$data/numbers" "$prefix/lib/numbers/numbers"
+check "and works in the player's data folder" works_in "$data"
+check "with no copy of the program under the home" no_program_under "$home"
 cmake -S . -B build-package -DNUMBERS_LAUNCHER_DIR=games >/dev/null
 
 echo "package: $failed tests failed out of $total"
