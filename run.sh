@@ -1,7 +1,35 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds a release build, and starts the game.
+# Installs what is missing, builds, and starts the game.
+#   ./run.sh                 a release build, in a window
+#   ./run.sh --web [--port N] the page, built into build-web/ and served at http://127.0.0.1:8080/
 set -euo pipefail
 cd "$(dirname "$0")"
+web=0
+port=8080
+while [ $# -gt 0 ]; do
+  case "$1" in
+  --web) web=1 ;;
+  --port)
+    [ $# -ge 2 ] && [[ $2 =~ ^[0-9]+$ ]] && [ "$2" -ge 1 ] && [ "$2" -le 65535 ] || {
+      echo "run.sh: --port takes a port number from 1 to 65535" >&2
+      exit 2
+    }
+    port=$2
+    shift
+    ;;
+  *)
+    echo "usage: $0 [--web [--port N]]" >&2
+    exit 2
+    ;;
+  esac
+  shift
+done
+if [ "$web" = 1 ]; then
+  tools/install_packages.sh emscripten python3
+  tools/build_web.sh
+  echo "Open http://127.0.0.1:$port/ in a browser; Ctrl+C here stops serving."
+  exec python3 platform/web/serve.py build-web --port "$port"
+fi
 tools/install_packages.sh
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DNUMBERS_TESTS=OFF -DNUMBERS_BENCHMARKS=OFF >/dev/null
 cmake --build build-release -j "$(nproc)"

@@ -176,20 +176,22 @@ void write_at(std::int32_t n, std::int64_t position, ByteSpan span) {
     if (done < wanted) raise_error(75);
 }
 
-static void close_slot(std::int32_t n) {
+// False when the platform could not make what was written durable.
+static bool close_slot(std::int32_t n) {
     std::int32_t& entry = table_entry(n);
     OpenFile& file = files.slots[std::size_t(entry)];
     ::close(file.handle);
     file = OpenFile();
     files.free_slots.push_back(entry);
     entry = -1;
-    platform->file_closed();
+    return platform->file_closed();
 }
 
 void close_file(std::int32_t n) {
     if (error_pending()) return;
     if (n < 1 || table_entry(n) == -1) return;
-    close_slot(n);
+    // Where storage takes a step after the write (a browser's), its failure is the write's.
+    if (!close_slot(n)) raise_error(75);
 }
 
 // The shutdown and the reset close everything, whatever error is pending.

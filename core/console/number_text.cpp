@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 std::string format_single(float value) {
     double v = value;
@@ -12,7 +13,14 @@ std::string format_single(float value) {
 
     // Seven significant digits to the nearest: "d.dddddde[+-]xx".
     char sci[32];
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
     auto result = std::to_chars(sci, sci + sizeof sci, std::fabs(v), std::chars_format::scientific, 6);
+#else
+    // A standard library without floating-point to_chars: the C library rounds the same way.
+    struct {
+        char* ptr;
+    } result{sci + std::snprintf(sci, sizeof sci, "%.6e", std::fabs(v))};
+#endif
     char digits[7];
     digits[0] = sci[0];
     for (int i = 0; i < 6; ++i) digits[i + 1] = sci[2 + i];

@@ -2,13 +2,15 @@
 
 #include "core/runtime/host_state.h"
 
-#include <bit>
+#include <cstring>
 
 std::uint32_t random_state = random_start_state;
 
 void seed_random(double seed) {
     if (error_pending()) return;
-    auto h = std::uint32_t(std::bit_cast<std::uint64_t>(seed) >> 32);
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &seed, sizeof bits); // std::bit_cast, which not every standard library has yet
+    auto h = std::uint32_t(bits >> 32);
     std::uint32_t x = h ^ (h >> 16);
     // Only bits 8-23 take the seed; the low byte keeps running through its own cycle.
     random_state = ((x & 0xFFFFu) << 8) | (random_state & 0xFFu);

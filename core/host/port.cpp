@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <string>
 
 // The cursor and blinking text change phase every 8 slots of this length: about 256 ms each way.
 static constexpr int blink_slot_ms = 32;
@@ -103,3 +104,12 @@ bool port_take_frame(FrameView& out, std::int64_t& next_ms) {
 bool port_display_held() { return (host_state.paused.load() & paused_by_key) != 0; }
 PresentMode port_present_mode() { return presenter.mode; }
 const std::uint8_t* port_glyph(std::uint8_t code) { return glyph_pixels(code); }
+
+int port_screen_row(int row, char* out, int size) {
+    if (size <= 0) return 0;
+    std::string text = row >= 1 && row <= visible_screen.rows ? row_text(visible_screen, row) : std::string();
+    int n = std::min(int(text.size()), size - 1);
+    std::copy_n(text.data(), n, out);
+    out[n] = 0;
+    return n;
+}

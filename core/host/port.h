@@ -44,5 +44,8 @@ std::int64_t port_now_ms();
 // Pause: show nothing new until it ends.
 bool port_display_held();
 PresentMode port_present_mode();
+// Row 1 to 25 of the page as its code page 437 bytes, trailing blanks removed, for a platform
+// that offers the text to screen readers; returns the length written (at most size - 1).
+int port_screen_row(int row, char* out, int size);
 // The 8 x 16 glyph of a code page 437 character: 128 bytes row by row, 255 ink and 0 paper.
 const std::uint8_t* port_glyph(std::uint8_t code);

@@ -29,7 +29,7 @@ bool null_audio_playing() { return false; }
 void null_audio_idle(bool) {}
 void null_audio_close() {}
 void null_trap_faults(void (*)(std::int32_t)) {}
-void null_file_closed() {}
+bool null_file_closed() { return true; }
 void null_end(int status) {
     std::fflush(nullptr);
     std::_Exit(status);

@@ -75,8 +75,9 @@ struct Platform {
     // Routes arithmetic faults to report(error number) on a thread that may show a box; may do
     // nothing where arithmetic cannot fault.
     void (*trap_faults)(void (*report)(std::int32_t number));
-    // A file the program wrote was closed: make what was written durable where that takes a step.
-    void (*file_closed)();
+    // A file the program opened was closed: make what was written durable where that takes a
+    // step (the browser's storage). False when it could not be: the core reports a file error.
+    bool (*file_closed)();
     // Ends the process with the status. Every end of the process comes here; it never returns.
     void (*end)(int status);
 };

@@ -9,7 +9,8 @@ namespace {
 bool x11_start(int& argc, char** argv) { return start_x11(argc, argv); }
 void x11_open_display() { create_window(); }
 void x11_run() { run_window_loop(); }
-void files_need_no_step() {}
+// The kernel has every write the moment it returns: closing takes no further step.
+bool files_need_no_step() { return true; }
 
 } // namespace
 

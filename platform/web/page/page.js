@@ -1,0 +1,444 @@
+// The page around the game: the canvas and its scaling, keys, Web Audio, message boxes, the
+// table in the browser's storage, the end, and the text for screen readers. Everything here runs
+// on the browser's main thread; the program's threads are workers (numbers.worker.js), which ask
+// for things through the numbers* functions below.
+'use strict';
+
+(function () {
+  const $ = (id) => document.getElementById(id);
+  const canvas = $('canvas');
+  const screen = $('screen');
+  const context = canvas.getContext('2d', { alpha: false });
+  const tablePath = '/data/numhisco.dat';
+
+  // Shown in place of the game: what is missing or what happened, and what to do.
+  function say(title, text, offerRestart) {
+    const box = $('message');
+    box.textContent = '';
+    const heading = document.createElement('strong');
+    heading.textContent = title;
+    const body = document.createElement('p');
+    body.textContent = text;
+    box.append(heading, body);
+    if (offerRestart) {
+      const again = document.createElement('button');
+      again.textContent = 'Start again';
+      again.onclick = () => location.reload();
+      box.append(again);
+      again.focus();
+    }
+    box.hidden = false;
+  }
+
+  function status(text) {
+    $('status').textContent = text;
+  }
+
+  // What the page needs before it loads the program.
+  if (typeof WebAssembly !== 'object') {
+    say('This browser cannot run the game.',
+        'The game is compiled to WebAssembly, which this browser does not offer (or has turned off). ' +
+        'Use a current Chrome, Edge, Firefox or Safari with WebAssembly on.', false);
+    return;
+  }
+  if (typeof SharedArrayBuffer !== 'function' || !self.crossOriginIsolated) {
+    say('This page is not cross-origin isolated.',
+        'The game\'s threads share memory (SharedArrayBuffer), which browsers give only to a page ' +
+        'served with the headers "Cross-Origin-Opener-Policy: same-origin" and ' +
+        '"Cross-Origin-Embedder-Policy: require-corp". Serve the page with them: ./run.sh --web ' +
+        'does, and the README says how on other web servers.', false);
+    return;
+  }
+  const storageBlocked = () => say('This browser blocks the page\'s storage.',
+      'The high-score table is kept in the browser\'s storage (IndexedDB), which this browser ' +
+      'refuses to this page. Allow this site to store data (or leave private browsing) and reload.', false);
+  let idb = null;
+  try {
+    idb = window.indexedDB;
+  } catch (e) {
+    idb = null;
+  }
+  if (!idb) {
+    storageBlocked();
+    return;
+  }
+
+  // State of the page. Main thread only, as everything here.
+  let running = false;
+  let tickTimer = null;
+  let paintedStamp = 0;
+  let missedWhileHeld = false;
+  let boxOpen = false;
+  let audio = null;
+  let audioNext = 0;
+  let audioPlayed = 0;
+  let readerDue = false;
+
+  // The canvas at the largest whole multiple of 640 x 400 that fits, sharp; in full screen,
+  // stretched or with the aspect kept, sharp or smoothed, as Alt+Enter steps.
+  let presentFull = 0;
+  let presentSmooth = 0;
+  function layout() {
+    const bar = $('bar').offsetHeight;
+    if (presentFull !== 0 && document.fullscreenElement === screen) {
+      const w = window.innerWidth, h = window.innerHeight;
+      let cw = w, ch = h;
+      if (presentFull === 2) {
+        const scale = Math.min(w / 640, h / 400);
+        cw = Math.floor(640 * scale);
+        ch = Math.floor(400 * scale);
+      }
+      canvas.style.width = cw + 'px';
+      canvas.style.height = ch + 'px';
+      canvas.style.imageRendering = presentSmooth ? 'auto' : 'pixelated';
+    } else {
+      const k = Math.max(1, Math.floor(Math.min(window.innerWidth / 640, (window.innerHeight - bar) / 400)));
+      canvas.style.width = 640 * k + 'px';
+      canvas.style.height = 400 * k + 'px';
+      canvas.style.imageRendering = 'pixelated';
+    }
+  }
+  window.addEventListener('resize', layout);
+  document.addEventListener('fullscreenchange', layout);
+
+  function applyPresentMode() {
+    const mode = Module._web_present_mode();
+    presentFull = mode >> 1;
+    presentSmooth = mode & 1;
+    if (presentFull === 0) {
+      if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+    } else if (!document.fullscreenElement) {
+      // Inside the key event: the browser takes it as the player's own gesture.
+      screen.requestFullscreen().catch(() => {});
+    }
+    layout();
+  }
+
+  // Frames: taken from the program when a print says one waits or the next blink phase falls due,
+  // and only the changed rectangle painted.
+  function schedule(delay) {
+    if (tickTimer !== null) clearTimeout(tickTimer);
+    tickTimer = setTimeout(tick, delay);
+  }
+
+  function tick() {
+    tickTimer = null;
+    if (!running) return;
+    if (Module._web_take_frame()) paint(false);
+    const delay = Module._web_next_frame_delay();
+    if (delay >= 0) schedule(delay);
+  }
+
+  function paint(whole) {
+    if (Module._web_display_held()) {
+      missedWhileHeld = true; // Pause: nothing new is shown until it ends
+      return;
+    }
+    const width = Module._web_frame_size(0), height = Module._web_frame_size(1);
+    if (width === 0) return;
+    let x = Module._web_frame_size(2), y = Module._web_frame_size(3);
+    let w = Module._web_frame_size(4), h = Module._web_frame_size(5);
+    if (whole || Module._web_frame_based_on() !== paintedStamp || canvas.width !== width ||
+        canvas.height !== height) {
+      if (canvas.width !== width) canvas.width = width;
+      if (canvas.height !== height) canvas.height = height;
+      x = 0;
+      y = 0;
+      w = width;
+      h = height;
+    }
+    if (w > 0 && h > 0) {
+      // ImageData refuses shared memory: the rectangle is copied, 0xAARRGGBB words to RGBA bytes.
+      const heap = Module.HEAPU8;
+      const image = context.createImageData(w, h);
+      const out = image.data;
+      const base = Module._web_frame_pixels();
+      for (let row = 0; row < h; ++row) {
+        let from = base + ((y + row) * width + x) * 4;
+        let to = row * w * 4;
+        for (let col = 0; col < w; ++col, from += 4, to += 4) {
+          out[to] = heap[from + 2];
+          out[to + 1] = heap[from + 1];
+          out[to + 2] = heap[from];
+          out[to + 3] = 255;
+        }
+      }
+      context.putImageData(image, x, y);
+    }
+    paintedStamp = Module._web_frame_stamp();
+    if (!readerDue) {
+      readerDue = true;
+      setTimeout(updateReader, 250);
+    }
+  }
+
+  function resumeAfterHold() {
+    if (missedWhileHeld && !Module._web_display_held()) {
+      missedWhileHeld = false;
+      paint(true);
+    }
+  }
+
+  // The page's text for screen readers, at most four times a second.
+  const cp437High = 'ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀' +
+      'αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■ ';
+  function rowText(row) {
+    const heap = Module.HEAPU8;
+    let at = Module._web_screen_row(row);
+    let text = '';
+    for (let c = heap[at]; c !== 0; c = heap[++at]) text += c >= 128 ? cp437High[c - 128] : c < 32 ? ' ' : String.fromCharCode(c);
+    return text;
+  }
+  function updateReader() {
+    readerDue = false;
+    if (!running) return;
+    const lines = [];
+    for (let row = 1; row <= 25; ++row) lines.push(rowText(row));
+    while (lines.length && lines[lines.length - 1] === '') lines.pop();
+    const text = lines.join('\n');
+    const reader = $('reader');
+    if (reader.textContent !== text) reader.textContent = text;
+  }
+
+  // Keys as the desktop's key codes: characters, extended keys as scan code x 256, and the
+  // modifier and Pause codes of the key buffer.
+  const extended = {
+    Delete: 0x5300, Insert: 0x5200, Home: 0x4700, End: 0x4f00, PageUp: 0x4900, PageDown: 0x5100,
+    ArrowLeft: 0x4b00, ArrowUp: 0x4800, ArrowRight: 0x4d00, ArrowDown: 0x5000, F11: 0x8500, F12: 0x8600,
+    ShiftLeft: 100304, ShiftRight: 100303, ControlLeft: 100306, ControlRight: 100305,
+    AltLeft: 100308, AltRight: 100307,
+  };
+  const named = { Enter: 13, Backspace: 8, Tab: 9, Escape: 27 };
+  function keyCodeOf(e) {
+    if (e.code === 'Pause') return e.ctrlKey ? 100318 : 100019; // Ctrl+Pause is Break
+    if (extended[e.code] !== undefined) return extended[e.code];
+    const f = /^F([1-9]|10)$/.exec(e.code);
+    if (f) return 0x3b00 + (Number(f[1]) - 1) * 256;
+    if (named[e.key] !== undefined) return named[e.key];
+    if (e.key.length === 1) {
+      const c = e.key.charCodeAt(0);
+      return c < 128 ? c : 0;
+    }
+    return 0;
+  }
+
+  function lockKeys(e) {
+    if (typeof e.getModifierState !== 'function') return;
+    Module._web_lock_keys(e.getModifierState('CapsLock') ? 1 : 0, e.getModifierState('NumLock') ? 1 : 0,
+                          e.getModifierState('ScrollLock') ? 1 : 0);
+  }
+
+  function startAudio() {
+    if (audio) return;
+    const Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context) return;
+    try {
+      audio = new Context({ sampleRate: 44100 });
+    } catch (e) {
+      audio = new Context();
+    }
+  }
+
+  document.addEventListener('keydown', (e) => {
+    if (!running || boxOpen) return;
+    startAudio(); // within the autoplay rules: a key is the player's gesture
+    lockKeys(e);
+    const code = keyCodeOf(e);
+    if (!code) return;
+    e.preventDefault();
+    if (Module._web_key_down(code)) applyPresentMode();
+    resumeAfterHold();
+  }, true);
+
+  document.addEventListener('keyup', (e) => {
+    if (!running || boxOpen) return;
+    lockKeys(e);
+    const code = keyCodeOf(e);
+    if (!code) return;
+    e.preventDefault();
+    Module._web_key_up(code);
+  }, true);
+
+  // Keys held when the focus leaves are let go there; back, nothing is held until a key says so.
+  window.addEventListener('blur', () => {
+    if (running) Module._web_focus(0, 0, 0, 0);
+  });
+  window.addEventListener('focus', () => {
+    if (running) Module._web_focus(1, 0, 0, 0);
+  });
+
+  // Message boxes: a modal dialog; the program's thread waits for the answer.
+  window.numbersShowBox = (text, title, yesNo) => {
+    const dialog = $('box');
+    $('box-title').textContent = title;
+    $('box-text').textContent = text;
+    const buttons = $('box-buttons');
+    buttons.textContent = '';
+    const labels = yesNo ? ['Yes', 'No'] : ['OK'];
+    const answer = (index, e) => {
+      if (!boxOpen) return;
+      boxOpen = false;
+      dialog.close();
+      canvas.focus();
+      Module._web_box_answered(index);
+      Module._web_focus(1, e && e.shiftKey ? 1 : 0, e && e.ctrlKey ? 1 : 0, e && e.altKey ? 1 : 0);
+    };
+    labels.forEach((label, index) => {
+      const b = document.createElement('button');
+      b.textContent = label;
+      b.onclick = (e) => answer(index, e);
+      buttons.append(b);
+    });
+    dialog.onkeydown = (e) => {
+      const k = e.key.toLowerCase();
+      if (k === 'enter' || k === ' ' || k === 'y') answer(0, e);
+      else if (k === 'escape' || k === 'n') answer(yesNo ? 1 : 0, e);
+      else return;
+      e.preventDefault();
+    };
+    dialog.oncancel = (e) => e.preventDefault(); // Escape is answered above, not a silent close
+    boxOpen = true;
+    dialog.showModal();
+    buttons.firstChild.focus();
+  };
+
+  // Tones: each block a buffer source, started where the last one ends, so the stream is gapless.
+  window.numbersQueueAudio = (pointer, frames) => {
+    const samples = Module.HEAP16.subarray(pointer >> 1, (pointer >> 1) + frames * 2);
+    if (Array.isArray(window.numbersAudioLog)) window.numbersAudioLog.push(Int16Array.from(samples));
+    startAudio();
+    if (!audio) {
+      Module._free(pointer);
+      Module._web_audio_blocks_played(++audioPlayed);
+      return;
+    }
+    const buffer = audio.createBuffer(2, frames, 44100);
+    const left = buffer.getChannelData(0), right = buffer.getChannelData(1);
+    for (let i = 0; i < frames; ++i) {
+      left[i] = samples[2 * i] / 32768;
+      right[i] = samples[2 * i + 1] / 32768;
+    }
+    Module._free(pointer);
+    const source = audio.createBufferSource();
+    source.buffer = buffer;
+    source.connect(audio.destination);
+    const start = Math.max(audioNext, audio.currentTime + 0.05);
+    source.start(start);
+    audioNext = start + frames / 44100;
+    source.onended = () => Module._web_audio_blocks_played(++audioPlayed);
+  };
+
+  // Nothing runs while silent: the audio context sleeps between tones.
+  window.numbersAudioIdle = (idle) => {
+    if (!audio) return;
+    if (idle) audio.suspend().catch(() => {});
+    else audio.resume().catch(() => {});
+  };
+
+  // The table: written through to IndexedDB each time the program closes it.
+  function syncStorage(done) {
+    try {
+      Module.FS.syncfs(false, (error) => done(!error));
+    } catch (e) {
+      done(false);
+    }
+  }
+  window.numbersSync = () => syncStorage((ok) => Module._web_storage_synced(ok ? 1 : 0));
+  window.addEventListener('pagehide', () => syncStorage(() => {}));
+
+  $('download').addEventListener('click', (e) => {
+    e.preventDefault();
+    let bytes;
+    try {
+      bytes = Module.FS.readFile(tablePath);
+    } catch (error) {
+      status('No table yet: it is made when a game ends.');
+      return;
+    }
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+    link.download = 'numhisco.dat';
+    document.body.append(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+    status('Table saved (' + bytes.length + ' bytes).');
+  });
+
+  // Any file of any length: the game reads it as it reads any table.
+  $('load').addEventListener('change', async (e) => {
+    const file = e.target.files[0];
+    e.target.value = '';
+    if (!file || !Module.FS) return;
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    try {
+      Module.FS.writeFile(tablePath, bytes);
+    } catch (error) {
+      status('The table could not be replaced.');
+      return;
+    }
+    syncStorage((ok) => status(ok ? 'Table loaded (' + bytes.length + ' bytes).' :
+                                    'The table was loaded but could not be stored.'));
+    canvas.focus();
+  });
+
+  // The end, in words, and the way back.
+  function ended(title, text) {
+    running = false;
+    if (tickTimer !== null) clearTimeout(tickTimer);
+    if (boxOpen) {
+      boxOpen = false;
+      $('box').close();
+    }
+    syncStorage(() => {});
+    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+    screen.hidden = true;
+    say(title, text, true);
+  }
+  window.numbersEnded = (code) => {
+    if (code === 70)
+      ended('The game stopped after a critical error.', 'Its message said what went wrong. The table keeps what was written.');
+    else if (code === 0)
+      ended('The game has ended.', 'It was ended with Ctrl+Break, or an error report was answered No. The table keeps what was written.');
+    else
+      ended('The game has ended.', 'It ended with status ' + code + '. The table keeps what was written.');
+  };
+
+  window.numbersOpen = () => {
+    running = true;
+    screen.hidden = false;
+    layout();
+    canvas.focus();
+    schedule(0);
+  };
+  window.numbersFrameReady = () => {
+    if (running) schedule(0);
+  };
+
+  // The program: the table's folder read in from the browser's storage before it starts.
+  window.Module = {
+    preRun: [() => {
+      const FS = Module.FS;
+      FS.mkdir('/data');
+      FS.mount(FS.filesystems.IDBFS, {}, '/data');
+      Module.addRunDependency('table');
+      try {
+        FS.syncfs(true, (error) => {
+          if (error) storageBlocked();
+          else Module.removeRunDependency('table');
+        });
+      } catch (e) {
+        storageBlocked();
+      }
+    }],
+    print: (text) => console.log(text),
+    printErr: (text) => console.warn(text),
+    onAbort: (what) => ended('The game stopped.', 'It met an error it cannot go on from (' + what + '). The table keeps what was written.'),
+  };
+  status('Loading...');
+  const script = document.createElement('script');
+  script.src = 'numbers.js';
+  script.onload = () => status('');
+  script.onerror = () => say('The game could not be loaded.', 'numbers.js did not arrive: check the connection and reload.', false);
+  document.body.append(script);
+})();
