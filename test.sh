@@ -2,7 +2,7 @@
 # Installs what is missing, builds, and runs the tests.
 #   ./test.sh        the quick tier: unit and end-to-end tests of the normal build
 #   ./test.sh --all  adds the ThreadSanitizer and AddressSanitizer + UBSan builds, the Debian
-#                    package's checks and the fuzzers
+#                    package's checks, the page in a real browser and the fuzzers
 # Ends with one line that adds up every ctest run; exits non-zero when anything fails.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -42,5 +42,6 @@ xvfb-run -a -s "-screen 0 1280x800x24" \
 if [ "$all" = 1 ]; then
   tools/sanitizers.sh
   tests/packaging/package_test.sh
+  tools/web_tests.sh
   tools/fuzz.sh "${NUMBERS_FUZZ_SECONDS:-60}"
 fi

@@ -335,6 +335,9 @@
     else audio.resume().catch(() => {});
   };
 
+  // For the tests, and for a curious player's console.
+  window.numbersAudioState = () => (audio ? audio.state : 'none');
+
   // The table: written through to IndexedDB each time the program closes it.
   function syncStorage(done) {
     try {

@@ -1,0 +1,156 @@
+// Drives the built page (build-web/) in Debian's headless Chromium through puppeteer-core: serves
+// it as ./run.sh --web does, opens fresh pages, reads the program's screen and the canvas, types.
+import { spawn } from 'node:child_process';
+import { once } from 'node:events';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import puppeteer from 'puppeteer-core';
+
+export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+export const pageFolder = process.env.NUMBERS_WEB_BUILD || path.join(root, 'build-web');
+export const nativeBuild = process.env.NUMBERS_BUILD || path.join(root, 'build');
+
+// How long a test waits for something that must happen; only a hang runs it out.
+export const patienceMs = 20000;
+
+// Starts a server on a free port; isolated: with the headers the page needs (serve.py), or a
+// plain static server without them.
+export async function serve({ isolated = true } = {}) {
+  const args = isolated
+    ? [path.join(root, 'platform/web/serve.py'), pageFolder, '--port', '0']
+    : ['-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', pageFolder];
+  const child = spawn('python3', args, { stdio: ['ignore', 'pipe', 'pipe'] });
+  let seen = '';
+  const port = await new Promise((resolve, reject) => {
+    const look = (chunk) => {
+      seen += chunk;
+      const m = /127\.0\.0\.1:(\d+)|port (\d+)/.exec(seen);
+      if (m) resolve(Number(m[1] || m[2]));
+    };
+    child.stdout.on('data', look);
+    child.stderr.on('data', look);
+    child.on('exit', (code) => reject(new Error(`server ended with ${code}: ${seen}`)));
+  });
+  return {
+    url: `http://127.0.0.1:${port}/`,
+    async stop() {
+      child.kill();
+      await once(child, 'exit').catch(() => {});
+    },
+  };
+}
+
+export async function launch() {
+  return puppeteer.launch({
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync',
+      '--autoplay-policy=no-user-gesture-required'],
+  });
+}
+
+// A page of its own (its own storage) at 1024 x 768, with the page's errors collected.
+export async function openPage(browser, url, { beforeLoad } = {}) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  page.errors = [];
+  page.on('pageerror', (e) => page.errors.push(e.message));
+  await page.setViewport({ width: 1024, height: 768 });
+  if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
+  await page.goto(url);
+  page.closeAll = () => context.close();
+  return page;
+}
+
+// The program's text page, row by row, trailing blanks and empty rows at the end removed.
+export async function screenLines(page) {
+  return page.evaluate(() => {
+    // The program has opened its screen once the page shows it; before, the module may not be up.
+    if (document.getElementById('screen').hidden) return [];
+    const lines = [];
+    for (let row = 1; row <= 25; ++row) {
+      let at = Module._web_screen_row(row);
+      let text = '';
+      for (let c = Module.HEAPU8[at]; c !== 0; c = Module.HEAPU8[++at]) text += String.fromCharCode(c);
+      lines.push(text);
+    }
+    while (lines.length && lines[lines.length - 1] === '') lines.pop();
+    return lines;
+  });
+}
+
+export async function waitForScreen(page, ready, what) {
+  const deadline = Date.now() + patienceMs;
+  for (;;) {
+    const lines = await screenLines(page);
+    if (ready(lines)) return lines;
+    if (Date.now() > deadline) throw new Error(`waited ${patienceMs} ms for ${what}; the screen:\n${lines.join('\n')}`);
+    await new Promise((r) => setTimeout(r, 10));
+  }
+}
+
+export const waitForLine = (page, line) => waitForScreen(page, (lines) => lines.includes(line), `"${line}"`);
+
+export async function waitFor(page, fn, what, arg) {
+  await page.waitForFunction(fn, { timeout: patienceMs, polling: 20 }, arg).catch((e) => {
+    throw new Error(`waited ${patienceMs} ms for ${what}: ${e.message}`);
+  });
+}
+
+// The canvas's pixels as 0xRRGGBB numbers.
+export async function canvasPixels(page) {
+  return page.evaluate(() => {
+    const c = document.getElementById('canvas');
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    const out = new Array(d.length / 4);
+    for (let i = 0; i < out.length; ++i) out[i] = (d[4 * i] << 16) | (d[4 * i + 1] << 8) | d[4 * i + 2];
+    return out;
+  });
+}
+
+// Polls an async condition until it holds.
+export async function waitUntil(ready, what) {
+  const deadline = Date.now() + patienceMs;
+  for (;;) {
+    if (await ready()) return;
+    if (Date.now() > deadline) throw new Error(`waited ${patienceMs} ms for ${what}`);
+    await new Promise((r) => setTimeout(r, 10));
+  }
+}
+
+// A message box is up, or the page has put its message in place of the game.
+export const boxOrMessage = (page) => page.evaluate(() =>
+  document.getElementById('box').open || !document.getElementById('message').hidden);
+
+// Plays a manual game to its end, a key at each screen that waits for one and only then, so that
+// no key waits in the buffer to skip the table. Returns the last scores seen and the screen
+// it stopped at: the table, or whatever stood when a box or the page's message came up.
+export async function playManualGameToTheEnd(page) {
+  let player = null, cpu = null;
+  let last = '';
+  const deadline = Date.now() + 10 * 60 * 1000;
+  for (;;) {
+    let lines = [];
+    let stopped = false;
+    await waitUntil(async () => {
+      lines = await screenLines(page);
+      stopped = await boxOrMessage(page);
+      return stopped || lines.join('\n') !== last;
+    }, 'the next screen').catch((e) => {
+      throw new Error(`${e.message}; the screen:\n${lines.join('\n')}`);
+    });
+    last = lines.join('\n');
+    for (const l of lines) {
+      let m = /^your score: *(-?\d+)/.exec(l);
+      if (m) player = Number(m[1]);
+      m = /^CPU score: *(-?\d+)/.exec(l);
+      if (m) cpu = Number(m[1]);
+    }
+    if (stopped || lines[0] === 'High Scores') return { player, cpu, lines, stopped };
+    // The manual pace waits for a key once these are printed, each the last line of its screen.
+    const lastLine = lines[lines.length - 1];
+    if (lastLine === 'press any key to continue' || lastLine === 'too many moves') await page.keyboard.press('Space');
+    if (Date.now() > deadline) throw new Error('the game did not end in ten minutes');
+  }
+}
