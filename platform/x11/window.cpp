@@ -170,6 +170,19 @@ void repaint_window() {
     int cx = slot.dirty_x, cw = slot.dirty_width, ch = slot.dirty_height;
     int cy = w.client_height - (slot.dirty_y + ch); // GL's rows count from the bottom
 
+    // A small change shown 1:1 goes to the window as pixels, past GL: a software rasterizer's
+    // threads would otherwise wake for every blink of the cursor. The back buffer keeps what it
+    // held, so the next GL draw draws whole.
+    if (changes_only && !port_display_held() && can_put_to_window()) {
+        if (cw > 0 && ch > 0)
+            put_to_window(slot.pixels, slot.width, slot.dirty_x, slot.dirty_y, slot.dirty_width,
+                          slot.dirty_height);
+        front_holds = latest;
+        w.stamp_drawn = latest;
+        w.must_redraw = false;
+        repainting = false;
+        return;
+    }
     glViewport(0, 0, w.client_width, w.client_height);
     if (draw_changes_only) {
         // The frame covers the whole window here, so the changed rectangle needs no clearing.

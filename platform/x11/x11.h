@@ -41,6 +41,10 @@ void frame_ready_x11();              // any thread
 // buffer as it is (GLX_MESA_copy_sub_buffer). Without it every frame swaps the whole buffer.
 bool can_copy_to_window();
 void copy_to_window(int x, int y, int width, int height);
+// Puts a rectangle of a frame (0xAARRGGBB, row length stride, origin top left) straight into the
+// window, where its visual takes such pixels as they are (24-bit TrueColor, 32 bits a pixel).
+bool can_put_to_window();
+void put_to_window(const std::uint32_t* pixels, int stride, int x, int y, int width, int height);
 
 // message_box.cpp: a modal box on a connection of its own; any thread.
 MessageAnswer x11_message_box(const std::string& text, const std::string& title, MessageButtons buttons);

@@ -308,6 +308,50 @@ void copy_to_window(int x, int y, int width, int height) {
     copy_sub_buffer()(glXGetCurrentDisplay(), glXGetCurrentDrawable(), x, y, width, height);
 }
 
+namespace {
+// The window's visual and a GC for it, looked up once. Window thread only.
+struct PutTarget {
+    bool looked = false;
+    bool usable = false;
+    Visual* visual = nullptr;
+    int depth = 0;
+    GC gc = nullptr;
+};
+PutTarget put_target;
+} // namespace
+
+bool can_put_to_window() {
+    PutTarget& t = put_target;
+    if (t.looked) return t.usable;
+    t.looked = true;
+    Display* display = glXGetCurrentDisplay();
+    if (!display) return false;
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(display, glXGetCurrentDrawable(), &a) || !a.visual) return false;
+    t.visual = a.visual;
+    t.depth = a.depth;
+    t.usable = (a.depth == 24 || a.depth == 32) && a.visual->red_mask == 0xFF0000 &&
+               a.visual->green_mask == 0xFF00 && a.visual->blue_mask == 0xFF;
+    if (t.usable) t.gc = XCreateGC(display, glXGetCurrentDrawable(), 0, nullptr);
+    t.usable = t.usable && t.gc;
+    return t.usable;
+}
+
+void put_to_window(const std::uint32_t* pixels, int stride, int x, int y, int width, int height) {
+    PutTarget& t = put_target;
+    Display* display = glXGetCurrentDisplay();
+    const std::uint32_t* first = pixels + std::size_t(y) * std::size_t(stride) + std::size_t(x);
+    XImage* image = XCreateImage(display, t.visual, unsigned(t.depth), ZPixmap, 0,
+                                 reinterpret_cast<char*>(const_cast<std::uint32_t*>(first)), unsigned(width),
+                                 unsigned(height), 32, stride * 4);
+    if (!image) return;
+    // The GL commands before this one reach the window first.
+    glFinish();
+    XPutImage(display, glXGetCurrentDrawable(), t.gc, image, 0, 0, x, y, unsigned(width), unsigned(height));
+    image->data = nullptr; // the frame's own pixels
+    XDestroyImage(image);
+}
+
 KeyboardState read_keyboard_state() {
     Display* display = XOpenDisplay(nullptr);
     if (!display) return {};

@@ -97,7 +97,32 @@ describe('the page', () => {
     // Shown at 1x in a 1024 x 768 window, sharp.
     const style = await page.$eval('canvas', (c) => [c.style.width, c.style.height, c.style.imageRendering]);
     assert.deepEqual(style, ['640px', '400px', 'pixelated']);
+    // A screen reader finds the same text in the live region.
+    await waitFor(page, (q) => document.getElementById('reader').textContent === q, 'the live region', paceQuestion.trimEnd());
+    assert.equal(await page.$eval('#reader', (r) => r.getAttribute('aria-live')), 'polite');
     assert.deepEqual(page.errors, []);
+    await page.closeAll();
+  });
+
+  test('Alt+Enter steps through the four full-screen modes and back to the page', async () => {
+    const page = await atPaceQuestion();
+    const state = () => page.evaluate(() => {
+      const c = document.getElementById('canvas');
+      return [document.fullscreenElement ? document.fullscreenElement.id : null, c.style.imageRendering,
+        c.style.width, c.style.height];
+    });
+    // Stretched, the same smoothed, aspect kept, the same smoothed, and back: in 1024 x 768.
+    const steps = [['screen', 'pixelated', '1024px', '768px'], ['screen', 'auto', '1024px', '768px'],
+      ['screen', 'pixelated', '1024px', '640px'], ['screen', 'auto', '1024px', '640px'],
+      [null, 'pixelated', '640px', '400px']];
+    for (const want of steps) {
+      await pressWith(page, 'Alt', 'Enter');
+      let seen;
+      await waitUntil(async () => JSON.stringify(seen = await state()) === JSON.stringify(want), `full-screen step ${want}`)
+        .catch((e) => { throw new Error(`${e.message}: ${JSON.stringify(seen)}`); });
+    }
+    // Alt+Enter stored nothing: the answer line is still empty.
+    assert.deepEqual(await screenLines(page), [paceQuestion.trimEnd()]);
     await page.closeAll();
   });
 

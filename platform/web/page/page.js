@@ -166,6 +166,12 @@
       context.putImageData(image, x, y);
     }
     paintedStamp = Module._web_frame_stamp();
+    // When frames reach the screen, for ./bench.sh: the next animation frame after the paint.
+    const question = window.numbersQuestionShown === undefined && rowText(1).startsWith('numbers--');
+    requestAnimationFrame((shown) => {
+      window.numbersLastFrameShown = shown;
+      if (question && window.numbersQuestionShown === undefined) window.numbersQuestionShown = shown;
+    });
     if (!readerDue) {
       readerDue = true;
       setTimeout(updateReader, 250);
