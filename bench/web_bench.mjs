@@ -25,7 +25,9 @@ const browser = await launch();
 const question = 'numbers--(a)automatic (m)manual?';
 try {
   const loads = [];
-  for (let i = 0; i < 5; ++i) {
+  for (let i = 0; i < 9; ++i) {
+    // Loads one after another would keep one phase against the second the program waits for.
+    await new Promise((r) => setTimeout(r, Math.random() * 1000));
     const page = await openPage(browser, server.url);
     await waitForScreen(page, (l) => l[0] === question, 'the pace question');
     // The first frame holding the question, shown: painted, then the next animation frame.
@@ -34,7 +36,7 @@ try {
     await page.closeAll();
   }
   console.log(`navigation to the pace question on the canvas: median ${median(loads).toFixed(0)} ms, ` +
-    `worst ${Math.max(...loads).toFixed(0)} ms (5 loads; goal: within 1500 ms)`);
+    `worst ${Math.max(...loads).toFixed(0)} ms (9 loads; goal: within 1500 ms)`);
 
   const game = await openPage(browser, server.url);
   await waitForScreen(game, (l) => l[0] === question, 'the pace question');
@@ -59,11 +61,9 @@ try {
   const latencies = [];
   for (let i = 0; i < 40; ++i) {
     const want = i % 2 ? question : question + ' x';
-    const shownBefore = await game.evaluate(() => window.numbersLastFrameShown);
     await game.keyboard.press(i % 2 ? 'Backspace' : 'x');
-    await waitForScreen(game, (l) => l[0] === want.trimEnd(), 'the key on the screen');
-    await game.waitForFunction((b) => window.numbersLastFrameShown !== b, { timeout: 20000 }, shownBefore);
-    // A blink frame may come first: wait for the frame that shows the key.
+    // The first frame shown whose first row holds the key's change (a blink frame may come first).
+    await game.waitForFunction((w) => window.numbersLastFrameRow === w, { timeout: 20000 }, want.trimEnd());
     latencies.push(await game.evaluate(() => window.numbersLastFrameShown - window.keyTimes[window.keyTimes.length - 1]));
     await new Promise((r) => setTimeout(r, 50));
   }

@@ -166,11 +166,14 @@
       context.putImageData(image, x, y);
     }
     paintedStamp = Module._web_frame_stamp();
-    // When frames reach the screen, for ./bench.sh: the next animation frame after the paint.
-    const question = window.numbersQuestionShown === undefined && rowText(1).startsWith('numbers--');
-    requestAnimationFrame((shown) => {
+    // When frames reach the screen, for ./bench.sh: the next animation frame after the paint,
+    // and the first row the frame was taken with.
+    const firstRow = rowText(1);
+    requestAnimationFrame(() => {
+      const shown = performance.now();
       window.numbersLastFrameShown = shown;
-      if (question && window.numbersQuestionShown === undefined) window.numbersQuestionShown = shown;
+      window.numbersLastFrameRow = firstRow;
+      if (window.numbersQuestionShown === undefined && firstRow.startsWith('numbers--')) window.numbersQuestionShown = shown;
     });
     if (!readerDue) {
       readerDue = true;
