@@ -23,6 +23,8 @@ struct Change {
 constexpr std::uint64_t change_history = 16;
 
 struct RendererMemory {
+    // False where the platform shows the cursor itself: frames are then drawn without it.
+    bool draws_cursor = true;
     std::vector<std::uint16_t> cells; // as last rendered
     bool blink_phase = false;
     int cursor_cell = -1;
@@ -150,7 +152,7 @@ int render_frame(const TextScreen& screen) {
     bool phase = (frame_counter & 8) != 0;
     int cx = screen.cursor_column - 1, cy = screen.cursor_row - 1;
     int cursor = (cx >= 0 && cx < columns && cy >= 0 && cy < rows) ? cy * columns + cx : -1;
-    bool visible = screen.cursor_visible != 0;
+    bool visible = screen.cursor_visible != 0 && renderer.draws_cursor;
 
     if (!full && phase == renderer.blink_phase && cursor == renderer.cursor_cell &&
         std::memcmp(now.data(), renderer.cells.data(), count * 2) == 0) {
@@ -224,9 +226,12 @@ int render_frame(const TextScreen& screen) {
     return index;
 }
 
+void draw_cursor_in_frames(bool draw) { renderer.draws_cursor = draw; }
+
 bool screen_blinks(const TextScreen& screen) {
     int cx = screen.cursor_column - 1, cy = screen.cursor_row - 1;
-    if (screen.cursor_visible != 0 && cx >= 0 && cx < screen.columns && cy >= 0 && cy < screen.rows)
+    if (renderer.draws_cursor && screen.cursor_visible != 0 && cx >= 0 && cx < screen.columns && cy >= 0 &&
+        cy < screen.rows)
         return true;
     for (const auto& cell : screen.cells)
         if (cell.get() & 0x8000) return true;

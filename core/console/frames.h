@@ -36,8 +36,12 @@ extern std::uint32_t frame_counter;
 
 // Produces a frame from the screen when anything visible changed; returns the slot or -1.
 int render_frame(const TextScreen& screen);
-// True when the screen shows anything that blinks: a visible cursor, or text with the blink bit.
+// True when a frame of the screen shows anything that blinks: a visible cursor (where frames draw
+// it), or text with the blink bit.
 bool screen_blinks(const TextScreen& screen);
+// Frames draw the cursor (the start-up state), or leave it to a platform that shows it itself.
+// The presenting thread only.
+void draw_cursor_in_frames(bool draw);
 // Forgets the slots and the renderer's memory; for tests.
 void reset_renderer();
 

@@ -101,6 +101,25 @@ bool port_take_frame(FrameView& out, std::int64_t& next_ms) {
     return true;
 }
 
+void port_show_own_cursor() { draw_cursor_in_frames(false); }
+
+CursorView port_cursor() {
+    CursorView c;
+    const TextScreen& s = visible_screen;
+    c.column = s.cursor_column - 1;
+    c.row = s.cursor_row - 1;
+    c.visible =
+        s.cursor_visible != 0 && c.column >= 0 && c.column < s.columns && c.row >= 0 && c.row < s.rows;
+    if (c.visible) {
+        std::uint16_t cell = s.cells[std::size_t(c.row * s.columns + c.column)].get();
+        c.colour = text_palette[(cell >> 8) & 15] & 0xFFFFFF;
+    }
+    // The phase is bit 3 of 32 ms slots since start-up, as frame_counter counts them.
+    std::int64_t cycle = 16 * blink_slot_ms;
+    c.cycle_ms = int(((ms_clock() - presenter.started_ms) % cycle + cycle) % cycle);
+    return c;
+}
+
 bool port_display_held() { return (host_state.paused.load() & paused_by_key) != 0; }
 PresentMode port_present_mode() { return presenter.mode; }
 const std::uint8_t* port_glyph(std::uint8_t code) { return glyph_pixels(code); }

@@ -41,6 +41,17 @@ bool port_take_frame(FrameView& out, std::int64_t& next_ms);
 constexpr std::int64_t no_frame_due = INT64_MAX;
 std::int64_t port_now_ms();
 
+// Where the cursor is and how it blinks, for a platform that shows it over the frames itself
+// (frames are then drawn without it, and the cursor's blink takes no frame at all).
+struct CursorView {
+    bool visible = false;
+    int column = 0, row = 0;  // 0-based cell
+    std::uint32_t colour = 0; // 0xRRGGBB, the cell's foreground; drawn on the cell's pixel row 14
+    int cycle_ms = 0;         // where the blink is in its 512 ms cycle: shown from 256 to 511
+};
+void port_show_own_cursor();
+CursorView port_cursor();
+
 // Pause: show nothing new until it ends.
 bool port_display_held();
 PresentMode port_present_mode();

@@ -188,6 +188,16 @@ EMSCRIPTEN_KEEPALIVE int web_frame_size(int which) {
 
 EMSCRIPTEN_KEEPALIVE int web_display_held() { return port_display_held() ? 1 : 0; }
 
+// The page shows the cursor over the canvas, blinking on the compositor: no frame for a blink.
+EMSCRIPTEN_KEEPALIVE void web_show_own_cursor() { port_show_own_cursor(); }
+
+// 0: shown (1 or 0), 1: column, 2: row, 3: colour 0xRRGGBB, 4: milliseconds into the blink cycle.
+EMSCRIPTEN_KEEPALIVE int web_cursor(int which) {
+    CursorView c = port_cursor();
+    const int values[] = {c.visible ? 1 : 0, c.column, c.row, int(c.colour), c.cycle_ms};
+    return which >= 0 && which < 5 ? values[which] : 0;
+}
+
 // Full screen (0 to 2) times 2, plus 1 when smoothed.
 EMSCRIPTEN_KEEPALIVE int web_present_mode() {
     PresentMode m = port_present_mode();

@@ -95,8 +95,21 @@ describe('the page', () => {
       throw new Error(`${e.message}: ${differing} pixels differ`);
     });
     // Shown at 1x in a 1024 x 768 window, sharp.
-    const style = await page.$eval('canvas', (c) => [c.style.width, c.style.height, c.style.imageRendering]);
-    assert.deepEqual(style, ['640px', '400px', 'pixelated']);
+    const style = await page.evaluate(() => [document.getElementById('frame').style.width,
+      document.getElementById('frame').style.height, document.getElementById('canvas').style.imageRendering,
+      document.getElementById('canvas').getBoundingClientRect().width]);
+    assert.deepEqual(style, ['640px', '400px', 'pixelated', 640]);
+    // The cursor over the canvas: pixel row 14 of the cell after "? ", in the text's grey, and
+    // blinking (seen shown and hidden).
+    const cursor = await page.evaluate(() => {
+      const c = document.getElementById('cursor');
+      const box = c.getBoundingClientRect(), canvas = document.getElementById('canvas').getBoundingClientRect();
+      return [getComputedStyle(c).display, box.left - canvas.left, box.top - canvas.top, box.width, box.height,
+        getComputedStyle(c).backgroundColor];
+    });
+    assert.deepEqual(cursor, ['block', 33 * 8, 14, 8, 1, 'rgb(170, 170, 170)']);
+    for (const opacity of ['1', '0'])
+      await waitFor(page, (o) => getComputedStyle(document.getElementById('cursor')).opacity === o, `the cursor's opacity ${opacity}`, opacity);
     // A screen reader finds the same text in the live region.
     await waitFor(page, (q) => document.getElementById('reader').textContent === q, 'the live region', paceQuestion.trimEnd());
     assert.equal(await page.$eval('#reader', (r) => r.getAttribute('aria-live')), 'polite');
@@ -107,9 +120,9 @@ describe('the page', () => {
   test('Alt+Enter steps through the four full-screen modes and back to the page', async () => {
     const page = await atPaceQuestion();
     const state = () => page.evaluate(() => {
-      const c = document.getElementById('canvas');
+      const c = document.getElementById('canvas'), f = document.getElementById('frame');
       return [document.fullscreenElement ? document.fullscreenElement.id : null, c.style.imageRendering,
-        c.style.width, c.style.height];
+        f.style.width, f.style.height];
     });
     // Stretched, the same smoothed, aspect kept, the same smoothed, and back: in 1024 x 768.
     const steps = [['screen', 'pixelated', '1024px', '768px'], ['screen', 'auto', '1024px', '768px'],

@@ -8,6 +8,8 @@
   const $ = (id) => document.getElementById(id);
   const canvas = $('canvas');
   const screen = $('screen');
+  const frame = $('frame');
+  const cursor = $('cursor');
   const context = canvas.getContext('2d', { alpha: false });
   const tablePath = '/data/numhisco.dat';
 
@@ -88,13 +90,13 @@
         cw = Math.floor(640 * scale);
         ch = Math.floor(400 * scale);
       }
-      canvas.style.width = cw + 'px';
-      canvas.style.height = ch + 'px';
+      frame.style.width = cw + 'px';
+      frame.style.height = ch + 'px';
       canvas.style.imageRendering = presentSmooth ? 'auto' : 'pixelated';
     } else {
       const k = Math.max(1, Math.floor(Math.min(window.innerWidth / 640, (window.innerHeight - bar) / 400)));
-      canvas.style.width = 640 * k + 'px';
-      canvas.style.height = 400 * k + 'px';
+      frame.style.width = 640 * k + 'px';
+      frame.style.height = 400 * k + 'px';
       canvas.style.imageRendering = 'pixelated';
     }
   }
@@ -125,6 +127,7 @@
     tickTimer = null;
     if (!running) return;
     if (Module._web_take_frame()) paint(false);
+    placeCursor();
     const delay = Module._web_next_frame_delay();
     if (delay >= 0) schedule(delay);
   }
@@ -182,9 +185,46 @@
   }
 
   function resumeAfterHold() {
-    if (missedWhileHeld && !Module._web_display_held()) {
+    const held = Module._web_display_held() !== 0;
+    // Pause holds the cursor's blink too, as it holds every frame.
+    cursor.style.animationPlayState = held ? 'paused' : 'running';
+    if (missedWhileHeld && !held) {
       missedWhileHeld = false;
       paint(true);
+    }
+  }
+
+  // The cursor over the canvas, where the program has it. As in the desktop's frames, a cursor
+  // that moves shows in its new cell from the next phase that shows it.
+  let cursorAt = '';
+  let cursorWait = null;
+  function placeCursor() {
+    if (Module._web_display_held()) return;
+    const shown = Module._web_cursor(0), column = Module._web_cursor(1), row = Module._web_cursor(2);
+    const colour = Module._web_cursor(3), cycle = Module._web_cursor(4);
+    const at = shown ? column + ',' + row + ',' + colour : '';
+    if (at === cursorAt) return;
+    cursorAt = at;
+    if (cursorWait !== null) clearTimeout(cursorWait);
+    cursorWait = null;
+    if (!shown) {
+      cursor.style.display = 'none';
+      return;
+    }
+    cursor.style.left = (column * 100) / 80 + '%';
+    cursor.style.top = ((row * 16 + 14) * 100) / 400 + '%';
+    cursor.style.background = '#' + colour.toString(16).padStart(6, '0');
+    cursor.style.animationDelay = -cycle + 'ms';
+    cursor.style.display = 'block';
+    if (cycle >= 256) {
+      // Moved while the cursor shows: hidden until this phase is over.
+      cursor.style.visibility = 'hidden';
+      cursorWait = setTimeout(() => {
+        cursorWait = null;
+        cursor.style.visibility = '';
+      }, 512 - cycle);
+    } else {
+      cursor.style.visibility = '';
     }
   }
 
@@ -417,6 +457,7 @@
   };
 
   window.numbersOpen = () => {
+    Module._web_show_own_cursor();
     running = true;
     screen.hidden = false;
     layout();

@@ -75,6 +75,27 @@ TEST_F(PresenterTest, VisibleCursorWakesItOnlyAtEachBlinkPhase) {
     EXPECT_LE(passes, int(want.size()) + 2);
 }
 
+// A platform that shows the cursor itself gets frames without it and none for its blink; the
+// port tells it where the cursor is and where the blink stands.
+TEST_F(PresenterTest, PlatformCursorTakesNoFrameAndIsReported) {
+    port_show_own_cursor();
+    print_text("? ", false);
+    visible_screen.cursor_visible = 1;
+    int passes = 0;
+    std::vector<std::int64_t> frames = frames_over_two_seconds(passes);
+    EXPECT_EQ(frames, std::vector<std::int64_t>{2});
+    EXPECT_LE(passes, 3);
+    virtual_clock.now = 2000 + 300; // 300 ms into a cycle: the shown half
+    CursorView c = port_cursor();
+    EXPECT_TRUE(c.visible);
+    EXPECT_EQ(c.column, 2);
+    EXPECT_EQ(c.row, 0);
+    EXPECT_EQ(c.colour, 0xAAAAAAu);
+    EXPECT_EQ(c.cycle_ms, (2300 % 512));
+    visible_screen.cursor_visible = 0;
+    EXPECT_FALSE(port_cursor().visible);
+}
+
 // Prints within the 2 ms after a change make one frame with it; a change 10 ms after a frame waits
 // for the 16 ms gap between frames.
 TEST_F(PresenterTest, ChangesSettleIntoOneFrameAndFramesKeepTheirGap) {
