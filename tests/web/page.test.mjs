@@ -315,6 +315,14 @@ describe('missing pieces', () => {
     }
   });
 
+  test('a browser without WebAssembly is told so', async () => {
+    const page = await openPage(browser, server.url, { beforeLoad: () => { delete window.WebAssembly; } });
+    await waitFor(page, () => !document.getElementById('message').hidden, 'the message');
+    assert.match(await page.$eval('#message', (m) => m.textContent), /cannot run the game.*WebAssembly/s);
+    assert.equal(await page.$eval('#screen', (s) => s.hidden), true);
+    await page.closeAll();
+  });
+
   test('a browser that blocks storage is told so', async () => {
     const page = await openPage(browser, server.url, {
       beforeLoad: () => {
