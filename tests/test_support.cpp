@@ -38,6 +38,17 @@ void reset_host() {
     record_message_boxes();
 }
 
+std::string stored_key(std::uint32_t code, std::initializer_list<std::uint32_t> modifiers) {
+    reset_keyboard();
+    for (std::uint32_t m : modifiers) key_down(m);
+    key_down(code);
+    return read_key();
+}
+
+std::string key_entry(int character, int scan) {
+    return character ? std::string(1, char(character)) : std::string{char(0), char(scan)};
+}
+
 void press(std::uint32_t code) {
     key_down(code);
     key_up(code);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,11 @@ void record_message_boxes();
 
 // The program's own reset of every process-wide record, and message boxes recorded.
 void reset_host();
+
+// What one key press with the given modifier keys held stores, as read back; and the text
+// read_key gives for a buffer entry (a character, or 0 and the scan code).
+std::string stored_key(std::uint32_t code, std::initializer_list<std::uint32_t> modifiers = {});
+std::string key_entry(int character, int scan);
 
 // Key presses as the window delivers them.
 void press(std::uint32_t code);

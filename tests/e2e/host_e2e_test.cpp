@@ -273,18 +273,21 @@ struct ErrorBoxE2E : HostE2E {
         std::vector<std::uint32_t> pixels = grab_pixels(box, g.width, g.height);
         return decode_text(pixels, g.width, 16, 16, (g.width - 32) / 8, 3, 0x000000, false);
     }
+    // The box may be on the screen a moment before it is painted.
+    std::vector<std::string> wait_for_box_lines(const std::vector<std::string>& want) {
+        std::vector<std::string> lines;
+        for (int waited = 0; waited <= patience_ms && lines != want; waited += 20) {
+            lines = box_lines();
+            if (lines != want) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return lines;
+    }
 };
 
 TEST_F(ErrorBoxE2E, ReportShowsLineTextAndContinueAndYesGoesOn) {
     open_box();
-    // The box may be on the screen a moment before it is painted.
     const std::vector<std::string> want = {"Line:84", "File not found", "Continue?"};
-    std::vector<std::string> lines;
-    for (int waited = 0; waited <= patience_ms && lines != want; waited += 20) {
-        lines = box_lines();
-        if (lines != want) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    EXPECT_EQ(lines, want);
+    EXPECT_EQ(wait_for_box_lines(want), want);
     tap_key("Return");
     EXPECT_TRUE(wait_for_line(window, "continued after the report", patience_ms));
     EXPECT_LT(exit_within(100), 0);
@@ -301,12 +304,7 @@ TEST_F(ErrorBoxE2E, BoxReadsRightOnASixteenBitScreen) {
     ASSERT_NE(box, 0u);
     move_and_focus(box);
     const std::vector<std::string> want = {"Line:84", "File not found", "Continue?"};
-    std::vector<std::string> lines;
-    for (int waited = 0; waited <= patience_ms && lines != want; waited += 20) {
-        lines = box_lines();
-        if (lines != want) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    EXPECT_EQ(lines, want);
+    EXPECT_EQ(wait_for_box_lines(want), want);
     tap_key("n");
     EXPECT_EQ(exit_within(patience_ms), 0);
     leave_display();

@@ -9,18 +9,7 @@ namespace {
 
 struct KeyboardTest : ::testing::Test {
     void SetUp() override { reset_host(); }
-    // What one key press with the given modifier keys held stores, as read back.
-    std::string stored(std::uint32_t code, std::initializer_list<std::uint32_t> modifiers = {}) {
-        reset_keyboard();
-        for (std::uint32_t m : modifiers) key_down(m);
-        key_down(code);
-        return read_key();
-    }
 };
-
-std::string entry(int character, int scan) {
-    return character ? std::string(1, char(character)) : std::string{char(0), char(scan)};
-}
 
 TEST_F(KeyboardTest, KeyCodeTableRows) {
     struct Case {
@@ -75,16 +64,16 @@ TEST_F(KeyboardTest, KeyCodeTableRows) {
         {0x7700, {}, 0, 0x77}, // a key number without a row is stored as itself
     };
     for (const Case& c : cases) {
-        std::string got = stored(c.code, c.held);
-        std::string want = c.character < 0 ? "" : entry(c.character, c.scan);
+        std::string got = stored_key(c.code, c.held);
+        std::string want = c.character < 0 ? "" : key_entry(c.character, c.scan);
         EXPECT_EQ(got, want) << "code " << c.code;
     }
 }
 
 TEST_F(KeyboardTest, ModifierPriorityIsAltThenCtrlThenShift) {
-    EXPECT_EQ(stored('a', {key_left_shift, key_left_ctrl}), entry(1, 30));
-    EXPECT_EQ(stored('a', {key_left_shift, key_left_ctrl, key_right_alt}), entry(0, 30));
-    EXPECT_EQ(stored('a', {key_right_shift}), entry('a', 30));
+    EXPECT_EQ(stored_key('a', {key_left_shift, key_left_ctrl}), key_entry(1, 30));
+    EXPECT_EQ(stored_key('a', {key_left_shift, key_left_ctrl, key_right_alt}), key_entry(0, 30));
+    EXPECT_EQ(stored_key('a', {key_right_shift}), key_entry('a', 30));
 }
 
 TEST_F(KeyboardTest, BufferIndexesWrapAndHoldAtMostFifteen) {
@@ -101,7 +90,7 @@ TEST_F(KeyboardTest, BufferIndexesWrapAndHoldAtMostFifteen) {
         EXPECT_LE(key_buffer.tail.load(), 60);
         EXPECT_EQ(key_buffer.tail.load() % 2, 0);
         EXPECT_EQ(read_key(), "x");
-        EXPECT_EQ(read_key(), entry(0, 72));
+        EXPECT_EQ(read_key(), key_entry(0, 72));
     }
 }
 

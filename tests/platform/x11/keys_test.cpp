@@ -10,18 +10,7 @@ namespace {
 
 struct X11KeysTest : ::testing::Test {
     void SetUp() override { reset_host(); }
-    // What one key press with the given modifier keys held stores, as read back.
-    std::string stored(std::uint32_t code, std::initializer_list<std::uint32_t> modifiers = {}) {
-        reset_keyboard();
-        for (std::uint32_t m : modifiers) key_down(m);
-        key_down(code);
-        return read_key();
-    }
 };
-
-std::string entry(int character, int scan) {
-    return character ? std::string(1, char(character)) : std::string{char(0), char(scan)};
-}
 
 TEST_F(X11KeysTest, CtrlLettersTurnBackIntoLetters) {
     struct Case {
@@ -38,9 +27,9 @@ TEST_F(X11KeysTest, CtrlLettersTurnBackIntoLetters) {
                           {200, GLUT_ACTIVE_CTRL, 200}};
     for (const Case& c : cases) EXPECT_EQ(character_key_code(c.c, c.modifiers), c.code) << int(c.c);
     // Ctrl+H stores (8, 35), Ctrl+M (13, 50), Ctrl+I (9, 23).
-    EXPECT_EQ(stored(character_key_code(8, GLUT_ACTIVE_CTRL), {key_left_ctrl}), entry(8, 35));
-    EXPECT_EQ(stored(character_key_code(13, GLUT_ACTIVE_CTRL), {key_left_ctrl}), entry(13, 50));
-    EXPECT_EQ(stored(character_key_code(9, GLUT_ACTIVE_CTRL), {key_left_ctrl}), entry(9, 23));
+    EXPECT_EQ(stored_key(character_key_code(8, GLUT_ACTIVE_CTRL), {key_left_ctrl}), key_entry(8, 35));
+    EXPECT_EQ(stored_key(character_key_code(13, GLUT_ACTIVE_CTRL), {key_left_ctrl}), key_entry(13, 50));
+    EXPECT_EQ(stored_key(character_key_code(9, GLUT_ACTIVE_CTRL), {key_left_ctrl}), key_entry(9, 23));
 }
 
 TEST_F(X11KeysTest, SpecialKeysMapToInternalCodes) {
