@@ -12,7 +12,7 @@ const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 let total = 0;
 console.log('page files, gzip -9:');
-for (const name of ['index.html', 'page.js', 'numbers.js', 'numbers.wasm', 'numbers.worker.js']) {
+for (const name of ['index.html', 'page.js', 'cursor.js', 'numbers.js', 'numbers.wasm', 'numbers.worker.js']) {
   const bytes = fs.readFileSync(path.join(pageFolder, name));
   const packed = zlib.gzipSync(bytes, { level: 9 }).length;
   total += packed;

@@ -99,17 +99,30 @@ describe('the page', () => {
       document.getElementById('frame').style.height, document.getElementById('canvas').style.imageRendering,
       document.getElementById('canvas').getBoundingClientRect().width]);
     assert.deepEqual(style, ['640px', '400px', 'pixelated', 640]);
-    // The cursor over the canvas: pixel row 14 of the cell after "? ", in the text's grey, and
-    // blinking (seen shown and hidden).
-    const cursor = await page.evaluate(() => {
-      const c = document.getElementById('cursor');
-      const box = c.getBoundingClientRect(), canvas = document.getElementById('canvas').getBoundingClientRect();
-      return [getComputedStyle(c).display, box.left - canvas.left, box.top - canvas.top, box.width, box.height,
-        getComputedStyle(c).backgroundColor];
+    // The cursor over the canvas: pixel row 14 of the cell after "? ", in the text's grey, seen
+    // on the screen (a screenshot) both shown and hidden as it blinks.
+    const box = await page.evaluate(() => {
+      const c = document.getElementById('cursor').getBoundingClientRect();
+      const f = document.getElementById('canvas').getBoundingClientRect();
+      return [c.left - f.left, c.top - f.top, c.width, c.height, f.left, f.top];
     });
-    assert.deepEqual(cursor, ['block', 33 * 8, 14, 8, 1, 'rgb(170, 170, 170)']);
-    for (const opacity of ['1', '0'])
-      await waitFor(page, (o) => getComputedStyle(document.getElementById('cursor')).opacity === o, `the cursor's opacity ${opacity}`, opacity);
+    assert.deepEqual(box.slice(0, 4), [33 * 8, 14, 8, 1]);
+    const seen = new Set();
+    await waitUntil(async () => {
+      const png = await page.screenshot({ clip: { x: box[4] + 33 * 8, y: box[5] + 14, width: 8, height: 1 }, encoding: 'base64' });
+      const row = await page.evaluate(async (data) => {
+        const image = new Image();
+        image.src = 'data:image/png;base64,' + data;
+        await image.decode();
+        const c = new OffscreenCanvas(8, 1);
+        c.getContext('2d').drawImage(image, 0, 0);
+        const d = c.getContext('2d').getImageData(0, 0, 8, 1).data;
+        return Array.from({ length: 8 }, (_, i) => (d[4 * i] << 16) | (d[4 * i + 1] << 8) | d[4 * i + 2]);
+      }, png);
+      if (row.every((p) => p === 0xaaaaaa)) seen.add('shown');
+      if (row.every((p) => p === 0)) seen.add('hidden');
+      return seen.size === 2;
+    }, 'the cursor seen shown and hidden');
     // A screen reader finds the same text in the live region.
     await waitFor(page, (q) => document.getElementById('reader').textContent === q, 'the live region', paceQuestion.trimEnd());
     assert.equal(await page.$eval('#reader', (r) => r.getAttribute('aria-live')), 'polite');

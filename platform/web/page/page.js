@@ -186,46 +186,48 @@
 
   function resumeAfterHold() {
     const held = Module._web_display_held() !== 0;
-    // Pause holds the cursor's blink too, as it holds every frame.
-    cursor.style.animationPlayState = held ? 'paused' : 'running';
+    holdCursor(held); // Pause holds the cursor's blink too, as it holds every frame
     if (missedWhileHeld && !held) {
       missedWhileHeld = false;
       paint(true);
     }
   }
 
-  // The cursor over the canvas, where the program has it. As in the desktop's frames, a cursor
-  // that moves shows in its new cell from the next phase that shows it.
+  // The cursor over the canvas, where the program has it. Its blink (the program's phases, 256 ms
+  // hidden and 256 ms shown) is drawn by a worker of its own (cursor.js) on an OffscreenCanvas:
+  // flipping it here would cost the page's thread a frame's work four times a second, and a CSS
+  // animation would make Chromium hold key events to the page's frames.
   let cursorAt = '';
-  let cursorWait = null;
+  let cursorHeld = false;
+  const cursorWorker = new Worker('cursor.js');
+  const cursorSurface = cursor.transferControlToOffscreen();
+  cursorWorker.postMessage({ canvas: cursorSurface }, [cursorSurface]);
+  function holdCursor(held) {
+    if (held === cursorHeld) return;
+    cursorHeld = held;
+    cursorWorker.postMessage({ active: cursorAt !== '' && !held });
+  }
   function placeCursor() {
-    if (Module._web_display_held()) return;
+    const held = Module._web_display_held() !== 0;
+    if (held) return holdCursor(true); // Pause holds the blink, as it holds every frame
     const shown = Module._web_cursor(0), column = Module._web_cursor(1), row = Module._web_cursor(2);
     const colour = Module._web_cursor(3), cycle = Module._web_cursor(4);
     const at = shown ? column + ',' + row + ',' + colour : '';
-    if (at === cursorAt) return;
+    if (at === cursorAt) return holdCursor(false);
     cursorAt = at;
-    if (cursorWait !== null) clearTimeout(cursorWait);
-    cursorWait = null;
+    cursorHeld = false;
     if (!shown) {
       cursor.style.display = 'none';
+      cursorWorker.postMessage({ active: false });
       return;
     }
     cursor.style.left = (column * 100) / 80 + '%';
     cursor.style.top = ((row * 16 + 14) * 100) / 400 + '%';
-    cursor.style.background = '#' + colour.toString(16).padStart(6, '0');
-    cursor.style.animationDelay = -cycle + 'ms';
     cursor.style.display = 'block';
-    if (cycle >= 256) {
-      // Moved while the cursor shows: hidden until this phase is over.
-      cursor.style.visibility = 'hidden';
-      cursorWait = setTimeout(() => {
-        cursorWait = null;
-        cursor.style.visibility = '';
-      }, 512 - cycle);
-    } else {
-      cursor.style.visibility = '';
-    }
+    cursorWorker.postMessage({
+      active: true, colour: '#' + colour.toString(16).padStart(6, '0'),
+      origin: performance.timeOrigin + performance.now() - cycle,
+    });
   }
 
   // The page's text for screen readers, at most four times a second.

@@ -1,0 +1,52 @@
+// The cursor's blink, on a worker of its own: it draws the 8 x 1 cursor canvas (handed over as an
+// OffscreenCanvas) at each of the program's 256 ms phases, so the page's own thread does nothing
+// while the game waits, and no animation holds key events to the page's frames.
+'use strict';
+
+let context = null;
+let colour = '#aaaaaa';
+let origin = 0;      // absolute time (timeOrigin + now) at the start of a blink cycle
+let active = false;  // a cursor is shown and not held by Pause
+let drawn = null;    // what the canvas holds: true shown, false hidden
+let timer = null;
+
+const now = () => performance.timeOrigin + performance.now();
+
+function draw(shown) {
+  if (!context || shown === drawn) return;
+  drawn = shown;
+  context.clearRect(0, 0, 8, 1);
+  if (shown) {
+    context.fillStyle = colour;
+    context.fillRect(0, 0, 8, 1);
+  }
+}
+
+function flip() {
+  timer = null;
+  if (!active) return;
+  const into = (((now() - origin) % 512) + 512) % 512;
+  draw(into >= 256);
+  timer = setTimeout(flip, 256 - (into % 256) + 1);
+}
+
+onmessage = (event) => {
+  const m = event.data;
+  if (m.canvas) {
+    context = m.canvas.getContext('2d');
+    return;
+  }
+  if (timer !== null) clearTimeout(timer);
+  timer = null;
+  if (m.colour !== undefined) {
+    // A new place: hidden there until a phase that shows it begins, as in the desktop's frames.
+    colour = m.colour;
+    origin = m.origin;
+    drawn = null;
+    draw(false);
+  }
+  active = m.active;
+  if (!active) return;
+  const into = (((now() - origin) % 512) + 512) % 512;
+  timer = setTimeout(flip, 256 - (into % 256) + 1);
+};
