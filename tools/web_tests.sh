@@ -9,7 +9,10 @@ command -v node >/dev/null && command -v npm >/dev/null || extra+=(nodejs npm)
 tools/install_packages.sh "${extra[@]}"
 tools/build_web.sh
 [ -f build/build.ninja ] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --target opening_tones >/dev/null
+cmake --build build --target opening_tones number_text_dump >/dev/null
+# The number text's driver for node: no threads, the program in one file.
+NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH} em++ -std=c++20 -O2 -I. tests/web/number_text_dump.cpp \
+  core/console/number_text.cpp -sSINGLE_FILE=1 -sENVIRONMENT=node -o build-web/number_text_dump.js
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 set +e
 node --test --test-concurrency=1 tests/web/ 2>&1 | tee build-web/web-tests.log

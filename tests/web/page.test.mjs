@@ -8,7 +8,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
-  canvasPixels, launch, nativeBuild, openPage, playManualGameToTheEnd, root,
+  canvasPixels, launch, nativeBuild, openPage, pageFolder, playManualGameToTheEnd, root,
   screenLines, serve, waitFor, waitForLine, waitForScreen, waitUntil,
 } from './helpers.mjs';
 
@@ -309,6 +309,15 @@ describe('the page', () => {
     await page.keyboard.press('y');
     await waitFor(page, () => !document.getElementById('box').open, 'the box to close');
     await page.closeAll();
+  });
+});
+
+describe('the core compiled to WebAssembly', () => {
+  test('formats every number as the desktop does, byte for byte', () => {
+    const native = execFileSync(path.join(nativeBuild, 'tests/number_text_dump'), { maxBuffer: 64 << 20 });
+    const wasm = execFileSync('node', [path.join(pageFolder, 'number_text_dump.js')], { maxBuffer: 64 << 20 });
+    assert.equal(native.toString().split('\n').length, 900001);
+    assert.ok(wasm.equals(native), 'the WebAssembly build formats some number differently');
   });
 });
 
