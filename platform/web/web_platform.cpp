@@ -159,8 +159,6 @@ EMSCRIPTEN_KEEPALIVE void web_focus(int gained, int shift, int ctrl, int alt) {
     port_focus_gained(k);
 }
 
-EMSCRIPTEN_KEEPALIVE void web_close_requested() { port_close_requested(); }
-
 // 1 when a frame the page has not shown was taken; its pixels and rectangle follow.
 EMSCRIPTEN_KEEPALIVE int web_take_frame() {
     FrameView frame;
