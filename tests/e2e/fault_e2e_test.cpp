@@ -134,10 +134,15 @@ TEST_F(FaultE2E, KillDuringHighScoreUpdatesLeavesAReadableFile) {
         EXPECT_GE(size, 115u);
 
         start("host_probe", {"NUMBERS_PROBE=show_table"});
-        ASSERT_TRUE(wait_for_line(window, "High Scores", patience_ms)) << "round " << round;
-        std::vector<std::string> screen = read_screen_text(window);
+        // The table is printed a line at a time: wait for its last line, not its first.
+        std::vector<std::string> screen = wait_for_screen(
+            window,
+            [](const std::vector<std::string>& s) {
+                return s[0] == "High Scores" && s[11] == "press any key to continue";
+            },
+            patience_ms);
+        ASSERT_FALSE(screen.empty()) << "round " << round << ": the whole table was never shown";
         EXPECT_EQ(screen[1].rfind("#1 - diffrence: ", 0), 0u);
-        EXPECT_EQ(screen[11], "press any key to continue");
         EXPECT_GE(fs::file_size(home / "numhisco.dat"), size);
         close_and_expect_orderly_end();
     }
@@ -161,9 +166,17 @@ TEST_F(FaultE2E, RandomKeysOnlyChangeThePace) {
         tap_key(key, held, 2);
         if (i % 1000 == 999) {
             ASSERT_FALSE(wait_for_exit(program, 0)) << "the program ended after " << i << " keys";
-            std::vector<std::string> screen = read_screen_text(window);
-            bool known = screen[0].rfind("current number in play:", 0) == 0 || screen[0] == "High Scores";
-            EXPECT_TRUE(known) << "unexpected screen: " << screen[0];
+            // A new turn or the end of a game clears the page and prints it again; a read in that
+            // moment is blank or partial, so wait for the page to settle on a screen the game shows.
+            std::vector<std::string> last;
+            std::vector<std::string> screen = wait_for_screen(
+                window,
+                [&](const std::vector<std::string>& s) {
+                    last = s;
+                    return s[0].rfind("current number in play:", 0) == 0 || s[0] == "High Scores";
+                },
+                patience_ms);
+            EXPECT_FALSE(screen.empty()) << "after " << i << " keys the page settled on: " << last[0];
         }
     }
     close_and_expect_orderly_end();

@@ -37,7 +37,12 @@ struct HostE2E : ::testing::Test {
 
 TEST_F(HostE2E, WindowShowsPrintedTextInTheVgaFont) {
     start("input");
-    ASSERT_TRUE(wait_for_line(window, "type a line", patience_ms));
+    // The prompt is printed after the line above it: wait for both before comparing every pixel.
+    ASSERT_FALSE(wait_for_screen(
+                     window,
+                     [](const std::vector<std::string>& s) { return s[0] == "type a line" && s[1] == "?"; },
+                     patience_ms)
+                     .empty());
     WindowGeometry g = window_geometry(window);
     EXPECT_EQ(g.width, 640);
     EXPECT_EQ(g.height, 400);
@@ -58,17 +63,19 @@ TEST_F(HostE2E, CursorBlinksOnPixelRowFourteenDuringInput) {
     start("input");
     ASSERT_TRUE(wait_for_line(window, "type a line", patience_ms));
     bool seen_on = false, seen_off = false;
-    for (int i = 0; i < 100 && !(seen_on && seen_off); ++i) {
-        std::vector<std::uint32_t> pixels = grab_pixels(window, 640, 400);
-        bool on = true, off = true;
-        for (int x = 16; x < 24; ++x) {
-            on = on && pixels[std::size_t((16 + 14) * 640 + x)] == 0xAAAAAA;
-            off = off && pixels[std::size_t((16 + 14) * 640 + x)] == 0;
-        }
-        seen_on = seen_on || on;
-        seen_off = seen_off || off;
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    }
+    wait_until(
+        [&] {
+            std::vector<std::uint32_t> pixels = grab_pixels(window, 640, 400);
+            bool on = true, off = true;
+            for (int x = 16; x < 24; ++x) {
+                on = on && pixels[std::size_t((16 + 14) * 640 + x)] == 0xAAAAAA;
+                off = off && pixels[std::size_t((16 + 14) * 640 + x)] == 0;
+            }
+            seen_on = seen_on || on;
+            seen_off = seen_off || off;
+            return seen_on && seen_off;
+        },
+        patience_ms, 30);
     EXPECT_TRUE(seen_on);
     EXPECT_TRUE(seen_off);
 }
@@ -81,26 +88,22 @@ TEST_F(HostE2E, TypedLineIsEchoedAndReturned) {
         << "comma refused, quote kept in the middle";
 }
 
+bool wait_for_size(Window w, int width, int height) {
+    return wait_until(
+        [&] {
+            WindowGeometry g = window_geometry(w);
+            return g.width == width && g.height == height;
+        },
+        patience_ms);
+}
+
 TEST_F(HostE2E, ResizedWindowSpringsBack) {
     start("input");
     ASSERT_TRUE(wait_for_line(window, "type a line", patience_ms));
     resize_window(window, 300, 200);
-    bool back = false;
-    for (int i = 0; i < 100 && !back; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        WindowGeometry g = window_geometry(window);
-        back = g.width == 640 && g.height == 400;
-    }
-    EXPECT_TRUE(back);
-}
-
-bool wait_for_size(Window w, int width, int height) {
-    for (int waited = 0; waited <= patience_ms; waited += 20) {
-        WindowGeometry g = window_geometry(w);
-        if (g.width == width && g.height == height) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+    ASSERT_TRUE(wait_until([&] { return window_geometry(window).width == 300; }, patience_ms))
+        << "the resize never arrived";
+    EXPECT_TRUE(wait_for_size(window, 640, 400));
 }
 
 TEST_F(HostE2E, AltEnterStepsThroughFullScreenModesAndBack) {
@@ -112,16 +115,18 @@ TEST_F(HostE2E, AltEnterStepsThroughFullScreenModesAndBack) {
     ReferenceFrame want;
     reference_text(want, 1, 1, "type a line");
     std::string mismatch = "never compared";
-    for (int waited = 0; waited <= 5000 && !mismatch.empty(); waited += 50) {
-        std::vector<std::uint32_t> big = grab_pixels(window, 1280, 800);
-        mismatch.clear();
-        for (int y = 0; y < 32 && mismatch.empty(); ++y)
-            for (int x = 0; x < 200 && mismatch.empty(); ++x)
-                if (big[std::size_t(y * 1280 + x)] !=
-                    (want.pixels[std::size_t((y / 2) * 640 + x / 2)] & 0xFFFFFF))
-                    mismatch = std::to_string(x) + "," + std::to_string(y);
-        if (!mismatch.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    wait_until(
+        [&] {
+            std::vector<std::uint32_t> big = grab_pixels(window, 1280, 800);
+            mismatch.clear();
+            for (int y = 0; y < 32 && mismatch.empty(); ++y)
+                for (int x = 0; x < 200 && mismatch.empty(); ++x)
+                    if (big[std::size_t(y * 1280 + x)] !=
+                        (want.pixels[std::size_t((y / 2) * 640 + x / 2)] & 0xFFFFFF))
+                        mismatch = std::to_string(x) + "," + std::to_string(y);
+            return mismatch.empty();
+        },
+        patience_ms, 50);
     ASSERT_EQ(mismatch, "") << "the doubled frame differs at this pixel";
     for (int press = 2; press <= 4; ++press) tap_key("Return", {"Alt_L"}); // smoothed, aspect kept, smoothed
     EXPECT_TRUE(wait_for_size(window, 1280, 800));
@@ -173,11 +178,7 @@ int wait_for_held_step(Window window, int timeout_ms) {
 }
 
 bool wait_for_step_beyond(Window window, int step, int timeout_ms) {
-    for (int waited = 0; waited <= timeout_ms; waited += 20) {
-        if (heartbeat_step(window) > step) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+    return wait_until([&] { return heartbeat_step(window) > step; }, timeout_ms);
 }
 
 TEST_F(HostE2E, PauseHoldsAtTheNextCheckpointAndTheResumingKeyIsNotStored) {

@@ -126,12 +126,14 @@ Recording record_first_deal(const fs::path& dir) {
     std::vector<float> expected = equal_scores_signal();
     std::size_t want = expected.size();
     while (want > 0 && expected[want - 1] == 0.0f) --want;
-    for (int waited = 0; waited < 10000; waited += 20) {
-        Recording partial = read_wav(wav);
-        std::size_t first = first_sound(partial);
-        if (first < partial.left.size() && partial.left.size() >= first - 1 + want) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    EXPECT_TRUE(wait_until(
+        [&] {
+            Recording partial = read_wav(wav);
+            std::size_t first = first_sound(partial);
+            return first < partial.left.size() && partial.left.size() >= first - 1 + want;
+        },
+        patience_ms))
+        << "the recording never held the whole signal";
     send_close_request(window);
     EXPECT_TRUE(wait_for_exit(program, patience_ms));
     EXPECT_EQ(program.exit_status, 0);

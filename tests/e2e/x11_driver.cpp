@@ -10,8 +10,11 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -22,6 +25,14 @@
 #include <unistd.h>
 
 static void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// Waits measured on the clock, not by counting polls: a poll that takes long under load uses up
+// its share of the patience instead of stretching it.
+struct Deadline {
+    std::chrono::steady_clock::time_point at;
+    explicit Deadline(int ms) : at(std::chrono::steady_clock::now() + std::chrono::milliseconds(ms)) {}
+    bool passed() const { return std::chrono::steady_clock::now() >= at; }
+};
 
 RunningProgram start_program(const std::string& executable, const std::string& working_dir,
                              const std::vector<std::string>& environment, const std::string& stderr_path) {
@@ -43,15 +54,14 @@ RunningProgram start_program(const std::string& executable, const std::string& w
 
 bool wait_for_exit(RunningProgram& p, int timeout_ms) {
     if (p.exit_status >= 0) return true;
-    for (int waited = 0; waited <= timeout_ms; waited += 5) {
+    for (Deadline deadline(timeout_ms);; pause_ms(5)) {
         int status = 0;
         if (waitpid(p.pid, &status, WNOHANG) == p.pid) {
             p.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             return true;
         }
-        pause_ms(5);
+        if (deadline.passed()) return false;
     }
-    return false;
 }
 
 void kill_program(RunningProgram& p) {
@@ -96,10 +106,27 @@ static Display* chosen_display = nullptr;
 Display* test_display() {
     static Display* display = [] {
         XSetErrorHandler(ignore_x_errors);
-        return XOpenDisplay(nullptr);
+        Display* opened = XOpenDisplay(nullptr);
+        if (!opened) {
+            // Every call below needs the server; say so once instead of crashing on a null display.
+            const char* name = std::getenv("DISPLAY");
+            std::fprintf(stderr,
+                         "these tests need an X server and none could be opened (DISPLAY=%s); "
+                         "./test.sh starts one, or run them under xvfb-run -a\n",
+                         name ? name : "unset");
+            std::fflush(stderr);
+            std::_Exit(1);
+        }
+        return opened;
     }();
     return chosen_display ? chosen_display : display;
 }
+
+// Connects before any test starts a program, so a missing server is said before anything runs.
+struct NeedsDisplay : ::testing::Environment {
+    void SetUp() override { test_display(); }
+};
+static ::testing::Environment* const needs_display = ::testing::AddGlobalTestEnvironment(new NeedsDisplay);
 
 bool use_display(const std::string& name) {
     leave_display();
@@ -171,11 +198,10 @@ static Window search(Window root, const std::string& title) {
 }
 
 Window find_window(const std::string& title, int timeout_ms) {
-    for (int waited = 0; waited <= timeout_ms; waited += 10) {
+    for (Deadline deadline(timeout_ms);; pause_ms(10)) {
         if (Window w = search(DefaultRootWindow(test_display()), title)) return w;
-        pause_ms(10);
+        if (deadline.passed()) return 0;
     }
-    return 0;
 }
 
 void move_and_focus(Window w) {
@@ -324,21 +350,28 @@ std::vector<std::string> read_screen_text(Window w) {
     return decode_text(grab_pixels(w, 640, 400), 640, 0, 0, 80, 25, 0xAAAAAA, true);
 }
 
-bool wait_for_line(Window w, const std::string& line, int timeout_ms) {
-    for (int waited = 0; waited <= timeout_ms; waited += 20) {
-        for (const std::string& l : read_screen_text(w))
-            if (l == line) return true;
-        pause_ms(20);
+bool wait_until(const std::function<bool()>& ready, int timeout_ms, int poll_ms) {
+    for (Deadline deadline(timeout_ms);; pause_ms(poll_ms)) {
+        if (ready()) return true;
+        if (deadline.passed()) return false;
     }
-    return false;
+}
+
+bool wait_for_line(Window w, const std::string& line, int timeout_ms) {
+    return !wait_for_screen(
+                w,
+                [&](const std::vector<std::string>& screen) {
+                    return std::find(screen.begin(), screen.end(), line) != screen.end();
+                },
+                timeout_ms)
+                .empty();
 }
 
 std::vector<std::string>
 wait_for_screen(Window w, const std::function<bool(const std::vector<std::string>&)>& ready, int timeout_ms) {
-    for (int waited = 0; waited <= timeout_ms; waited += 20) {
+    for (Deadline deadline(timeout_ms);; pause_ms(20)) {
         std::vector<std::string> screen = read_screen_text(w);
         if (ready(screen)) return screen;
-        pause_ms(20);
+        if (deadline.passed()) return {};
     }
-    return {};
 }

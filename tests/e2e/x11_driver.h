@@ -79,6 +79,8 @@ std::vector<std::string> decode_text(const std::vector<std::uint32_t>& pixels, i
                                      int columns, int rows, std::uint32_t ink, bool ignore_cursor_row);
 std::vector<std::string> read_screen_text(Window w); // the 80 x 25 page of the game window
 
+// Polls until ready() holds or the timeout (on the clock) passes; true when it held.
+bool wait_until(const std::function<bool()>& ready, int timeout_ms, int poll_ms = 20);
 // Polls until the screen shows the line somewhere, or the timeout passes.
 bool wait_for_line(Window w, const std::string& line, int timeout_ms);
 // Polls until the screen's rows satisfy the test; returns them, or nothing when the timeout passed.
