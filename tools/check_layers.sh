@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Fails, naming the file and the include, when an include breaks the layering of the folders:
 #   - a file includes only its own folder and the folders below it, bottom first:
-#       core/runtime  core/console  core/game  core/host  platform/posix|openal  platform/x11|web  main.cpp
+#       core/runtime  core/console  core/game  core/host  platform/posix|openal  platform/x11|web|terminal  main.cpp
 #   - nothing under core/ includes anything under platform/;
 #   - a platform includes from core/ only the seam: core/runtime/platform.h and core/host/port.h;
-#   - no X11, GL, GLX, GLU, GLUT, GLEW or OpenAL header is included under core/;
+#   - no X11, GL, GLX, GLU, GLUT, GLEW, OpenAL or curses/terminfo header is included under core/;
 #   - project headers never include each other in a circle.
 # A new folder must be given a layer here.
 # usage: tools/check_layers.sh [ROOT]   (ROOT: the source tree, default this checkout)
@@ -19,7 +19,7 @@ layer_of() {
   core/game/*) echo 2 ;;
   core/host/*) echo 3 ;;
   platform/posix/* | platform/openal/*) echo 4 ;;
-  platform/x11/* | platform/web/*) echo 5 ;;
+  platform/x11/* | platform/web/* | platform/terminal/*) echo 5 ;;
   main.cpp) echo 6 ;;
   *) echo none ;;
   esac
@@ -43,8 +43,8 @@ while read -r file; do
   while read -r kind included; do
     if [ "$kind" = system ]; then
       case "$file:$included" in
-      core/*:X11/* | core/*:GL/* | core/*:AL/* | core/*:GLFW/* | core/*:EGL/*)
-        fail "$file includes <$included>: no window-system, GL or OpenAL header belongs in core/" ;;
+      core/*:X11/* | core/*:GL/* | core/*:AL/* | core/*:GLFW/* | core/*:EGL/* | core/*:term.h | core/*:curses.h | core/*:ncurses*)
+        fail "$file includes <$included>: no window-system, terminal, GL or OpenAL header belongs in core/" ;;
       esac
       continue
     fi

@@ -124,6 +124,24 @@ bool port_display_held() { return (host_state.paused.load() & paused_by_key) != 
 PresentMode port_present_mode() { return presenter.mode; }
 const std::uint8_t* port_glyph(std::uint8_t code) { return glyph_pixels(code); }
 
+int port_screen_cells(std::uint16_t* out, int count) {
+    int n = std::min(count, int(visible_screen.cells.size()));
+    for (int i = 0; i < n; ++i) out[i] = visible_screen.cells[std::size_t(i)].get();
+    return n;
+}
+
+std::uint32_t port_palette(int index) { return text_palette[index & 15] & 0xFFFFFF; }
+
+void port_hold(bool held) {
+    if (held) {
+        host_state.paused.fetch_or(paused_by_platform);
+        host_state.event_pending.store(1);
+    } else {
+        host_state.paused.fetch_and(std::uint8_t(~paused_by_platform));
+    }
+    wake(program_wakeup);
+}
+
 int port_screen_row(int row, char* out, int size) {
     if (size <= 0) return 0;
     std::string text = row >= 1 && row <= visible_screen.rows ? row_text(visible_screen, row) : std::string();

@@ -58,5 +58,14 @@ PresentMode port_present_mode();
 // Row 1 to 25 of the page as its code page 437 bytes, trailing blanks removed, for a platform
 // that offers the text to screen readers; returns the length written (at most size - 1).
 int port_screen_row(int row, char* out, int size);
+// The page as cells, for a platform that draws text itself: each the character's code page 437
+// byte in the low 8 bits and its attribute above (foreground in bits 8-11, background in 12-14,
+// blink in 15), row by row. Copies at most count cells; returns how many it copied.
+int port_screen_cells(std::uint16_t* out, int count);
+// The 16 text colours as 0xRRGGBB, by attribute index.
+std::uint32_t port_palette(int index);
+// The platform cannot show the page (a terminal too small for it): the program waits at its next
+// checkpoint, as under Pause, until the hold is released. Keys are the platform's to drop meanwhile.
+void port_hold(bool held);
 // The 8 x 16 glyph of a code page 437 character: 128 bytes row by row, 255 ink and 0 paper.
 const std::uint8_t* port_glyph(std::uint8_t code);

@@ -7,7 +7,8 @@
 #include <cstdint>
 
 // Bits of HostState::paused.
-constexpr std::uint8_t paused_by_key = 1; // the Pause key holds the program until the next key
+constexpr std::uint8_t paused_by_key = 1;      // the Pause key holds the program until the next key
+constexpr std::uint8_t paused_by_platform = 2; // the platform cannot show the page for now
 
 // Bits of HostState::shutdown_acks: each thread that must be still before the process ends.
 constexpr std::int32_t ack_program_parked = 1;    // the program thread has parked for good
@@ -29,8 +30,9 @@ struct HostState {
     // Writes: the window thread (a close request). Reads: the housekeeping thread, which the
     // writer wakes.
     std::atomic<std::int32_t> close_requested{0};
-    // paused_by_key. Writes: the window thread (Pause down, the next key). Reads: the program
-    // thread's checkpoint, the window thread's repaint (no swap while paused).
+    // paused_by_key, paused_by_platform. Writes: the window thread (Pause down, the next key; a
+    // platform's hold). Reads: the program thread's checkpoint, the window thread's repaint (no
+    // swap while paused by key).
     std::atomic<std::uint8_t> paused{0};
     // ack_* bits. Writes: the program thread (parked), the event timer thread (ended); each wakes
     // the housekeeping thread, which reads them waiting to end the process.

@@ -9,12 +9,14 @@
 #include "core/runtime/clock.h"
 #include "core/runtime/errors.h"
 #include "core/runtime/program_thread.h"
+#include "platform/terminal/terminal_platform.h"
 #include "platform/x11/x11_platform.h"
 
 // After our headers: Xlib's macros would clash with their names.
 #include <X11/Xlib.h>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -129,7 +131,8 @@ static void probe_routine() {
 }
 
 int main(int argc, char** argv) {
-    platform = &x11_platform;
+    // As the game: --terminal (the only argument the probe takes) plays in the terminal.
+    platform = argc > 1 && std::strcmp(argv[1], "--terminal") == 0 ? &terminal_platform : &x11_platform;
     program_routine = probe_routine;
     return host_main(argc, argv);
 }

@@ -1,0 +1,100 @@
+// The terminal platform's own header, shared by its files: the page as characters and escape
+// sequences, the keys a terminal sends, and the loop that joins them to the port.
+#pragma once
+#include "core/host/port.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+constexpr int page_columns = 80;
+constexpr int page_rows = 25;
+constexpr int page_cells = page_columns * page_rows;
+using PageCells = std::array<std::uint16_t, page_cells>;
+
+// ---- characters (cp437_text.cpp)
+// The Unicode character a code page 437 byte shows (0 shows as a blank).
+char32_t cp437_to_unicode(std::uint8_t code);
+// The code page 437 byte for a Unicode character typed at the terminal; 0 when it has none.
+std::uint8_t unicode_to_cp437(char32_t c);
+// A plain ASCII character that stands in for a code page 437 byte where the terminal is not UTF-8.
+char cp437_to_ascii(std::uint8_t code);
+void append_utf8(std::string& out, char32_t c);
+
+// ---- the page as escape sequences (page_painter.cpp)
+struct TerminalLook {
+    bool utf8 = true;
+    bool direct_colour = false;              // 24-bit colour (COLORTERM=truecolor or 24bit)
+    int colours = 16;                        // what the terminal offers: 8 shows the bright colours in bold
+    std::array<std::uint32_t, 16> palette{}; // 0xRRGGBB, for direct colour
+};
+
+// What the terminal shows now, as far as this program has drawn it. Event loop thread only.
+struct PainterState {
+    PageCells shown{};
+    bool valid = false; // false: the next paint clears and draws every cell
+    bool cursor_shown = true;
+    int cursor_column = -1, cursor_row = -1;
+};
+
+// The bytes that make the terminal show cells and the cursor, given what it shows now: only the
+// changed cells, each run of them after one cursor move, colours only where they change.
+std::string paint_page(PainterState& state, const TerminalLook& look, const PageCells& cells,
+                       const CursorView& cursor);
+// One line telling the player the size the page needs, on an otherwise cleared screen.
+std::string paint_size_notice(PainterState& state, int columns, int rows);
+
+// A message box drawn over the page: a frame with the title in its top edge, the text's lines, and
+// the buttons, the selected one marked.
+struct BoxView {
+    std::string text, title;
+    MessageButtons buttons = MessageButtons::ok;
+    int selected = 0; // 0: OK or Yes, 1: No
+};
+void draw_box(PageCells& cells, const BoxView& box);
+
+// What a key does to an open box: nothing, move the selection, or answer.
+MessageAnswer box_key(BoxView& box, std::uint32_t code);
+
+// ---- keys (key_decoder.cpp)
+// A key as the port takes it, with the modifiers the terminal's bytes said were held.
+struct TerminalKey {
+    std::uint32_t code = 0;
+    bool shift = false, ctrl = false, alt = false;
+};
+
+// Sequences the terminal's description (terminfo) names, tried before the common ones.
+struct KeyDecoder {
+    std::vector<std::pair<std::string, TerminalKey>> named;
+};
+
+// Decodes whole keys from the front of the input and returns how many bytes they took. An Esc
+// that may begin a sequence still arriving is left in the input unless the wait for the rest is
+// over (flush), when it is the Esc key (or Alt with what follows).
+std::size_t decode_keys(const KeyDecoder& decoder, std::string_view input, bool flush,
+                        std::vector<TerminalKey>& out);
+
+// ---- the terminal's description (terminfo.cpp)
+// Reads the entry for TERM; false when there is none.
+bool terminfo_setup();
+// A string capability ("smcup"), empty when the terminal has none.
+std::string terminfo_string(const char* name);
+// A number capability ("colors"), negative when the terminal has none.
+int terminfo_number(const char* name);
+
+// ---- the terminal itself (terminal_io.cpp)
+bool terminal_start(int& argc, char** argv);
+AudioStatus terminal_audio_open();
+bool terminal_audio_queue(const std::int16_t* frames, int count);
+std::uint64_t terminal_audio_blocks_done();
+bool terminal_audio_playing();
+void terminal_audio_idle(bool idle);
+void terminal_audio_close();
+KeyboardState terminal_keyboard_state();
+void terminal_open_display();
+void terminal_run();
+void terminal_frame_ready();
+MessageAnswer terminal_message_box(const std::string& text, const std::string& title, MessageButtons buttons);
+[[noreturn]] void terminal_end(int status);

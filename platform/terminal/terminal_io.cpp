@@ -1,0 +1,444 @@
+// The terminal the game was started from: its modes, its size, its signals, the loop that takes
+// keys and shows frames, message boxes drawn over the page, sound or its absence, and the end that
+// leaves the terminal as it was found.
+#include "platform/openal/openal_audio.h"
+#include "platform/posix/posix.h"
+#include "platform/terminal/terminal.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <mutex>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/signalfd.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+// How long the rest of an escape sequence may take to arrive before a lone Esc is the Esc key.
+constexpr int escape_wait_ms = 100;
+
+// The terminal and what the program did to it. Set up by the first thread (start, open_display)
+// before any other thread runs; then the fields say who uses them.
+struct Terminal {
+    termios saved{};                        // the modes found at start-up, put back at every end
+    std::atomic<bool> raw{false};           // our modes and the alternate screen are in force
+    std::string enter_screen, leave_screen; // the terminal's own strings (terminfo smcup, rmcup)
+    TerminalLook look;
+    KeyDecoder decoder;
+    int wake_read = -1, wake_write = -1; // frame_ready and message_box wake the loop through it
+    int signals = -1;                    // signalfd: resize, hang-up, termination
+    // Held around every write to the terminal and, for good, by the end: a frame is never cut
+    // into by the lines that restore the terminal.
+    std::mutex output_lock;
+    // The signal that asked for the end (SIGTERM, SIGINT); 0 for any other end. Event loop thread
+    // writes, the ending thread reads.
+    std::atomic<int> ending_signal{0};
+    std::atomic<bool> hung_up{false};
+};
+Terminal terminal;
+
+// The event loop's own state. Event loop thread only.
+struct Loop {
+    PainterState painter;
+    std::string input;            // bytes of a key sequence still arriving
+    std::int64_t input_since = 0; // when they started to arrive
+    bool too_small = false;
+    int columns = 0, rows = 0;
+    bool page_stale = true; // a frame was taken but not shown (held, boxed, too small)
+    std::int64_t frame_due = 0;
+};
+Loop loop;
+
+// A box the program thread waits on. Under box_lock; the program thread opens it, the event loop
+// draws it, takes its keys and answers.
+struct BoxRequest {
+    std::mutex lock;
+    std::condition_variable answered;
+    bool open = false, changed = false;
+    BoxView view;
+    MessageAnswer answer = MessageAnswer::none;
+};
+BoxRequest box;
+
+// Sound where the machine has a device, silence (at the pace a device would play) where it has none.
+// Housekeeping thread only, after audio_open.
+struct SilentOutput {
+    bool on = false;
+    std::deque<std::chrono::steady_clock::time_point> playing_until;
+    std::uint64_t done = 0;
+};
+SilentOutput silent;
+
+void wake_loop() {
+    char byte = 1;
+    // A full pipe already holds a wake-up: nothing is lost when this write fails.
+    [[maybe_unused]] ssize_t n = write(terminal.wake_write, &byte, 1);
+}
+
+// Writes it all, or false when the terminal is gone.
+bool write_all(std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) {
+            pollfd out{STDOUT_FILENO, POLLOUT, 0};
+            poll(&out, 1, 100);
+            continue;
+        }
+        if (n <= 0) return false;
+        bytes.remove_prefix(std::size_t(n));
+    }
+    return true;
+}
+
+void send(std::string_view bytes) {
+    bool written;
+    {
+        std::lock_guard hold(terminal.output_lock);
+        written = write_all(bytes);
+    }
+    if (!written) {
+        terminal.hung_up.store(true);
+        terminal_end(exit_lost_display);
+    }
+}
+
+// The key strings this terminal's description names, beside the common sequences.
+void read_key_strings(KeyDecoder& decoder) {
+    struct Named {
+        const char* capability;
+        TerminalKey key;
+    };
+    const Named names[] = {
+        {"kcuu1", {72 * 256}}, {"kcud1", {80 * 256}}, {"kcub1", {75 * 256}}, {"kcuf1", {77 * 256}},
+        {"khome", {71 * 256}}, {"kend", {79 * 256}},  {"kich1", {82 * 256}}, {"kdch1", {83 * 256}},
+        {"kpp", {73 * 256}},   {"knp", {81 * 256}},   {"kcbt", {9, true}},   {"kf1", {59 * 256}},
+        {"kf2", {60 * 256}},   {"kf3", {61 * 256}},   {"kf4", {62 * 256}},   {"kf5", {63 * 256}},
+        {"kf6", {64 * 256}},   {"kf7", {65 * 256}},   {"kf8", {66 * 256}},   {"kf9", {67 * 256}},
+        {"kf10", {68 * 256}},  {"kf11", {133 * 256}}, {"kf12", {134 * 256}},
+    };
+    for (const Named& n : names) {
+        std::string s = terminfo_string(n.capability);
+        // Only sequences: a single byte (a control character) is read as that character.
+        if (s.size() > 1 && s[0] == 27) decoder.named.emplace_back(s, n.key);
+    }
+}
+
+void read_size(int& columns, int& rows) {
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+        columns = size.ws_col;
+        rows = size.ws_row;
+    } else {
+        columns = page_columns; // a terminal that cannot tell is taken at its word
+        rows = page_rows;
+    }
+}
+
+termios raw_modes(termios t) {
+    t.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+    t.c_oflag &= ~tcflag_t(OPOST);
+    t.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    t.c_cflag = (t.c_cflag & ~tcflag_t(CSIZE | PARENB)) | CS8;
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    return t;
+}
+
+void enter_raw() {
+    termios t = raw_modes(terminal.saved);
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &t);
+}
+
+// ---- the page
+
+void show_size_notice() { send(paint_size_notice(loop.painter, loop.columns, loop.rows)); }
+
+void check_size() {
+    read_size(loop.columns, loop.rows);
+    bool small = loop.columns < page_columns || loop.rows < page_rows;
+    if (small) {
+        if (!loop.too_small) port_hold(true);
+        loop.too_small = true;
+        show_size_notice();
+        return;
+    }
+    if (loop.too_small) port_hold(false);
+    loop.too_small = false;
+    loop.painter.valid = false; // what a resize left on the screen is unknown
+    loop.page_stale = true;
+}
+
+void present() {
+    FrameView frame;
+    std::int64_t next = no_frame_due;
+    if (port_take_frame(frame, next)) loop.page_stale = true;
+    loop.frame_due = next;
+    bool box_changed;
+    BoxView view;
+    bool box_open;
+    {
+        std::lock_guard hold(box.lock);
+        box_changed = box.changed;
+        box.changed = false;
+        box_open = box.open;
+        view = box.view;
+    }
+    if (box_changed) loop.page_stale = true;
+    if (loop.too_small || !loop.page_stale || port_display_held()) return;
+    PageCells cells{};
+    port_screen_cells(cells.data(), page_cells);
+    CursorView cursor = port_cursor();
+    if (box_open) {
+        draw_box(cells, view);
+        cursor.visible = false;
+    }
+    loop.page_stale = false;
+    std::string bytes = paint_page(loop.painter, terminal.look, cells, cursor);
+    if (!bytes.empty()) send(bytes);
+}
+
+// ---- keys
+
+void press(const TerminalKey& key) {
+    if (key.alt) port_key_down(key_left_alt);
+    if (key.ctrl) port_key_down(key_left_ctrl);
+    if (key.shift) port_key_down(key_left_shift);
+    port_key_down(key.code); // Alt+Enter's full-screen step means nothing in a terminal
+    port_key_up(key.code);
+    if (key.shift) port_key_up(key_left_shift);
+    if (key.ctrl) port_key_up(key_left_ctrl);
+    if (key.alt) port_key_up(key_left_alt);
+}
+
+void take_key(const TerminalKey& key) {
+    {
+        std::lock_guard hold(box.lock);
+        if (box.open) {
+            MessageAnswer answer = box_key(box.view, key.code);
+            box.changed = true;
+            if (answer != MessageAnswer::none) {
+                box.answer = answer;
+                box.open = false;
+                box.answered.notify_all();
+            }
+            return;
+        }
+    }
+    // While the page cannot be shown only the end is taken.
+    if (loop.too_small && key.code != key_break) return;
+    press(key);
+}
+
+void decode_input(bool flush) {
+    std::vector<TerminalKey> keys;
+    std::size_t used = decode_keys(terminal.decoder, loop.input, flush, keys);
+    loop.input.erase(0, used);
+    for (const TerminalKey& key : keys) take_key(key);
+}
+
+// The terminal went away (an ssh connection dropped): as when the display is lost.
+[[noreturn]] void hang_up() {
+    terminal.hung_up.store(true);
+    terminal_end(exit_lost_display);
+}
+
+void read_input() {
+    char bytes[4096];
+    ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    if (n <= 0) hang_up();
+    if (loop.input.empty()) loop.input_since = port_now_ms();
+    loop.input.append(bytes, std::size_t(n));
+    decode_input(false);
+}
+
+void take_signal() {
+    signalfd_siginfo info{};
+    if (read(terminal.signals, &info, sizeof info) != sizeof info) return;
+    switch (int(info.ssi_signo)) {
+    case SIGWINCH: check_size(); break;
+    case SIGHUP: hang_up();
+    case SIGCONT: // back from a stop: the shell may have put its own modes back meanwhile
+        enter_raw();
+        loop.painter.valid = false;
+        loop.page_stale = true;
+        check_size();
+        break;
+    default: // SIGTERM, SIGINT, SIGQUIT: an orderly end, as a close request
+        terminal.ending_signal.store(int(info.ssi_signo));
+        port_close_requested();
+        break;
+    }
+}
+
+void drain_wake_pipe() {
+    char bytes[64];
+    while (read(terminal.wake_read, bytes, sizeof bytes) > 0) {
+    }
+}
+
+void play_silently_where_no_device() {
+    silent.on = true;
+    std::fputs("numbers: no sound device; playing without sound\n", stderr);
+}
+
+} // namespace
+
+bool terminal_start(int&, char**) {
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+        std::fputs("numbers: --terminal plays in a terminal; standard input and output are not one\n",
+                   stderr);
+        posix_end(exit_no_display_mode);
+    }
+    if (!terminfo_setup()) {
+        const char* name = std::getenv("TERM");
+        std::fprintf(stderr, "numbers: the terminal type \"%s\" is not known here\n", name ? name : "");
+        posix_end(exit_no_display_mode);
+    }
+    std::setlocale(LC_CTYPE, "");
+    terminal.look.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    const char* colour_term = std::getenv("COLORTERM");
+    terminal.look.direct_colour =
+        colour_term && (std::strcmp(colour_term, "truecolor") == 0 || std::strcmp(colour_term, "24bit") == 0);
+    terminal.look.colours = terminfo_number("colors");
+    for (int i = 0; i < 16; ++i) terminal.look.palette[std::size_t(i)] = port_palette(i);
+    terminal.enter_screen = terminfo_string("smcup");
+    terminal.leave_screen = terminfo_string("rmcup");
+    read_key_strings(terminal.decoder);
+
+    // Every thread started after this inherits the mask: the signals reach the loop alone.
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : {SIGWINCH, SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGCONT}) sigaddset(&set, s);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    terminal.signals = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
+    std::signal(SIGPIPE, SIG_IGN); // a write to a terminal that is gone fails instead
+    int wake[2];
+    if (terminal.signals < 0 || pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+        std::fputs("numbers: could not set up the terminal's events\n", stderr);
+        posix_end(exit_no_display_mode);
+    }
+    terminal.wake_read = wake[0];
+    terminal.wake_write = wake[1];
+    return true;
+}
+
+AudioStatus terminal_audio_open() {
+    if (openal_open() != AudioStatus::ready) {
+        openal_close();
+        play_silently_where_no_device();
+    }
+    return AudioStatus::ready;
+}
+
+bool terminal_audio_queue(const std::int16_t* frames, int count) {
+    if (!silent.on) return openal_queue(frames, count);
+    auto now = std::chrono::steady_clock::now();
+    auto from = silent.playing_until.empty() ? now : std::max(now, silent.playing_until.back());
+    silent.playing_until.push_back(from + std::chrono::microseconds(std::int64_t(count) * 1000000 / 44100));
+    return true;
+}
+
+std::uint64_t terminal_audio_blocks_done() {
+    if (!silent.on) return openal_blocks_done();
+    auto now = std::chrono::steady_clock::now();
+    while (!silent.playing_until.empty() && silent.playing_until.front() <= now) {
+        silent.playing_until.pop_front();
+        ++silent.done;
+    }
+    return silent.done;
+}
+
+bool terminal_audio_playing() {
+    if (!silent.on) return openal_playing();
+    terminal_audio_blocks_done();
+    return !silent.playing_until.empty();
+}
+
+void terminal_audio_idle(bool idle) {
+    if (!silent.on) openal_idle(idle);
+}
+
+void terminal_audio_close() {
+    if (!silent.on) openal_close();
+}
+
+KeyboardState terminal_keyboard_state() { return KeyboardState{}; } // a terminal reports no held keys
+
+void terminal_open_display() {
+    tcgetattr(STDIN_FILENO, &terminal.saved);
+    enter_raw();
+    terminal.raw.store(true);
+    port_show_own_cursor();
+    send(terminal.enter_screen + "\x1b[?25l");
+    loop.painter.cursor_shown = false;
+    check_size();
+}
+
+void terminal_frame_ready() { wake_loop(); }
+
+void terminal_run() {
+    for (;;) {
+        std::int64_t now = port_now_ms();
+        std::int64_t due = loop.frame_due;
+        if (!loop.input.empty()) due = std::min(due, loop.input_since + escape_wait_ms);
+        int timeout = due == no_frame_due ? -1 : int(std::clamp<std::int64_t>(due - now, 0, 60000));
+        pollfd fds[3] = {
+            {STDIN_FILENO, POLLIN, 0}, {terminal.wake_read, POLLIN, 0}, {terminal.signals, POLLIN, 0}};
+        if (poll(fds, 3, timeout) < 0 && errno != EINTR) hang_up();
+        if (fds[2].revents & POLLIN) take_signal();
+        if (fds[0].revents & POLLIN)
+            read_input();
+        else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))
+            hang_up();
+        if (!loop.input.empty() && port_now_ms() >= loop.input_since + escape_wait_ms) decode_input(true);
+        if (fds[1].revents & POLLIN) drain_wake_pipe();
+        present();
+    }
+}
+
+MessageAnswer terminal_message_box(const std::string& text, const std::string& title,
+                                   MessageButtons buttons) {
+    std::unique_lock hold(box.lock);
+    if (!terminal.raw.load()) return MessageAnswer::none; // no page to draw it on yet
+    box.view = BoxView{text, title, buttons, 0};
+    box.open = true;
+    box.changed = true;
+    box.answer = MessageAnswer::none;
+    wake_loop();
+    box.answered.wait(hold, [] { return !box.open; });
+    return box.answer;
+}
+
+void terminal_end(int status) {
+    // The first end wins; another thread ending at the same moment waits here for the process to go.
+    static std::atomic_flag ending = ATOMIC_FLAG_INIT;
+    if (ending.test_and_set())
+        for (;;) pause();
+    terminal.output_lock.lock(); // held for good: no frame after the terminal is restored
+    if (terminal.raw.load()) {
+        write_all("\x1b[0m\x1b[?25h" + terminal.leave_screen);
+        tcsetattr(STDIN_FILENO, TCSADRAIN, &terminal.saved);
+    }
+    if (terminal.hung_up.load()) {
+        std::fputs("numbers: lost the terminal\n", stderr);
+    } else if (int signal = terminal.ending_signal.load(); signal != 0 && status == 0) {
+        std::fprintf(stderr, "numbers: ended by SIG%s\n", sigabbrev_np(signal));
+        status = 128 + signal;
+    }
+    posix_end(status);
+}

@@ -1,0 +1,285 @@
+// The game in a terminal (tmux's), as a player over ssh would have it: the page as text, keys as
+// the terminal sends them, boxes over the page, and every kind of end leaving the terminal as it was.
+#include "tmux_driver.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int patience_ms = 20000;
+const std::string pace_question = "numbers--(a)automatic (m)manual?";
+
+struct TerminalE2E : ::testing::Test {
+    fs::path home;
+    TmuxPane pane;
+    std::string executable;
+    void SetUp() override {
+        home = fs::temp_directory_path() / ("numbers-terminal-" + std::to_string(::getpid()));
+        fs::remove_all(home);
+        fs::create_directories(home);
+        fs::copy_file(NUMBERS_PATH, home / "numbers");
+        fs::copy_file(HOST_PROBE_PATH, home / "host_probe");
+    }
+    void TearDown() override {
+        if (pid_t pid = program_pid(); pid > 0) kill(pid, SIGKILL);
+        stop_pane(pane);
+        fs::remove_all(home);
+    }
+    // Runs the program in a pane of its own; the wrapper keeps the terminal's modes before and
+    // after, and the program's status, in files beside it.
+    void start(const std::string& name, std::vector<std::string> env = {}, int columns = 80, int rows = 25) {
+        executable = (home / name).string();
+        std::string assignments = "ALSOFT_DRIVERS=null LC_ALL=C.UTF-8";
+        for (const std::string& e : env) assignments += " " + shell_quote(e);
+        std::string command = "cd " + shell_quote(home.string()) + " && stty -a > before.txt; env " +
+                              assignments + " " + shell_quote(executable) +
+                              " --terminal 2> stderr.txt; echo $? > status.txt; " +
+                              "stty -a > after.txt; exec sleep 100000";
+        pane = start_pane(home.string(), columns, rows, command);
+    }
+    pid_t program_pid() const {
+        if (executable.empty()) return -1;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator("/proc", error)) {
+            std::string cmdline = read_text_file(entry.path().string() + "/cmdline");
+            if (cmdline.compare(0, executable.size() + 1, executable + '\0') == 0)
+                return pid_t(std::atoi(entry.path().filename().c_str()));
+        }
+        return -1;
+    }
+    // The program's status once it has ended, -1 when it did not end in time.
+    int wait_for_status() {
+        std::string status;
+        wait_for(
+            [&] {
+                status = read_text_file((home / "after.txt").string()).empty()
+                             ? ""
+                             : read_text_file((home / "status.txt").string());
+                return !status.empty();
+            },
+            patience_ms);
+        return status.empty() ? -1 : std::atoi(status.c_str());
+    }
+    std::string said() const { return read_text_file((home / "stderr.txt").string()); }
+    bool shows(const std::string& line) { return wait_for_screen_line(pane, line, patience_ms); }
+    void expect_terminal_restored() {
+        EXPECT_EQ(read_text_file((home / "before.txt").string()),
+                  read_text_file((home / "after.txt").string()))
+            << "stty -a differs after the end";
+        EXPECT_EQ(pane_format(pane, "#{cursor_flag},#{alternate_on}"), "1,0")
+            << "cursor hidden or still on the alternate screen";
+    }
+};
+
+TEST_F(TerminalE2E, PaceQuestionAtTheTopLeftInItsColoursWithTheCursorAfterIt) {
+    start("numbers", {}, 100, 30); // a larger terminal: the page keeps to its top left
+    ASSERT_TRUE(shows(pace_question));
+    std::vector<std::string> screen = capture(pane);
+    ASSERT_EQ(screen.size(), 30u);
+    EXPECT_EQ(screen[0], pace_question);
+    for (std::size_t row = 1; row < screen.size(); ++row) EXPECT_EQ(screen[row], "") << "row " << row;
+    // Light grey on black, in the terminal's own colours 7 and 0.
+    EXPECT_EQ(capture_escaped(pane)[0], "\x1b[37m\x1b[40m" + pace_question);
+    // The cursor in the cell after "? ", shown, on the alternate screen.
+    EXPECT_EQ(pane_format(pane, "#{cursor_x},#{cursor_y},#{cursor_flag},#{alternate_on}"), "33,0,1,1");
+}
+
+TEST_F(TerminalE2E, ExactColoursByTwentyFourBitColourWhereTheTerminalSaysItHasThem) {
+    start("numbers", {"COLORTERM=truecolor"});
+    ASSERT_TRUE(shows(pace_question));
+    EXPECT_EQ(capture_escaped(pane)[0], "\x1b[38;2;170;170;170m\x1b[48;2;0;0;0m" + pace_question);
+}
+
+TEST_F(TerminalE2E, AnswersOtherThanALowerAOrMAreAskedAgainOnAClearedScreen) {
+    start("numbers");
+    ASSERT_TRUE(shows(pace_question));
+    for (const char* refused : {"A", " a", "M", "x"}) {
+        send_text(pane, refused);
+        send_keys(pane, "Enter");
+        // The answer was taken when the screen shows the question alone again.
+        EXPECT_TRUE(wait_for(
+            [&] {
+                std::vector<std::string> s = capture(pane);
+                return s[0] == pace_question && s[1].empty() &&
+                       pane_format(pane, "#{cursor_x},#{cursor_y}") == "33,0";
+            },
+            patience_ms))
+            << refused;
+    }
+    send_keys(pane, "a Enter");
+    EXPECT_TRUE(
+        wait_for([&] { return capture(pane)[0].rfind("current number in play:", 0) == 0; }, patience_ms));
+}
+
+TEST_F(TerminalE2E, WholeManualGameByKeysEndsInTheHighScoreTable) {
+    start("numbers");
+    ASSERT_TRUE(shows(pace_question));
+    send_keys(pane, "m Enter");
+    ASSERT_TRUE(shows("press any key to continue"));
+    fs::path table = home / "numhisco.dat";
+    auto begun = std::chrono::steady_clock::now();
+    while (!fs::exists(table)) {
+        send_keys(pane, "x x x x x x x x x x");
+        ASSERT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(400)) << "no end of game";
+    }
+    // The table printed whole: its tenth entry, and for a lost game the key prompt after it.
+    std::vector<std::string> screen;
+    ASSERT_TRUE(wait_for(
+        [&] {
+            screen = capture(pane);
+            bool lost = fs::file_size(table) == 0;
+            return screen[0] == "High Scores" && screen[10].rfind("#10 - diffrence: ", 0) == 0 &&
+                   (!lost || screen[11] == "press any key to continue");
+        },
+        patience_ms))
+        << "the high-score table was not shown whole";
+    std::string bytes = read_text_file(table.string());
+    if (bytes.empty()) {
+        EXPECT_EQ(screen[1], "#1 - diffrence: 0  player score: 0  CPU score: 0");
+    } else {
+        ASSERT_EQ(bytes.size(), 115u);
+        float difference, player, cpu;
+        std::memcpy(&difference, bytes.data() + 3, 4);
+        std::memcpy(&player, bytes.data() + 7, 4);
+        std::memcpy(&cpu, bytes.data() + 11, 4);
+        EXPECT_EQ(difference, player - cpu);
+        EXPECT_EQ(screen[1], "#1 - diffrence: " + std::to_string(int(difference)) + "  player score: " +
+                                 std::to_string(int(player)) + "  CPU score: " + std::to_string(int(cpu)));
+    }
+    send_keys(pane, "C-c");
+    EXPECT_EQ(wait_for_status(), 0);
+    expect_terminal_restored();
+}
+
+// Each way a terminal player ends the game leaves the terminal's modes, cursor and screen as they were.
+TEST_F(TerminalE2E, EveryEndRestoresTheTerminal) {
+    struct Case {
+        const char* what;
+        int signal; // 0: Ctrl+C typed
+        int status;
+        const char* line;
+    };
+    const Case cases[] = {{"Ctrl+C", 0, 0, ""},
+                          {"SIGTERM", SIGTERM, 128 + SIGTERM, "numbers: ended by SIGTERM\n"},
+                          {"SIGINT", SIGINT, 128 + SIGINT, "numbers: ended by SIGINT\n"},
+                          {"SIGHUP", SIGHUP, 69, "numbers: lost the terminal\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        start("numbers");
+        ASSERT_TRUE(shows(pace_question));
+        send_keys(pane, "m Enter");
+        ASSERT_TRUE(shows("press any key to continue"));
+        if (c.signal == 0)
+            send_keys(pane, "C-c");
+        else
+            kill(program_pid(), c.signal);
+        EXPECT_EQ(wait_for_status(), c.status);
+        EXPECT_EQ(said(), c.line);
+        expect_terminal_restored();
+        stop_pane(pane);
+        for (const char* file : {"status.txt", "after.txt", "before.txt"}) fs::remove(home / file);
+    }
+}
+
+TEST_F(TerminalE2E, ClosedTerminalEndsTheProgram) {
+    start("numbers");
+    ASSERT_TRUE(shows(pace_question));
+    pid_t pid = program_pid();
+    ASSERT_GT(pid, 0);
+    tmux(pane, "kill-pane -t 0"); // as a dropped ssh connection takes the terminal away
+    EXPECT_TRUE(wait_for([&] { return kill(pid, 0) != 0; }, patience_ms))
+        << "still running without a terminal";
+}
+
+TEST_F(TerminalE2E, TooSmallATerminalShowsTheSizeItNeedsAndTheGameGoesOnWhenResized) {
+    start("numbers", {}, 79, 24);
+    ASSERT_TRUE(wait_for(
+        [&] {
+            return capture(pane)[0] == "numbers needs a terminal of 80 x 25 or more; this one is 79 x 24.";
+        },
+        patience_ms))
+        << capture(pane)[0];
+    tmux(pane, "resize-window -t 0 -x 80 -y 25");
+    ASSERT_TRUE(shows(pace_question));
+    send_keys(pane, "m Enter");
+    EXPECT_TRUE(shows("press any key to continue"));
+}
+
+TEST_F(TerminalE2E, WithoutASoundDeviceItSaysSoOnceAndPlays) {
+    start("numbers", {"ALSOFT_DRIVERS=oss"}); // OpenAL Soft with a driver that finds no device
+    ASSERT_TRUE(shows(pace_question));
+    send_keys(pane, "m Enter");
+    ASSERT_TRUE(shows("press any key to continue"));
+    for (int i = 0; i < 5; ++i) send_keys(pane, "x");
+    ASSERT_TRUE(shows("press any key to continue"));
+    EXPECT_EQ(said(), "numbers: no sound device; playing without sound\n");
+    send_keys(pane, "C-c");
+    EXPECT_EQ(wait_for_status(), 0);
+}
+
+struct TerminalBoxE2E : TerminalE2E {
+    // A folder where the table's file should be: every file statement reports an error.
+    void open_first_box(std::vector<std::string> env = {}) {
+        fs::create_directory(home / "numhisco.dat");
+        env.push_back("NUMBERS_PROBE=show_table");
+        start("host_probe", env);
+        ASSERT_TRUE(wait_for([&] { return box_title_row() >= 0; }, patience_ms)) << "no box";
+    }
+    int box_title_row() {
+        std::vector<std::string> s = capture(pane);
+        for (std::size_t i = 0; i < s.size(); ++i)
+            if (s[i].find(" Unhandled Error #") != std::string::npos) return int(i);
+        return -1;
+    }
+};
+
+TEST_F(TerminalBoxE2E, ErrorBoxShowsTheReportAndYesGoesOnWithThePageRestored) {
+    open_first_box();
+    std::vector<std::string> s = capture(pane);
+    int top = box_title_row();
+    EXPECT_NE(s[std::size_t(top)].find("╔"), std::string::npos) << s[std::size_t(top)];
+    EXPECT_NE(s[std::size_t(top)].find(" Unhandled Error #70 "), std::string::npos);
+    EXPECT_NE(s[std::size_t(top + 1)].find("║ Line:84"), std::string::npos) << s[std::size_t(top + 1)];
+    EXPECT_NE(s[std::size_t(top + 2)].find("║ Permission denied"), std::string::npos)
+        << s[std::size_t(top + 2)];
+    EXPECT_NE(s[std::size_t(top + 3)].find("║ Continue?"), std::string::npos);
+    EXPECT_NE(s[std::size_t(top + 5)].find("[ Yes ]   [ No ]"), std::string::npos);
+    // Yes to every report the failed statements make, until the table is shown on a page with no
+    // trace of a box.
+    bool table = wait_for(
+        [&] {
+            if (box_title_row() >= 0) send_keys(pane, "y");
+            std::vector<std::string> now = capture(pane);
+            return now[0] == "High Scores" && box_title_row() < 0;
+        },
+        patience_ms);
+    ASSERT_TRUE(table);
+    for (const std::string& line : capture(pane)) EXPECT_EQ(line.find("║"), std::string::npos) << line;
+}
+
+TEST_F(TerminalBoxE2E, NoEndsTheProgramInOrder) {
+    open_first_box();
+    send_keys(pane, "n");
+    EXPECT_EQ(wait_for_status(), 0);
+    expect_terminal_restored();
+}
+
+TEST_F(TerminalBoxE2E, WithoutAUtf8LocaleTheFrameIsDrawnInAsciiStandIns) {
+    open_first_box({"LC_ALL=C"});
+    std::string title = capture(pane)[std::size_t(box_title_row())];
+    EXPECT_NE(title.find("+= Unhandled Error #70 =+"), std::string::npos) << title;
+    EXPECT_EQ(title.find("╔"), std::string::npos);
+    send_keys(pane, "Escape"); // Esc answers No
+    EXPECT_EQ(wait_for_status(), 0);
+}
+
+} // namespace

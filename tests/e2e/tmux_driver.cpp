@@ -1,0 +1,102 @@
+#include "tmux_driver.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+std::string shell_quote(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+static std::string run(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        std::array<char, 4096> buffer;
+        std::size_t n;
+        while ((n = std::fread(buffer.data(), 1, buffer.size(), p)) > 0) out.append(buffer.data(), n);
+        pclose(p);
+    }
+    return out;
+}
+
+std::string tmux(const TmuxPane& pane, const std::string& arguments) {
+    return run("tmux -L " + pane.socket + " " + arguments + " 2>/dev/null");
+}
+
+TmuxPane start_pane(const std::string& folder, int columns, int rows, const std::string& command) {
+    static int count = 0;
+    TmuxPane pane{"numbers-test-" + std::to_string(::getpid()) + "-" + std::to_string(++count), folder};
+    // A configuration of the test's own: nothing from the machine's, and the terminal type whose
+    // description has 256 colours.
+    std::string conf = folder + "/tmux.conf";
+    std::ofstream(conf) << "set -g default-terminal tmux-256color\nset -g escape-time 10\n"
+                           "set -g remain-on-exit on\n";
+    run("env -u TMUX tmux -L " + pane.socket + " -f " + shell_quote(conf) + " new-session -d -x " +
+        std::to_string(columns) + " -y " + std::to_string(rows) + " " + shell_quote(command) + " 2>&1");
+    return pane;
+}
+
+void stop_pane(TmuxPane& pane) {
+    if (!pane.socket.empty()) tmux(pane, "kill-server");
+    pane.socket.clear();
+}
+
+void send_keys(const TmuxPane& pane, const std::string& keys) { tmux(pane, "send-keys -t 0 " + keys); }
+
+void send_text(const TmuxPane& pane, const std::string& text) {
+    tmux(pane, "send-keys -t 0 -l " + shell_quote(text));
+}
+
+static std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<std::string> capture(const TmuxPane& pane) {
+    return lines_of(tmux(pane, "capture-pane -p -t 0"));
+}
+
+std::vector<std::string> capture_escaped(const TmuxPane& pane) {
+    return lines_of(tmux(pane, "capture-pane -p -e -t 0"));
+}
+
+std::string pane_format(const TmuxPane& pane, const std::string& format) {
+    std::string out = tmux(pane, "display-message -p -t 0 " + shell_quote(format));
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
+bool wait_for(const std::function<bool()>& ready, int timeout_ms) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        if (ready()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+bool wait_for_screen_line(const TmuxPane& pane, const std::string& line, int timeout_ms) {
+    return wait_for(
+        [&] {
+            std::vector<std::string> screen = capture(pane);
+            return std::find(screen.begin(), screen.end(), line) != screen.end();
+        },
+        timeout_ms);
+}
+
+std::string read_text_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
