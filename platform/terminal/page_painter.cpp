@@ -105,8 +105,9 @@ std::string paint_page(PainterState& state, const TerminalLook& look, const Page
         }
     state.valid = true;
     if (cursor.visible) {
-        if (cursor.row != row_at || cursor.column != column_at || cursor.row != state.cursor_row ||
-            cursor.column != state.cursor_column || !out.empty())
+        // Writing moved the terminal's cursor; otherwise it stays where the last paint left it.
+        bool moved = row_at >= 0 || cursor.row != state.cursor_row || cursor.column != state.cursor_column;
+        if (moved && (cursor.row != row_at || cursor.column != column_at))
             move_to(out, cursor.row, cursor.column);
         state.cursor_row = cursor.row;
         state.cursor_column = cursor.column;

@@ -1,0 +1,196 @@
+#include "platform/terminal/terminal.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr std::uint16_t grey(char c) { return std::uint16_t(std::uint8_t(c) | 0x07 << 8); }
+
+PageCells blank_page() {
+    PageCells cells;
+    cells.fill(grey(' '));
+    return cells;
+}
+
+void print(PageCells& cells, int row, int column, std::string_view text, int attribute = 0x07) {
+    for (char c : text)
+        cells[std::size_t(row * page_columns + column++)] = std::uint16_t(std::uint8_t(c) | attribute << 8);
+}
+
+TerminalLook sixteen_colours() { return TerminalLook{}; }
+
+TEST(PagePainter, FirstPaintClearsAndDrawsEveryCellThenNothingWhenNothingChanged) {
+    PainterState state;
+    PageCells cells = blank_page();
+    print(cells, 0, 0, "numbers");
+    std::string first = paint_page(state, sixteen_colours(), cells, CursorView{});
+    EXPECT_EQ(first.rfind("\x1b[0m\x1b[H\x1b[2J\x1b[1;1H\x1b[0;37;40mnumbers", 0), 0u) << first;
+    // Every row begins with a move; the colour is set once.
+    EXPECT_EQ(first.find("\x1b[25;1H"), first.rfind("\x1b[25;1H"));
+    EXPECT_NE(first.find("\x1b[25;1H"), std::string::npos);
+    EXPECT_EQ(first.find("\x1b[0;37;40m"), first.rfind("\x1b[0;37;40m"));
+    EXPECT_EQ(paint_page(state, sixteen_colours(), cells, CursorView{}), "");
+}
+
+TEST(PagePainter, OnlyChangedCellsAreSentEachRunAfterOneMove) {
+    PainterState state;
+    PageCells cells = blank_page();
+    print(cells, 2, 10, "score: 41");
+    paint_page(state, sixteen_colours(), cells, CursorView{});
+    print(cells, 2, 17, "57");
+    print(cells, 5, 0, "x", 0x1E);
+    EXPECT_EQ(paint_page(state, sixteen_colours(), cells, CursorView{}),
+              "\x1b[3;18H\x1b[0;37;40m57\x1b[6;1H\x1b[0;93;44mx");
+}
+
+TEST(PagePainter, ATurnScreenAfterTheFirstTakesLessThanAQuarterOfAFullPaint) {
+    auto turn = [](int number, int score) {
+        PageCells cells = blank_page();
+        print(cells, 0, 0, "current number in play: " + std::to_string(number));
+        print(cells, 1, 0, "your turn");
+        print(cells, 2, 0, "your numbers: 4  3  4  0  0  " + std::to_string(number));
+        print(cells, 3, 0, "CPU numbers: 3  4  4  0  0  0");
+        print(cells, 4, 0, "move count: " + std::to_string(number + 1));
+        print(cells, 7, 0, "your score: " + std::to_string(score));
+        print(cells, 9, 0, "press any key to continue");
+        return cells;
+    };
+    PainterState state;
+    std::size_t full = paint_page(state, sixteen_colours(), turn(4, 12), CursorView{}).size();
+    std::size_t next = paint_page(state, sixteen_colours(), turn(5, 19), CursorView{}).size();
+    EXPECT_LE(next * 4, full) << next << " of " << full;
+}
+
+TEST(PagePainter, ColoursAsTheTerminalOffersThem) {
+    struct Case {
+        const char* what;
+        TerminalLook look;
+        int attribute;
+        const char* sgr;
+    };
+    TerminalLook eight;
+    eight.colours = 8;
+    TerminalLook direct;
+    direct.direct_colour = true;
+    direct.palette[14] = 0xFFFF55;
+    direct.palette[1] = 0x0000AA;
+    TerminalLook none;
+    none.colours = -1;
+    const Case cases[] = {
+        {"grey on black", {}, 0x07, "\x1b[0;37;40m"},
+        {"yellow on blue", {}, 0x1E, "\x1b[0;93;44m"},
+        {"red on cyan", {}, 0x34, "\x1b[0;31;46m"},
+        {"blinking", {}, 0x87, "\x1b[0;5;37;40m"},
+        {"bright in bold where only 8", eight, 0x1E, "\x1b[0;1;33;44m"},
+        {"exact palette", direct, 0x1E, "\x1b[0;38;2;255;255;85;48;2;0;0;170m"},
+        {"no colours: light ground reversed", none, 0x70, "\x1b[0;7m"},
+    };
+    for (const Case& c : cases) {
+        PainterState state;
+        PageCells cells = blank_page();
+        paint_page(state, c.look, cells, CursorView{});
+        print(cells, 0, 0, "A", c.attribute);
+        EXPECT_EQ(paint_page(state, c.look, cells, CursorView{}), std::string("\x1b[1;1H") + c.sgr + "A")
+            << c.what;
+    }
+}
+
+TEST(PagePainter, CharactersAsUnicodeOrAsciiStandIns) {
+    PageCells cells = blank_page();
+    cells[0] = 0x07C9; // ╔
+    cells[1] = 0x0782; // é
+    cells[2] = 0x07B1; // ▒
+    for (bool utf8 : {true, false}) {
+        PainterState state;
+        TerminalLook look;
+        look.utf8 = utf8;
+        std::string bytes = paint_page(state, look, cells, CursorView{});
+        EXPECT_NE(bytes.find(utf8 ? "╔é▒ " : "+e# "), std::string::npos) << utf8;
+    }
+}
+
+TEST(PagePainter, TheTerminalsCursorFollowsTheGamesAndHidesWithIt) {
+    PainterState state;
+    PageCells cells = blank_page();
+    paint_page(state, sixteen_colours(), cells, CursorView{});
+    CursorView cursor;
+    cursor.visible = true;
+    cursor.row = 0;
+    cursor.column = 33;
+    EXPECT_EQ(paint_page(state, sixteen_colours(), cells, cursor), "\x1b[1;34H\x1b[?25h");
+    EXPECT_EQ(paint_page(state, sixteen_colours(), cells, cursor), "");
+    cursor.column = 34;
+    EXPECT_EQ(paint_page(state, sixteen_colours(), cells, cursor), "\x1b[1;35H");
+    cursor.visible = false;
+    EXPECT_EQ(paint_page(state, sixteen_colours(), cells, cursor), "\x1b[?25l");
+}
+
+TEST(PagePainter, SizeNoticeSaysWhatIsNeededAndTheNextPaintIsWhole) {
+    PainterState state;
+    PageCells cells = blank_page();
+    paint_page(state, sixteen_colours(), cells, CursorView{});
+    std::string notice = paint_size_notice(state, 79, 24);
+    EXPECT_NE(notice.find("numbers needs a terminal of 80 x 25 or more; this one is 79 x 24."),
+              std::string::npos);
+    EXPECT_EQ(paint_size_notice(state, 20, 5).substr(notice.find("numbers")), "numbers needs a term");
+    EXPECT_EQ(paint_page(state, sixteen_colours(), cells, CursorView{}).rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u);
+}
+
+std::string row_text(const PageCells& cells, int row) {
+    std::string s;
+    for (int c = 0; c < page_columns; ++c) s += char(cells[std::size_t(row * page_columns + c)] & 0xFF);
+    return s;
+}
+
+TEST(MessageBox, FramedInTheMiddleWithTitleTextAndButtons) {
+    PageCells cells = blank_page();
+    draw_box(cells, BoxView{"Line:84\nPermission denied\nContinue?", "Unhandled Error #70",
+                            MessageButtons::yes_no, 0});
+    EXPECT_EQ(row_text(cells, 9).substr(27, 25), "\xC9\xCD Unhandled Error #70 \xCD\xBB");
+    EXPECT_EQ(row_text(cells, 10).substr(27, 25), "\xBA Line:84               \xBA");
+    EXPECT_EQ(row_text(cells, 14).substr(27, 25), "\xBA   [ Yes ]   [ No ]    \xBA");
+    EXPECT_EQ(row_text(cells, 15).substr(27, 25), "\xC8" + std::string(23, '\xCD') + "\xBC");
+    EXPECT_EQ(cells[std::size_t(14 * page_columns + 31)] >> 8, 0x1F) << "the selected button stands out";
+    EXPECT_EQ(row_text(cells, 8), std::string(80, ' '));
+}
+
+TEST(MessageBox, KeysAnswerAsAPersonExpects) {
+    struct Case {
+        MessageButtons buttons;
+        std::vector<std::uint32_t> keys;
+        MessageAnswer answer;
+    };
+    const Case cases[] = {
+        {MessageButtons::yes_no, {'y'}, MessageAnswer::yes},
+        {MessageButtons::yes_no, {'N'}, MessageAnswer::no},
+        {MessageButtons::yes_no, {13}, MessageAnswer::yes},
+        {MessageButtons::yes_no, {27}, MessageAnswer::no},
+        {MessageButtons::yes_no, {9, 13}, MessageAnswer::no},
+        {MessageButtons::yes_no, {0x4D00, 0x4B00, ' '}, MessageAnswer::yes},
+        {MessageButtons::yes_no, {'x', 'o', 'n'}, MessageAnswer::no},
+        {MessageButtons::ok, {'y', 'n', 13}, MessageAnswer::ok},
+        {MessageButtons::ok, {27}, MessageAnswer::ok},
+    };
+    for (const Case& c : cases) {
+        BoxView box{"text", "title", c.buttons, 0};
+        MessageAnswer answer = MessageAnswer::none;
+        for (std::uint32_t key : c.keys) {
+            ASSERT_EQ(answer, MessageAnswer::none) << "answered before the last key";
+            answer = box_key(box, key);
+        }
+        EXPECT_EQ(answer, c.answer);
+    }
+}
+
+TEST(CodePage437, TypedCharactersComeBackAsTheirCodes) {
+    for (int code = 32; code < 256; ++code) {
+        if (code == 127) continue;
+        char32_t u = cp437_to_unicode(std::uint8_t(code));
+        EXPECT_EQ(unicode_to_cp437(u), code == 255 ? 255 : code) << code;
+    }
+    std::string s;
+    append_utf8(s, cp437_to_unicode(0xC9));
+    EXPECT_EQ(s, "╔");
+}
+
+} // namespace
