@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Prints every performance figure in one run: the micro-benchmarks, then the running program's
 # launch time, idle cost beside a blinking xterm, and key-to-screen latency under a private X
-# server; then the page's figures in headless Chromium (bench/web_bench.mjs).
+# server; the game in a terminal beside less, in tmux (bench/terminal_bench.sh); then the page's
+# figures in headless Chromium (bench/web_bench.mjs).
 set -euo pipefail
 cd "$(dirname "$0")"
-tools/install_packages.sh xterm emscripten chromium
+tools/install_packages.sh xterm emscripten chromium python3 less
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc)" >/dev/null
 echo "== micro-benchmarks ($(nproc) cores, $(uname -m))"
@@ -12,6 +13,8 @@ ALSOFT_DRIVERS=null build/bench/numbers_bench --benchmark_format=console 2>/dev/
   grep -E '^(BM_|Benchmark|-)'
 echo "== the running program (Xvfb, Mesa llvmpipe, OpenAL Soft null driver)"
 xvfb-run -a -s "-screen 0 1280x800x24" build/tests/measure_program "$PWD/build/numbers" 20
+echo "== in a terminal (tmux, beside less showing a file)"
+bench/terminal_bench.sh build/numbers 20
 echo "== the page (headless Chromium)"
 tools/build_web.sh >/dev/null 2>&1
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and starts the game.
 #   ./run.sh                 a release build, in a window
+#   ./run.sh --terminal      the same, in this terminal (no X needed: over ssh, say)
 #   ./run.sh --web [--port N] the page, built into build-web/ and served at http://127.0.0.1:8080/
 set -euo pipefail
 cd "$(dirname "$0")"
 web=0
 port=8080
+terminal=()
 while [ $# -gt 0 ]; do
   case "$1" in
   --web) web=1 ;;
+  --terminal) terminal=(--terminal) ;;
   --port)
     [ $# -ge 2 ] && [[ $2 =~ ^[0-9]+$ ]] && [ "$2" -ge 1 ] && [ "$2" -le 65535 ] || {
       echo "run.sh: --port takes a port number from 1 to 65535" >&2
@@ -18,7 +21,7 @@ while [ $# -gt 0 ]; do
     shift
     ;;
   *)
-    echo "usage: $0 [--web [--port N]]" >&2
+    echo "usage: $0 [--terminal | --web [--port N]]" >&2
     exit 2
     ;;
   esac
@@ -33,4 +36,4 @@ fi
 tools/install_packages.sh
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DNUMBERS_TESTS=OFF -DNUMBERS_BENCHMARKS=OFF >/dev/null
 cmake --build build-release -j "$(nproc)"
-exec build-release/numbers
+exec build-release/numbers "${terminal[@]}"

@@ -117,6 +117,34 @@ rm -rf "$home/.local"
 check "the program then works in HOME's data folder" works_in "$data"
 check "nothing is made in the relative folder" test ! -e "$work/relative"
 
+# The installed launcher with --terminal plays in a terminal (tmux's), with no X server, and keeps
+# the table in the same data folder as the window does.
+in_terminal_with_launcher() {
+  local socket=numbers-package-$$
+  tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 \
+    "env -u DISPLAY -u XDG_DATA_HOME HOME='$home' ALSOFT_DRIVERS=null '$root/usr/games/numbers' --terminal" || return 1
+  local waited=0 seen=1
+  while [ $waited -lt 200 ]; do
+    if tmux -L "$socket" capture-pane -p | grep -qx 'numbers--(a)automatic (m)manual?'; then
+      seen=0
+      local pid
+      pid=$(pgrep -f "^$root/usr/lib/numbers/numbers --terminal" | head -1)
+      readlink "/proc/$pid/cwd" >"$work/cwd"
+      break
+    fi
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  tmux -L "$socket" send-keys C-c
+  sleep 0.5
+  tmux -L "$socket" kill-server 2>/dev/null
+  return $seen
+}
+rm -rf "$home/.local"
+check "the unpacked launcher's --terminal plays in a terminal without X" in_terminal_with_launcher
+check "and works in the player's data folder" works_in "$data"
+check "the run-time dependencies name the terminal's library" sh -c "dpkg-deb -f '$deb' Depends | grep -q libtinfo6"
+
 # A file where the folder must go: status 73 and one line, at once.
 touch "$work/a-file"
 ends_with_73() {
