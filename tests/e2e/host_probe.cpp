@@ -49,6 +49,13 @@ static void error_routine() {
     for (;;) sleep_or_key(0);
 }
 
+// A critical error after a key: its box, then the end with its status.
+static void critical_routine() {
+    print_text("press a key for a critical error", true);
+    sleep_or_key(0);
+    raise_error(11);
+}
+
 static void input_routine() {
     print_text("type a line", true);
     print_text("? ", false);
@@ -123,6 +130,7 @@ static void probe_routine() {
     std::string name = scenario ? scenario : "input";
     if (name == "heartbeat") heartbeat_routine();
     if (name == "error") error_routine();
+    if (name == "critical") critical_routine();
     if (name == "high_score_updates") high_score_updates_routine();
     if (name == "show_table") show_table_routine();
     if (name == "lock_keys") lock_keys_routine();

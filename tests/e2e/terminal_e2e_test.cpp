@@ -2,6 +2,7 @@
 // the terminal sends them, boxes over the page, and every kind of end leaving the terminal as it was.
 #include "tmux_driver.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -224,6 +225,55 @@ TEST_F(TerminalE2E, WithoutASoundDeviceItSaysSoOnceAndPlays) {
     EXPECT_EQ(said(), "numbers: no sound device; playing without sound\n");
     send_keys(pane, "C-c");
     EXPECT_EQ(wait_for_status(), 0);
+}
+
+// The heartbeat's step count on row 2, or -1 when the row shows none.
+int heartbeat_step(const TmuxPane& pane) {
+    std::vector<std::string> s = capture(pane);
+    return s.size() > 1 && s[1].rfind("step ", 0) == 0 ? std::atoi(s[1].c_str() + 5) : -1;
+}
+
+TEST_F(TerminalE2E, CtrlSHoldsAsPauseAndTheResumingKeyIsNotStored) {
+    start("host_probe", {"NUMBERS_PROBE=heartbeat"});
+    ASSERT_TRUE(wait_for([&] { return heartbeat_step(pane) > 0; }, patience_ms)) << "the heartbeat never ran";
+    send_keys(pane, "C-s");
+    // Held: the step stands still for a whole second (a running heartbeat moves every 20 ms).
+    int held = -1;
+    auto since = std::chrono::steady_clock::now();
+    ASSERT_TRUE(wait_for(
+        [&] {
+            int now = heartbeat_step(pane);
+            if (now != held) {
+                held = now;
+                since = std::chrono::steady_clock::now();
+            }
+            return held >= 0 && std::chrono::steady_clock::now() - since >= std::chrono::seconds(1);
+        },
+        patience_ms))
+        << "the program went on while held";
+    send_keys(pane, "x");
+    ASSERT_TRUE(wait_for([&] { return heartbeat_step(pane) > held + 10; }, patience_ms))
+        << "it did not resume";
+    EXPECT_EQ(capture(pane)[2], "") << "the resuming key was stored";
+    send_keys(pane, "y");
+    EXPECT_TRUE(shows("key 121"));
+}
+
+TEST_F(TerminalE2E, CriticalErrorShowsItsBoxThenEndsWith70AndTheTerminalRestored) {
+    start("host_probe", {"NUMBERS_PROBE=critical"});
+    ASSERT_TRUE(shows("press a key for a critical error"));
+    send_keys(pane, "x");
+    ASSERT_TRUE(wait_for(
+        [&] {
+            std::vector<std::string> s = capture(pane);
+            return std::any_of(s.begin(), s.end(), [](const std::string& l) {
+                return l.find("║ Division by zero") != std::string::npos;
+            });
+        },
+        patience_ms));
+    send_keys(pane, "Enter");
+    EXPECT_EQ(wait_for_status(), 70);
+    expect_terminal_restored();
 }
 
 struct TerminalBoxE2E : TerminalE2E {
