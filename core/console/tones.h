@@ -10,7 +10,10 @@
 constexpr int sample_rate = 44100;
 constexpr int block_bytes = 16384;
 constexpr int block_frames = block_bytes / 4;
-constexpr int ring_capacity = 65536;
+// Slots 1 to capacity, one always free: 32 blocks (about 3 s of sound) wait at most. A block that
+// finds the ring full is dropped, so however fast keys come the sound stays within seconds of the
+// game and the memory it holds stays flat.
+constexpr int ring_capacity = 33;
 
 using Block = std::unique_ptr<std::int16_t[]>; // interleaved left, right
 

@@ -128,8 +128,9 @@ TEST_F(TerminalE2E, WholeManualGameByKeysEndsInTheHighScoreTable) {
     ASSERT_TRUE(shows("press any key to continue"));
     fs::path table = home / "numhisco.dat";
     auto begun = std::chrono::steady_clock::now();
+    // One key at a time: a key sent after the game's end would cut the table's showing short.
     while (!fs::exists(table)) {
-        send_keys(pane, "x x x x x x x x x x");
+        send_keys(pane, "x");
         ASSERT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(400)) << "no end of game";
     }
     // The table printed whole: its tenth entry, and for a lost game the key prompt after it.

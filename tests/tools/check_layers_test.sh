@@ -49,11 +49,13 @@ plant "a platform including the core beyond the seam" platform/x11/window.cpp '#
 plant "a platform including a sibling" platform/openal/openal_audio.cpp '#include "platform/posix/posix.h"' \
   'platform/openal/openal_audio.cpp includes "platform/posix/posix.h": a file includes only its own folder'
 plant "an OpenAL header in the core" core/console/tones.cpp '#include <AL/al.h>' \
-  'core/console/tones.cpp includes <AL/al.h>: no window-system, GL or OpenAL header belongs in core/'
+  'core/console/tones.cpp includes <AL/al.h>: no window-system, terminal, GL or OpenAL header belongs in core/'
 plant "an X11 header in the core" core/host/port.cpp '#include <X11/Xlib.h>' \
   'core/host/port.cpp includes <X11/Xlib.h>'
 plant "a GL header in the core" core/console/frames.cpp '#include <GL/gl.h>' \
   'core/console/frames.cpp includes <GL/gl.h>'
+plant "a terminfo header in the core" core/console/text_screen.cpp '#include <term.h>' \
+  'core/console/text_screen.cpp includes <term.h>'
 plant "a folder with no layer" core/extra/thing.cpp '#include "core/runtime/clock.h"' \
   'core/extra/thing.cpp is in no layer'
 # host_state.h includes platform.h; the plant closes the circle within one folder.

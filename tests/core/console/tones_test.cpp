@@ -189,6 +189,28 @@ TEST_F(TonesTest, AtMostFourBuffersQueuedTheRestWaitsInTheRing) {
     EXPECT_NEAR(queued_seconds(*tone_stream.load()), 4 * 4096 / 44100.0, 1e-12);
 }
 
+// Keys at full speed at the manual pace: every deal's tones arrive faster than they play. What
+// waits stays within a few seconds of sound, the newest blocks beyond it dropped.
+TEST_F(TonesTest, AStormOfDealsKeepsTheQueuedSoundWithinItsBound) {
+    for (int deal = 0; deal < 2000; ++deal) {
+        play_tone(200, 2);
+        play_tone(600, 1);
+        play_tone(600, 2);
+        audio_service();
+        if (deal % 10 == 0) ++fake_audio.done; // the output plays far slower than deals come
+    }
+    EXPECT_EQ(blocks_waiting(), ring_capacity - 1);
+    double bound = (ring_capacity - 1 + audio_queue_depth) * double(block_frames) / sample_rate;
+    EXPECT_LE(queued_seconds(*tone_stream.load()), bound);
+    EXPECT_LE(bound, 3.5);
+    // What the output is given goes on in order: once it catches up, the ring drains.
+    for (int i = 0; i < 100 && blocks_waiting() > 0; ++i) {
+        ++fake_audio.done;
+        audio_service();
+    }
+    EXPECT_EQ(blocks_waiting(), 0);
+}
+
 TEST_F(TonesTest, LongToneWaitsUntilAQuarterSecondBeforeItsEnd) {
     play_tone(200, 100);
     EXPECT_GE(virtual_clock.slept_ms, 4965);
