@@ -1,5 +1,6 @@
 #include "core/console/binary_file.h"
 
+#include "core/runtime/clock.h"
 #include "core/runtime/errors.h"
 #include "core/runtime/host_state.h"
 
@@ -7,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -64,6 +66,22 @@ static int open_or_create(const std::string& path, int access) {
     return fd;
 }
 
+// Two copies of the game ending together would each rewrite the table from what it read before the
+// other wrote. Each holds the file from its open to its close (an advisory lock, which changes
+// nothing in the file); the other waits for it, but no longer than this: a copy holding it that
+// long is stopped (a box, Pause), and the game goes on as it did before the lock.
+static constexpr std::int64_t lock_wait_ms = 5000;
+static constexpr int lock_poll_ms = 10;
+
+static void hold_for_this_copy(int fd) {
+    std::int64_t until = ms_clock() + lock_wait_ms;
+    while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK && errno != EINTR) return; // a file system without locks
+        if (ms_clock() >= until) return;
+        sleep_ms(lock_poll_ms);
+    }
+}
+
 void open_file(std::string_view name, FileMode mode, std::int32_t n) {
     if (error_pending()) return;
     if (n < 1) return raise_error(52);
@@ -96,6 +114,7 @@ void open_file(std::string_view name, FileMode mode, std::int32_t n) {
         files.free_slots.push_back(slot_index);
         return raise_error(open_error_for(reason));
     }
+    hold_for_this_copy(fd);
     slot.in_use = true;
     slot.file_number = n;
     slot.mode = mode;

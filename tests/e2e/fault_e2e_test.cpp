@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -146,6 +147,49 @@ TEST_F(FaultE2E, KillDuringHighScoreUpdatesLeavesAReadableFile) {
         EXPECT_GE(fs::file_size(home / "numhisco.dat"), size);
         close_and_expect_orderly_end();
     }
+}
+
+// Two copies ending their games together: the second waits for the first to close the table, so it
+// reads the first one's entry and both are kept.
+TEST_F(FaultE2E, TwoCopiesRecordingTogetherKeepBothEntries) {
+    auto copy = [&](const std::string& name, int score, bool held) {
+        std::vector<std::string> env = {"ALSOFT_DRIVERS=null", "NUMBERS_PROBE=record_held",
+                                        "NUMBERS_PROBE_SCORE=" + std::to_string(score),
+                                        "NUMBERS_PROBE_MARK=" + (home / name).string()};
+        if (held) env.push_back("NUMBERS_PROBE_HOLD=" + (home / "release").string());
+        return start_program((home / "host_probe").string(), "/", env);
+    };
+    auto marked = [&](const std::string& file) {
+        return wait_until([&] { return fs::exists(home / file); }, patience_ms);
+    };
+    program = copy("first", 200, true);
+    ASSERT_TRUE(marked("first.read")) << "the first copy never read the table";
+    RunningProgram second = copy("second", 180, false);
+    ASSERT_TRUE(marked("second.opening"));
+    // While the first holds the table between its read and its write, the second cannot finish.
+    EXPECT_FALSE(wait_until([&] { return fs::exists(home / "second.done"); }, 1500))
+        << "the second copy recorded while the first held the table";
+    std::ofstream(home / "release").put('x');
+    EXPECT_TRUE(wait_for_exit(program, patience_ms));
+    EXPECT_TRUE(wait_for_exit(second, patience_ms));
+    EXPECT_EQ(program.exit_status, 0);
+    EXPECT_EQ(second.exit_status, 0);
+    expect_no_sanitizer_report(second);
+    std::ifstream in(home / "numhisco.dat", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_GE(bytes.size(), 27u);
+    auto field = [&](std::size_t offset) {
+        float v = 0;
+        std::memcpy(&v, bytes.data() + offset, 4);
+        return v;
+    };
+    // Both entries, in order of difference, each with its own scores.
+    EXPECT_EQ(field(3), 100.0f);
+    EXPECT_EQ(field(7), 200.0f);
+    EXPECT_EQ(field(11), 100.0f);
+    EXPECT_EQ(field(15), 80.0f);
+    EXPECT_EQ(field(19), 180.0f);
+    EXPECT_EQ(field(23), 100.0f);
 }
 
 TEST_F(FaultE2E, RandomKeysOnlyChangeThePace) {

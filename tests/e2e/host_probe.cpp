@@ -15,8 +15,10 @@
 // After our headers: Xlib's macros would clash with their names.
 #include <X11/Xlib.h>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 #include <string>
 
@@ -47,6 +49,33 @@ static void error_routine() {
     after_statement(84);
     print_text("continued after the report", true);
     for (;;) sleep_or_key(0);
+}
+
+static void touch(const std::string& path) { std::fclose(std::fopen(path.c_str(), "w")); }
+
+// One won game's entry recorded as the won-game ending records it, the player's score from
+// NUMBERS_PROBE_SCORE and the CPU's 100. Marks its steps in files named NUMBERS_PROBE_MARK plus
+// ".opening", ".read" and ".done"; with NUMBERS_PROBE_HOLD it waits for that file between reading
+// the table and writing its entry. Then it ends in order.
+static void record_held_routine() {
+    std::string mark = std::getenv("NUMBERS_PROBE_MARK");
+    const char* hold = std::getenv("NUMBERS_PROBE_HOLD");
+    GameState g;
+    g.player_score = float(std::atof(std::getenv("NUMBERS_PROBE_SCORE")));
+    g.cpu_score = 100;
+    g.new_difference = g.player_score - g.cpu_score;
+    print_text("recording", true);
+    touch(mark + ".opening");
+    open_high_score_file(400);
+    read_differences(g, 403);
+    touch(mark + ".read");
+    while (hold && !std::ifstream(hold)) sleep_ms(10);
+    record_high_score(g);
+    close_high_score_file(525);
+    touch(mark + ".done");
+    host_state.end_requested.store(1);
+    wake(housekeeping_wakeup);
+    park_program_thread();
 }
 
 // A critical error after a key: its box, then the end with its status.
@@ -131,6 +160,7 @@ static void probe_routine() {
     if (name == "heartbeat") heartbeat_routine();
     if (name == "error") error_routine();
     if (name == "critical") critical_routine();
+    if (name == "record_held") record_held_routine();
     if (name == "high_score_updates") high_score_updates_routine();
     if (name == "show_table") show_table_routine();
     if (name == "lock_keys") lock_keys_routine();
