@@ -115,6 +115,7 @@ void open_file(std::string_view name, FileMode mode, std::int32_t n) {
         return raise_error(open_error_for(reason));
     }
     hold_for_this_copy(fd);
+    host_state.open_files.fetch_add(1);
     slot.in_use = true;
     slot.file_number = n;
     slot.mode = mode;
@@ -200,6 +201,7 @@ static bool close_slot(std::int32_t n) {
     std::int32_t& entry = table_entry(n);
     OpenFile& file = files.slots[std::size_t(entry)];
     ::close(file.handle);
+    host_state.open_files.fetch_sub(1);
     file = OpenFile();
     files.free_slots.push_back(entry);
     entry = -1;

@@ -176,8 +176,10 @@ void delay_seconds(double seconds) {
     while (ms_clock() < deadline)
         if (wait_until(program_wakeup, deadline, [] {
                 return host_state.event_pending.load() != 0 || host_state.stop_requested.load() != 0;
-            }))
+            })) {
             checkpoint(0);
+            if (host_state.stop_requested.load()) return; // the end waits only for an open file
+        }
 }
 
 // Learns which blocks the output has played and hands it the next block, if it has room.

@@ -59,7 +59,13 @@ void raise_error(std::int32_t number) {
 void checkpoint(std::int32_t line) {
     host_state.event_pending.store(0);
     while (host_state.paused.load() != 0 || host_state.stop_requested.load()) {
-        if (host_state.stop_requested.load()) park_program_thread();
+        if (host_state.stop_requested.load()) {
+            if (host_state.open_files.load() == 0) park_program_thread();
+            // An update of the table goes on to its close, so the end never leaves it torn; every
+            // statement until then comes back here.
+            host_state.event_pending.store(1);
+            break;
+        }
         // The key that resumes and the stop request both wake the program thread.
         wait_until(program_wakeup, no_deadline,
                    [] { return host_state.paused.load() == 0 || host_state.stop_requested.load(); });

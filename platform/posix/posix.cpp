@@ -2,6 +2,7 @@
 
 #include "core/runtime/platform.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -139,7 +141,31 @@ void posix_trap_faults(void (*report)(std::int32_t number)) {
     sigaction(SIGFPE, &action, nullptr);
 }
 
+int posix_signal_fd(std::initializer_list<int> signals) {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : signals) sigaddset(&set, s);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    return signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
+}
+
+int posix_take_signal(int fd) {
+    signalfd_siginfo info{};
+    if (read(fd, &info, sizeof info) != sizeof info) return 0;
+    return int(info.ssi_signo);
+}
+
+// The signal an orderly end was asked for by. Written by the thread that reads signals, read by
+// the thread that ends the process.
+static std::atomic<int> ending_signal{0};
+
+void posix_end_for_signal(int signal) { ending_signal.store(signal); }
+
 void posix_end(int status) {
+    if (int signal = ending_signal.load(); signal != 0 && status == 0) {
+        std::fprintf(stderr, "numbers: ended by SIG%s\n", sigabbrev_np(signal));
+        status = 128 + signal;
+    }
     std::fflush(nullptr);
     // The window thread may still be inside its toolkit: end without tearing anything down under it.
     std::_Exit(status);

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
 
 // Cuts an executable's path at its last slash, which goes with what follows it ("/" stays for the
@@ -23,6 +24,15 @@ constexpr const char* installed_marker = "numbers.installed";
 void posix_enter_data_folder();
 // Arithmetic faults (SIGFPE) reach report on a thread of their own, which may show a box.
 void posix_trap_faults(void (*report)(std::int32_t number));
+// Blocks the signals in this thread and every thread started after it (call it before any) and
+// returns a descriptor that reads them (signalfd), -1 when none could be made.
+int posix_signal_fd(std::initializer_list<int> signals);
+// The signal the descriptor has for reading; 0 when none.
+int posix_take_signal(int fd);
+// SIGTERM, SIGINT and SIGHUP end the program in order, as a close request does: the platform notes
+// the signal here and asks the port to close. The orderly end then says so in one line and ends
+// with 128 + the signal's number, as a shell reports a program a signal ended.
+void posix_end_for_signal(int signal);
 // Flushes standard output and error and ends at once: no exit handlers run under live threads.
 [[noreturn]] void posix_end(int status);
 

@@ -21,7 +21,6 @@
 #include <mutex>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/signalfd.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -43,9 +42,6 @@ struct Terminal {
     // Held around every write to the terminal and, for good, by the end: a frame is never cut
     // into by the lines that restore the terminal.
     std::mutex output_lock;
-    // The signal that asked for the end (SIGTERM, SIGINT); 0 for any other end. Event loop thread
-    // writes, the ending thread reads.
-    std::atomic<int> ending_signal{0};
     std::atomic<bool> hung_up{false};
 };
 Terminal terminal;
@@ -267,9 +263,8 @@ void read_input() {
 }
 
 void take_signal() {
-    signalfd_siginfo info{};
-    if (read(terminal.signals, &info, sizeof info) != sizeof info) return;
-    switch (int(info.ssi_signo)) {
+    switch (int signal = posix_take_signal(terminal.signals)) {
+    case 0: break;
     case SIGWINCH: check_size(); break;
     case SIGHUP: hang_up();
     case SIGCONT: // back from a stop: the shell may have put its own modes back meanwhile
@@ -279,7 +274,7 @@ void take_signal() {
         check_size();
         break;
     default: // SIGTERM, SIGINT, SIGQUIT: an orderly end, as a close request
-        terminal.ending_signal.store(int(info.ssi_signo));
+        posix_end_for_signal(signal);
         port_close_requested();
         break;
     }
@@ -321,11 +316,7 @@ bool terminal_start(int&, char**) {
     read_key_strings(terminal.decoder);
 
     // Every thread started after this inherits the mask: the signals reach the loop alone.
-    sigset_t set;
-    sigemptyset(&set);
-    for (int s : {SIGWINCH, SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGCONT}) sigaddset(&set, s);
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
-    terminal.signals = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
+    terminal.signals = posix_signal_fd({SIGWINCH, SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGCONT});
     std::signal(SIGPIPE, SIG_IGN); // a write to a terminal that is gone fails instead
     int wake[2];
     if (terminal.signals < 0 || pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
@@ -434,11 +425,6 @@ void terminal_end(int status) {
         write_all("\x1b[0m\x1b[?25h" + terminal.leave_screen);
         tcsetattr(STDIN_FILENO, TCSADRAIN, &terminal.saved);
     }
-    if (terminal.hung_up.load()) {
-        std::fputs("numbers: lost the terminal\n", stderr);
-    } else if (int signal = terminal.ending_signal.load(); signal != 0 && status == 0) {
-        std::fprintf(stderr, "numbers: ended by SIG%s\n", sigabbrev_np(signal));
-        status = 128 + signal;
-    }
+    if (terminal.hung_up.load()) std::fputs("numbers: lost the terminal\n", stderr);
     posix_end(status);
 }

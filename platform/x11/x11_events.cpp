@@ -3,6 +3,7 @@
 #include "platform/posix/posix.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -217,7 +218,12 @@ void take_frame(std::int64_t& next_ms) {
 
 } // namespace
 
+// SIGTERM, SIGINT and SIGHUP, read by the window loop. Made by start_x11 before any thread.
+static int end_signals = -1;
+
 bool start_x11(int& argc, char** argv) {
+    // Before any thread: every thread inherits the mask, so the signals reach the loop alone.
+    end_signals = posix_signal_fd({SIGTERM, SIGINT, SIGHUP});
     XInitThreads();
     // Before any connection is opened: the handlers cover every one of them.
     XSetIOErrorHandler(on_lost_display);
@@ -260,7 +266,8 @@ void run_window_loop() {
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
     glutCloseFunc(on_close_fallback);
     watch_lock_keys(display);
-    pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {frame_ready_fd(), POLLIN, 0}};
+    pollfd fds[3] = {
+        {ConnectionNumber(display), POLLIN, 0}, {frame_ready_fd(), POLLIN, 0}, {end_signals, POLLIN, 0}};
     // The first frame is due at once; after that the port says when (a blink phase, a settled change).
     std::int64_t next_frame_ms = 0;
     for (;;) {
@@ -280,7 +287,15 @@ void run_window_loop() {
             continue;
         }
         // Sleep until X has something for us, the text changed, or the next frame falls due.
-        if (poll(fds, 2, poll_timeout(next_frame_ms)) > 0 && (fds[1].revents & POLLIN)) {
+        if (poll(fds, 3, poll_timeout(next_frame_ms)) <= 0) continue;
+        if (fds[2].revents & POLLIN) {
+            // Ended in order, as a close request: an update of the table finishes, files close.
+            if (int signal = posix_take_signal(end_signals)) {
+                posix_end_for_signal(signal);
+                port_close_requested();
+            }
+        }
+        if (fds[1].revents & POLLIN) {
             std::uint64_t frames = 0;
             if (read(frame_ready_fd(), &frames, sizeof frames) == sizeof frames) take_frame(next_frame_ms);
         }

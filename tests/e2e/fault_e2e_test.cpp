@@ -149,6 +149,42 @@ TEST_F(FaultE2E, KillDuringHighScoreUpdatesLeavesAReadableFile) {
     }
 }
 
+// SIGTERM, SIGINT and SIGHUP in the middle of the table's updates: the update under way finishes,
+// the program ends in order with 128 + the signal and one line, and every entry holds its own
+// difference and scores.
+TEST_F(FaultE2E, EndSignalsDuringHighScoreUpdatesLeaveAWholeTable) {
+    std::mt19937 random(11);
+    const std::string err = (home / "stderr.txt").string();
+    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(sigabbrev_np(signal));
+        fs::remove(home / "numhisco.dat");
+        program = start_program((home / "host_probe").string(), "/",
+                                {"ALSOFT_DRIVERS=null", "NUMBERS_PROBE=high_score_updates"}, err);
+        ASSERT_TRUE(wait_until(
+            [&] { return fs::exists(home / "numhisco.dat") && fs::file_size(home / "numhisco.dat") >= 115; },
+            patience_ms));
+        std::this_thread::sleep_for(std::chrono::milliseconds(random() % 200)); // a varied moment, not a wait
+        kill(program.pid, signal);
+        ASSERT_TRUE(wait_for_exit(program, patience_ms)) << describe_threads(program);
+        EXPECT_EQ(program.exit_status, 128 + signal);
+        std::ifstream said_in(err);
+        std::string said((std::istreambuf_iterator<char>(said_in)), {});
+        EXPECT_EQ(said, std::string("numbers: ended by SIG") + sigabbrev_np(signal) + "\n");
+        std::ifstream in(home / "numhisco.dat", std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        ASSERT_GE(bytes.size(), 115u);
+        bytes.resize(123, '\0'); // entries not written yet read as zeros
+        for (std::size_t k = 0; k < 10; ++k) {
+            float d, p, c;
+            std::memcpy(&d, bytes.data() + 3 + 12 * k, 4);
+            std::memcpy(&p, bytes.data() + 7 + 12 * k, 4);
+            std::memcpy(&c, bytes.data() + 11 + 12 * k, 4);
+            EXPECT_EQ(d, p - c) << "entry " << k + 1 << " torn: " << d << " " << p << " " << c;
+        }
+        program = {};
+    }
+}
+
 // Two copies ending their games together: the second waits for the first to close the table, so it
 // reads the first one's entry and both are kept.
 TEST_F(FaultE2E, TwoCopiesRecordingTogetherKeepBothEntries) {

@@ -203,3 +203,43 @@ TEST_F(HighScoreTest, AnsweringNoAtAFileErrorEndsTheProgram) {
 }
 
 } // namespace
+
+namespace {
+
+// The end asked for in the middle of a won game's update (a close, SIGTERM): the update goes on to
+// the file's close, so the table holds the whole new entry, and only then does the program thread
+// park. The thread parks for good, so this runs in a child process.
+TEST_F(HighScoreTest, AnEndAskedForMidUpdateWaitsForTheFileToClose) {
+    write_file(table_file({30, 20, 10}));
+    EXPECT_EXIT(
+        {
+            std::thread program([this] {
+                g.player_score = 175;
+                g.cpu_score = 150;
+                g.new_difference = 25;
+                open_high_score_file(400);
+                read_differences(g, 403);
+                // The request arrives between the reads and the first write; the new entry replaces
+                // entry 2 (the update rule replaces, it does not shift).
+                host_state.stop_requested.store(1);
+                host_state.event_pending.store(1);
+                record_high_score(g);
+                close_high_score_file(525);
+                after_statement(526);
+                std::_Exit(3); // went on past the close: the end was never taken
+            });
+            program.detach();
+            while ((host_state.shutdown_acks.load() & ack_program_parked) == 0) std::this_thread::yield();
+            std::string bytes = read_file();
+            bool whole = field(bytes, 15) == 25 && field(bytes, 19) == 175 && field(bytes, 23) == 150 &&
+                         field(bytes, 27) == 10 && host_state.open_files.load() == 0;
+            if (!whole)
+                std::fprintf(stderr, "entry 2: %g %g %g, entry 3: %g, files open: %d\n", field(bytes, 15),
+                             field(bytes, 19), field(bytes, 23), field(bytes, 27),
+                             host_state.open_files.load());
+            std::_Exit(whole ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+} // namespace
