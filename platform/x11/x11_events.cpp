@@ -62,6 +62,10 @@ struct Interceptor {
     // Focus changes, handed to FreeGLUT as crossings (take_focus_event).
     Bool (*usual_focus_in)(Display*, XEvent*, xEvent*) = nullptr;
     Bool (*usual_focus_out)(Display*, XEvent*, xEvent*) = nullptr;
+    // The game's window, and whether another client destroyed it (take_destroy; read by the loop).
+    Window window = 0;
+    Bool (*usual_destroy)(Display*, XEvent*, xEvent*) = nullptr;
+    std::atomic<bool> window_gone{false};
 };
 Interceptor interceptor;
 
@@ -80,6 +84,16 @@ Bool take_client_message(Display* display, XEvent* event, xEvent* wire) {
         return False;
     }
     return True;
+}
+
+// Another client destroyed the window (xdotool windowclose, say): the game ends as when the window
+// is closed, and nothing more is drawn into a window that is gone. Runs with the display locked.
+Bool take_destroy(Display* display, XEvent* event, xEvent* wire) {
+    if (!interceptor.usual_destroy(display, event, wire)) return False;
+    if (event->xdestroywindow.window != interceptor.window) return True;
+    interceptor.window_gone.store(true);
+    port_close_requested();
+    return False;
 }
 
 Bool take_pause_key(Display* display, XEvent* event, xEvent* wire, bool down) {
@@ -245,7 +259,9 @@ void run_window_loop() {
     interceptor.wm_protocols = XInternAtom(display, "WM_PROTOCOLS", False);
     interceptor.wm_delete_window = XInternAtom(display, "WM_DELETE_WINDOW", False);
     interceptor.pause_key = XKeysymToKeycode(display, XK_Pause);
+    interceptor.window = glXGetCurrentDrawable();
     XLockDisplay(display);
+    interceptor.usual_destroy = XESetWireToEvent(display, DestroyNotify, take_destroy);
     interceptor.usual_client_message = XESetWireToEvent(display, ClientMessage, take_client_message);
     interceptor.usual_key_press = XESetWireToEvent(display, KeyPress, take_key_press);
     interceptor.usual_key_release = XESetWireToEvent(display, KeyRelease, take_key_release);
@@ -272,6 +288,10 @@ void run_window_loop() {
     std::int64_t next_frame_ms = 0;
     for (;;) {
         glutMainLoopEvent();
+        // With the window gone the shutdown is under way; only the end signals still mean anything.
+        while (interceptor.window_gone.load())
+            if (poll(fds + 2, 1, -1) > 0)
+                if (int signal = posix_take_signal(end_signals)) posix_end_for_signal(signal);
         if (redraw_wanted()) {
             glutPostRedisplay();
             continue;

@@ -144,6 +144,22 @@ TEST_F(HostE2E, CloseRequestEndsWithStatusZero) {
     EXPECT_EQ(exit_within(patience_ms), 0);
 }
 
+// Another client destroying the window ends the program as closing it does, with nothing said.
+TEST_F(HostE2E, WindowDestroyedByAnotherClientEndsTheProgram) {
+    std::string err =
+        std::filesystem::temp_directory_path() / ("numbers-destroyed-" + std::to_string(::getpid()));
+    program = start_program(probe, "/", {"ALSOFT_DRIVERS=null", "NUMBERS_PROBE=input"}, err);
+    window = find_window("Untitled", patience_ms);
+    ASSERT_NE(window, 0u);
+    move_and_focus(window);
+    ASSERT_TRUE(wait_for_line(window, "type a line", patience_ms));
+    destroy_window(window);
+    EXPECT_EQ(exit_within(patience_ms), 0) << describe_threads(program);
+    std::ifstream in(err);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "");
+    std::filesystem::remove(err);
+}
+
 TEST_F(HostE2E, CtrlBreakEndsWithStatusZero) {
     start("input");
     ASSERT_TRUE(wait_for_line(window, "type a line", patience_ms));

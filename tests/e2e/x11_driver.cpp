@@ -290,6 +290,11 @@ void send_close_request(Window w) {
     XSync(test_display(), False);
 }
 
+void destroy_window(Window w) {
+    XDestroyWindow(test_display(), w);
+    XSync(test_display(), False);
+}
+
 void resize_window(Window w, int width, int height) {
     XResizeWindow(test_display(), w, unsigned(width), unsigned(height));
     XSync(test_display(), False);

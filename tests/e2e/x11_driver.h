@@ -70,6 +70,8 @@ void type_string(const std::string& text);
 void set_lock_key(const std::string& keysym, bool on);
 
 void send_close_request(Window w);
+// Destroys the window from the test's own connection, as another client (xdotool windowclose) can.
+void destroy_window(Window w);
 void resize_window(Window w, int width, int height);
 
 // Pixels as 0xRRGGBB, row-major.
