@@ -119,21 +119,24 @@ void repaint_window() {
         return;
     }
     const FrameView& slot = w.frame;
+    // FreeGLUT carries out a size or full-screen request on its next pass, and a request made here,
+    // inside its display call, would wait for the next event (a key, where nothing blinks): the
+    // window loop is asked for that pass at once (redraw_wanted).
     if (w.full_screen_mode == 0 && !mode_request &&
         (slot.width != w.client_width || slot.height != w.client_height) && !w.reshape_pending) {
         glutReshapeWindow(slot.width, slot.height);
-        glutPostRedisplay();
+        w.redraw_wanted = true;
         w.reshape_pending = true;
     }
     if (!w.reshape_pending && mode_request) {
         if (mode.full_screen == 0) {
             glutLeaveFullScreen();
             glutReshapeWindow(slot.width, slot.height);
-            glutPostRedisplay();
             w.reshape_pending = true;
         } else if (w.full_screen_mode == 0) {
             glutFullScreen();
         }
+        w.redraw_wanted = true;
         w.full_screen_mode = mode.full_screen;
     }
 

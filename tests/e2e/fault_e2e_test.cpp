@@ -66,6 +66,22 @@ struct FaultE2E : ::testing::Test {
     }
 };
 
+// At a stop of the manual pace nothing blinks and nothing else wakes the window: a shrunk window
+// must spring back by itself, not at the next key.
+TEST_F(FaultE2E, ShrunkWindowSpringsBackWhereNothingBlinks) {
+    start_manual_game();
+    for (int round = 0; round < 3; ++round) {
+        resize_window(window, 100, 50);
+        EXPECT_TRUE(wait_until(
+            [&] {
+                WindowGeometry g = window_geometry(window);
+                return g.width == 640 && g.height == 400;
+            },
+            patience_ms))
+            << "round " << round;
+    }
+}
+
 TEST_F(FaultE2E, CloseDuringThePaceQuestion) {
     start("numbers");
     ASSERT_TRUE(wait_for_line(window, "numbers--(a)automatic (m)manual?", patience_ms));

@@ -97,13 +97,15 @@ bool wait_for_size(Window w, int width, int height) {
         patience_ms);
 }
 
+// Made smaller or larger, even to a sliver, the window springs back with no key pressed.
 TEST_F(HostE2E, ResizedWindowSpringsBack) {
     start("input");
     ASSERT_TRUE(wait_for_line(window, "type a line", patience_ms));
-    resize_window(window, 300, 200);
-    ASSERT_TRUE(wait_until([&] { return window_geometry(window).width == 300; }, patience_ms))
-        << "the resize never arrived";
-    EXPECT_TRUE(wait_for_size(window, 640, 400));
+    const std::pair<int, int> sizes[] = {{300, 200}, {100, 50}, {1, 1}, {900, 700}, {100, 50}};
+    for (auto [width, height] : sizes) {
+        resize_window(window, width, height);
+        EXPECT_TRUE(wait_for_size(window, 640, 400)) << width << " x " << height;
+    }
 }
 
 TEST_F(HostE2E, AltEnterStepsThroughFullScreenModesAndBack) {
