@@ -6,7 +6,7 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev clang-format
   libgtest-dev libbenchmark-dev
   libpng-dev freeglut3-dev libglew-dev libglu1-mesa-dev libopenal-dev libopenal1 libx11-dev libxtst-dev
-  libncurses-dev pkg-config tmux
+  libncurses-dev pkg-config tmux openbox
   xvfb xauth xdotool x11-apps x11-utils imagemagick
   dpkg-dev lintian desktop-file-utils appstream
   "$@"

@@ -100,6 +100,10 @@ void upload_texture(const FrameView& slot) {
         show_alert("gluBuild2DMipmaps failed");
 }
 
+bool covers_screen(const WindowState& w) {
+    return w.client_width == glutGet(GLUT_SCREEN_WIDTH) && w.client_height == glutGet(GLUT_SCREEN_HEIGHT);
+}
+
 } // namespace
 
 void repaint_window() {
@@ -124,20 +128,31 @@ void repaint_window() {
     // window loop is asked for that pass at once (redraw_wanted).
     if (w.full_screen_mode == 0 && !mode_request &&
         (slot.width != w.client_width || slot.height != w.client_height) && !w.reshape_pending) {
+        // A window manager started after the window left full screen without one may have put it
+        // back in full screen from its state: ask it to let go first.
+        if (held_full_screen()) set_full_screen(false);
         glutReshapeWindow(slot.width, slot.height);
         w.redraw_wanted = true;
         w.reshape_pending = true;
     }
     if (!w.reshape_pending && mode_request) {
         if (mode.full_screen == 0) {
-            glutLeaveFullScreen();
-            glutReshapeWindow(slot.width, slot.height);
-            w.reshape_pending = true;
+            set_full_screen(false);
+            // A window already at the frame's size gets no reshape back (a manager that went away
+            // left it so): waiting for one would hold every later step.
+            if (slot.width != w.client_width || slot.height != w.client_height) {
+                glutReshapeWindow(slot.width, slot.height);
+                w.reshape_pending = true;
+            }
         } else if (w.full_screen_mode == 0) {
-            glutFullScreen();
+            set_full_screen(true);
         }
         w.redraw_wanted = true;
         w.full_screen_mode = mode.full_screen;
+    } else if (w.full_screen_mode != 0 && !w.reshape_pending && !covers_screen(w) && !held_full_screen()) {
+        // The request went unanswered (a window manager that was still starting drops it): ask again
+        // with each frame until the window has the screen.
+        set_full_screen(true);
     }
 
     // Destination rectangle, origin top left.

@@ -45,6 +45,11 @@ void copy_to_window(int x, int y, int width, int height);
 // window, where its visual takes such pixels as they are (24-bit TrueColor, 32 bits a pixel).
 bool can_put_to_window();
 void put_to_window(const std::uint32_t* pixels, int stride, int x, int y, int width, int height);
+// Full screen on or off: asked of the window manager where one runs, done by the window itself
+// where none does.
+void set_full_screen(bool on);
+// The window manager holds the window in full screen (its state says so).
+bool held_full_screen();
 
 // message_box.cpp: a modal box on a connection of its own; any thread.
 MessageAnswer x11_message_box(const std::string& text, const std::string& title, MessageButtons buttons);

@@ -11,6 +11,7 @@
 #include <GL/freeglut.h>
 #include <GL/glx.h>
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xlibint.h>
 #include <X11/keysym.h>
@@ -320,6 +321,86 @@ void run_window_loop() {
             if (read(frame_ready_fd(), &frames, sizeof frames) == sizeof frames) take_frame(next_frame_ms);
         }
     }
+}
+
+namespace {
+
+Atom atom(Display* display, const char* name) { return XInternAtom(display, name, False); }
+
+// The window a window manager names as its own on the root window, if that window still exists.
+// Looked for among the root's children, so a manager that was killed (its window gone, the root's
+// property left behind) raises no X error.
+bool window_manager_runs(Display* display) {
+    Window root = DefaultRootWindow(display);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    Window named = 0;
+    if (XGetWindowProperty(display, root, atom(display, "_NET_SUPPORTING_WM_CHECK"), 0, 1, False, XA_WINDOW,
+                           &type, &format, &count, &after, &data) == Success &&
+        data && count == 1)
+        named = *reinterpret_cast<Window*>(data);
+    if (data) XFree(data);
+    if (!named) return false;
+    Window parent = 0, *children = nullptr;
+    unsigned n = 0;
+    bool found = false;
+    if (XQueryTree(display, root, &root, &parent, &children, &n))
+        for (unsigned i = 0; i < n && !found; ++i) found = children[i] == named;
+    if (children) XFree(children);
+    return found;
+}
+
+} // namespace
+
+bool held_full_screen() {
+    Display* display = glXGetCurrentDisplay();
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool held = false;
+    if (XGetWindowProperty(display, interceptor.window, atom(display, "_NET_WM_STATE"), 0, 32, False, XA_ATOM,
+                           &type, &format, &count, &after, &data) == Success &&
+        data) {
+        Atom full = atom(display, "_NET_WM_STATE_FULLSCREEN");
+        for (unsigned long i = 0; i < count && !held; ++i) held = reinterpret_cast<Atom*>(data)[i] == full;
+    }
+    if (data) XFree(data);
+    return held;
+}
+
+// FreeGLUT decides once, at start-up, whether to ask a window manager, and keeps its own idea of the
+// state, so a manager killed or restarted meanwhile left the window stuck. Here each step looks
+// again: a running manager is asked (EWMH's _NET_WM_STATE); with none the window takes the screen
+// itself and keeps its state property true for a manager that starts later.
+void set_full_screen(bool on) {
+    Display* display = glXGetCurrentDisplay();
+    Window window = interceptor.window;
+    Atom state = atom(display, "_NET_WM_STATE"), full = atom(display, "_NET_WM_STATE_FULLSCREEN");
+    if (window_manager_runs(display)) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = window;
+        e.xclient.message_type = state;
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = on ? 1 : 0; // add, remove
+        e.xclient.data.l[1] = long(full);
+        e.xclient.data.l[3] = 1; // a normal application
+        XSendEvent(display, DefaultRootWindow(display), False,
+                   SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    } else if (on) {
+        XChangeProperty(display, window, state, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&full), 1);
+        Screen* screen = DefaultScreenOfDisplay(display);
+        XMoveResizeWindow(display, window, 0, 0, unsigned(WidthOfScreen(screen)),
+                          unsigned(HeightOfScreen(screen)));
+        XRaiseWindow(display, window);
+    } else {
+        XDeleteProperty(display, window, state);
+    }
+    XFlush(display);
 }
 
 namespace {

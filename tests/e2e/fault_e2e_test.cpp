@@ -278,4 +278,61 @@ TEST_F(FaultE2E, RandomKeysOnlyChangeThePace) {
     close_and_expect_orderly_end();
 }
 
+// Alt+Enter's cycle with a window manager that is killed in full screen and started again, and
+// with none at all: every step still changes the window, on an X server of the test's own.
+TEST(WindowManagerE2E, FullScreenCycleRecoversWhenTheManagerIsKilledAndRestarted) {
+    PrivateXServer server = start_private_x_server();
+    ASSERT_FALSE(server.name.empty()) << "Xvfb did not start";
+    ASSERT_TRUE(use_display(server.name));
+    const std::vector<std::string> env = {"DISPLAY=" + server.name, "ALSOFT_DRIVERS=null",
+                                          "NUMBERS_PROBE=input"};
+    RunningProgram manager, program;
+    auto start_manager = [&] {
+        manager = start_program("/usr/bin/openbox", "/", {"DISPLAY=" + server.name}, "/dev/null");
+        return wait_until(window_manager_running, patience_ms);
+    };
+    auto size_is = [&](Window w, int width, int height) {
+        return wait_until(
+            [&] {
+                WindowGeometry g = window_geometry(w);
+                return g.width == width && g.height == height;
+            },
+            patience_ms);
+    };
+    auto cycle = [&](Window w, const char* when) {
+        ASSERT_TRUE(keep_focus(w, patience_ms)) << when;
+        tap_key("Return", {"Alt_L"});
+        EXPECT_TRUE(size_is(w, 1280, 800)) << when << ": into full screen";
+        for (int press = 2; press <= 5; ++press) tap_key("Return", {"Alt_L"});
+        EXPECT_TRUE(size_is(w, 640, 400)) << when << ": back to the window";
+    };
+    ASSERT_TRUE(start_manager()) << "openbox did not start";
+    program = start_program(HOST_PROBE_PATH, "/", env);
+    Window window = find_window("Untitled", patience_ms);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(wait_for_line(window, "type a line", patience_ms));
+    ASSERT_TRUE(wait_until([&] { return managed_by_window_manager(window); }, patience_ms));
+    cycle(window, "with the manager");
+
+    give_focus(window);
+    tap_key("Return", {"Alt_L"});
+    EXPECT_TRUE(size_is(window, 1280, 800));
+    kill(manager.pid, SIGTERM); // the manager goes while the window is in full screen
+    EXPECT_TRUE(wait_for_exit(manager, patience_ms));
+    give_focus(window);
+    for (int press = 2; press <= 5; ++press) tap_key("Return", {"Alt_L"});
+    EXPECT_TRUE(size_is(window, 640, 400)) << "back to the window with no manager";
+    cycle(window, "with no manager");
+
+    ASSERT_TRUE(start_manager()) << "openbox did not start again";
+    ASSERT_TRUE(wait_until([&] { return managed_by_window_manager(window); }, patience_ms));
+    EXPECT_TRUE(size_is(window, 640, 400)) << "the restarted manager put the window back in full screen";
+    cycle(window, "with the manager started again");
+
+    kill_program(program);
+    kill_program(manager);
+    leave_display();
+    stop_private_x_server(server);
+}
+
 } // namespace

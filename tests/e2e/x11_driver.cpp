@@ -204,6 +204,37 @@ Window find_window(const std::string& title, int timeout_ms) {
     }
 }
 
+bool window_manager_running() {
+    Display* d = test_display();
+    Window root = DefaultRootWindow(d);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    Window named = 0;
+    if (XGetWindowProperty(d, root, XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False, XA_WINDOW,
+                           &type, &format, &count, &after, &data) == Success &&
+        data && count == 1)
+        named = *reinterpret_cast<Window*>(data);
+    if (data) XFree(data);
+    XWindowAttributes a;
+    return named != 0 && XGetWindowAttributes(d, named, &a);
+}
+
+bool managed_by_window_manager(Window w) {
+    Display* d = test_display();
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    Atom wm_state = XInternAtom(d, "WM_STATE", False);
+    bool managed = XGetWindowProperty(d, w, wm_state, 0, 2, False, wm_state, &type, &format, &count, &after,
+                                      &data) == Success &&
+                   count > 0;
+    if (data) XFree(data);
+    return managed;
+}
+
 void move_and_focus(Window w) {
     XMoveWindow(test_display(), w, 0, 0);
     XRaiseWindow(test_display(), w);
@@ -248,6 +279,18 @@ void close_plain_window(Window w) {
 void give_focus(Window w) {
     XSetInputFocus(test_display(), w, RevertToParent, CurrentTime);
     XSync(test_display(), False);
+}
+
+bool keep_focus(Window w, int timeout_ms) {
+    return wait_until(
+        [&] {
+            give_focus(w);
+            Window focused = 0;
+            int revert = 0;
+            XGetInputFocus(test_display(), &focused, &revert);
+            return focused == w;
+        },
+        timeout_ms);
 }
 
 void tap_key(const std::string& keysym, const std::vector<std::string>& modifiers, int settle_ms) {

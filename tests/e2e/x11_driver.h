@@ -48,6 +48,10 @@ PrivateXServer start_private_x_server(const std::string& screen = "1280x800x24")
 // Ends it with SIGTERM (a killed server leaves its lock file and display number behind).
 void stop_private_x_server(PrivateXServer& server);
 Window find_window(const std::string& title, int timeout_ms); // 0 when none appeared
+// A window manager has named its window on the root (EWMH) and that window exists.
+bool window_manager_running();
+// A window manager has taken the window in hand (it set the window's WM_STATE).
+bool managed_by_window_manager(Window w);
 void move_and_focus(Window w);
 struct WindowGeometry {
     int x, y, width, height;
@@ -62,6 +66,8 @@ Window open_plain_window();
 void close_plain_window(Window w);
 // Gives the window the input focus, as a window manager does when a person clicks it.
 void give_focus(Window w);
+// Gives the window the focus until it has it (a window manager may move the focus meanwhile).
+bool keep_focus(Window w, int timeout_ms);
 void tap_key(const std::string& keysym, const std::vector<std::string>& modifiers = {}, int settle_ms = 15);
 void type_string(const std::string& text);
 
