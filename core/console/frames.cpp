@@ -28,6 +28,7 @@ struct RendererMemory {
     std::vector<std::uint16_t> cells; // as last rendered
     bool blink_phase = false;
     int cursor_cell = -1;
+    bool cursor_visible = false;
     bool has_previous = false;
     std::array<Change, change_history> changes; // at stamp % change_history
 };
@@ -155,6 +156,7 @@ int render_frame(const TextScreen& screen) {
     bool visible = screen.cursor_visible != 0 && renderer.draws_cursor;
 
     if (!full && phase == renderer.blink_phase && cursor == renderer.cursor_cell &&
+        visible == renderer.cursor_visible &&
         std::memcmp(now.data(), renderer.cells.data(), count * 2) == 0) {
         latest_stamp.store(slot.stamp.load());
         slot.state.store(SlotState::free, std::memory_order_release);
@@ -188,13 +190,16 @@ int render_frame(const TextScreen& screen) {
 
     bool phase_changed = phase != renderer.blink_phase;
     bool cursor_moved = cursor != renderer.cursor_cell;
+    // A cursor hidden or shown where it stands changes its cell too.
+    bool visibility_changed = visible != renderer.cursor_visible;
     int left = columns, top = rows, right = -1, bottom = -1; // the cells drawn, inclusive
     for (int y = 0; y < rows; ++y) {
         for (int x = 0; x < columns; ++x) {
             int i = y * columns + x;
             std::uint16_t cell = now[std::size_t(i)];
             if (!full && cell == renderer.cells[std::size_t(i)] && (!(cell & 0x8000) || !phase_changed) &&
-                (i != cursor || !phase_changed) && (i != renderer.cursor_cell || !cursor_moved))
+                (i != cursor || (!phase_changed && !visibility_changed)) &&
+                (i != renderer.cursor_cell || !cursor_moved))
                 continue;
             renderer.cells[std::size_t(i)] = cell;
             draw_cell(slot.pixels.data(), width, x, y, cell, phase, visible && phase && i == cursor);
@@ -216,6 +221,7 @@ int render_frame(const TextScreen& screen) {
     }
     renderer.blink_phase = phase;
     renderer.cursor_cell = cursor;
+    renderer.cursor_visible = visible;
     renderer.has_previous = true;
     std::uint64_t stamp = slot.stamp.load();
     renderer.changes[stamp % change_history] = {stamp, slot.dirty_x, slot.dirty_y, slot.dirty_width,

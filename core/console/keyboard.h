@@ -29,9 +29,10 @@ extern KeyBuffer key_buffer;
 // Set by the window thread on every key down; cleared and read by the program thread's waits.
 // Every key down wakes program_wakeup after it is stored.
 extern std::atomic<std::uint32_t> key_pressed;
-// Keys held down now. Written by the first thread at start-up and then by the window thread alone
-// (keys, lock-key changes, focus changes), always under held_keys_mutex; the X hooks that call key_down take
-// that mutex while Xlib holds its display lock, and never the other way round.
+// Keys held down now. Written by the first thread at start-up, then by the platform's event thread
+// (keys, lock-key changes, focus changes) and by the thread that closes a message box (the held
+// modifiers read afresh), always under held_keys_mutex; the X hooks that call key_down take that
+// mutex while Xlib holds its display lock, and never the other way round.
 extern std::vector<std::uint32_t> held_keys;
 extern std::mutex held_keys_mutex;
 

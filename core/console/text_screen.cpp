@@ -110,7 +110,8 @@ static void control_code(TextScreen& s, std::uint8_t c) {
     switch (c) {
     case 7:
         mark_if_visible(s); // what was printed before the bell shows during it
-        sleep_ms(250);
+        // The bell's quarter second, cut short by the stop request as every other wait is.
+        wait_until(program_wakeup, ms_clock() + 250, [] { return host_state.stop_requested.load() != 0; });
         break;
     case 10:
     case 13: next_line(s); break;

@@ -18,8 +18,10 @@ constexpr std::int32_t ack_all = ack_program_parked | ack_event_timer_ended;
 // Every field is atomic; none is guarded by a lock. "Writes" names every thread that stores it,
 // "reads" every thread that loads it.
 struct HostState {
-    // Writes: any thread that raises an error, the window thread (Pause, Ctrl+Break), the
-    // housekeeping thread (shutdown). Reads: the program thread, after each statement.
+    // Writes: any thread that raises an error, the platform's event thread (Pause, Ctrl+Break, a
+    // hold), the housekeeping thread (shutdown), the program thread (its checkpoint, which clears it
+    // and sets it again while an update runs on to its close). Reads: the program thread, after
+    // each statement.
     std::atomic<std::int32_t> event_pending{0};
     // Writes: the housekeeping thread, once, at shutdown, and then wakes the program and event
     // timer threads, which read it.
@@ -27,8 +29,8 @@ struct HostState {
     // Writes: the window thread (Ctrl+Break), the program thread (an error report answered No).
     // Reads: the housekeeping thread, which each writer wakes.
     std::atomic<std::uint8_t> end_requested{0};
-    // Writes: the window thread (a close request). Reads: the housekeeping thread, which the
-    // writer wakes.
+    // Writes: the platform's event thread (a close request, a destroyed window, an end signal).
+    // Reads: the housekeeping thread, which the writer wakes.
     std::atomic<std::int32_t> close_requested{0};
     // paused_by_key, paused_by_platform. Writes: the window thread (Pause down, the next key; a
     // platform's hold). Reads: the program thread's checkpoint, the window thread's repaint (no

@@ -30,13 +30,16 @@ bool program_folder(const char* exe_path, char* folder, std::size_t folder_size)
 
 std::string_view data_home_folder(const char* xdg_data_home, const char* home, char* out, std::size_t size) {
     // The base-directory rules ignore a relative XDG_DATA_HOME.
-    int n = 0;
-    if (xdg_data_home && xdg_data_home[0] == '/')
-        n = std::snprintf(out, size, "%s/numbers", xdg_data_home);
-    else if (home && home[0] == '/')
-        n = std::snprintf(out, size, "%s/.local/share/numbers", home);
-    if (n <= 0 || std::size_t(n) >= size) return {};
-    return {out, std::size_t(n)};
+    // A value that cannot be used (relative, or too long for a path) falls back to HOME's.
+    if (xdg_data_home && xdg_data_home[0] == '/') {
+        int n = std::snprintf(out, size, "%s/numbers", xdg_data_home);
+        if (n > 0 && std::size_t(n) < size) return {out, std::size_t(n)};
+    }
+    if (home && home[0] == '/') {
+        int n = std::snprintf(out, size, "%s/.local/share/numbers", home);
+        if (n > 0 && std::size_t(n) < size) return {out, std::size_t(n)};
+    }
+    return {};
 }
 
 namespace {
@@ -81,10 +84,14 @@ void remove_old_program_copy() {
 void posix_enter_data_folder() {
     char exe[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0) return;
-    exe[n] = 0;
     char folder[PATH_MAX];
-    if (!program_folder(exe, folder, sizeof folder)) return;
+    if (n > 0) exe[n] = 0;
+    if (n <= 0 || !program_folder(exe, folder, sizeof folder)) {
+        std::fputs("numbers: cannot tell where the program is (/proc/self/exe); the high-score table "
+                   "is kept in the current folder\n",
+                   stderr);
+        return;
+    }
     // The marker is installed beside the program; only then is the executable's folder not the
     // player's to write. Its presence decides, never whether the folder happens to be writable.
     char marker[PATH_MAX];

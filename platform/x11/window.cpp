@@ -188,8 +188,8 @@ void repaint_window() {
     int cx = slot.dirty_x, cw = slot.dirty_width, ch = slot.dirty_height;
     int cy = w.client_height - (slot.dirty_y + ch); // GL's rows count from the bottom
 
-    // A small change shown 1:1 goes to the window as pixels, past GL: a software rasterizer's
-    // threads would otherwise wake for every blink of the cursor. The back buffer keeps what it
+    // A frame's changed rectangle, shown 1:1 in the window, goes to it as pixels, past GL: a software
+    // rasterizer's threads would otherwise wake for every blink of the cursor. The back buffer keeps what it
     // held, so the next GL draw draws whole.
     if (changes_only && !port_display_held() && can_put_to_window()) {
         if (cw > 0 && ch > 0)
@@ -252,9 +252,11 @@ void repaint_window() {
         w.shown_while_paused = true;
     } else if (changes_only) {
         if (cw > 0 && ch > 0) copy_to_window(cx, cy, cw, ch);
+        note_gl_drawn();
         front_holds = latest;
     } else {
         glutSwapBuffers();
+        note_gl_drawn();
         back_holds = 0; // a swap may leave the back buffer undefined
         front_holds = latest;
     }

@@ -45,6 +45,8 @@ void copy_to_window(int x, int y, int width, int height);
 // window, where its visual takes such pixels as they are (24-bit TrueColor, 32 bits a pixel).
 bool can_put_to_window();
 void put_to_window(const std::uint32_t* pixels, int stride, int x, int y, int width, int height);
+// GL drew into the window (a swap or a copy): the next put waits for it.
+void note_gl_drawn();
 // Full screen on or off: asked of the window manager where one runs, done by the window itself
 // where none does.
 void set_full_screen(bool on);

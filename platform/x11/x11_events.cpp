@@ -16,6 +16,7 @@
 #include <X11/Xlibint.h>
 #include <X11/keysym.h>
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -432,6 +433,8 @@ struct PutTarget {
     Visual* visual = nullptr;
     int depth = 0;
     GC gc = nullptr;
+    // GL drew into the window since the last put: a put waits for it to reach the window first.
+    bool gl_drawn = true;
 };
 PutTarget put_target;
 } // namespace
@@ -446,7 +449,16 @@ bool can_put_to_window() {
     if (!XGetWindowAttributes(display, glXGetCurrentDrawable(), &a) || !a.visual) return false;
     t.visual = a.visual;
     t.depth = a.depth;
-    t.usable = (a.depth == 24 || a.depth == 32) && a.visual->red_mask == 0xFF0000 &&
+    // The frame's pixels go as they are: 32 bits each in the server's format for the depth, the
+    // channels where the visual's masks put them. Xlib swaps the bytes for a server of the other order.
+    int formats = 0;
+    bool whole_words = false;
+    if (XPixmapFormatValues* f = XListPixmapFormats(display, &formats)) {
+        for (int i = 0; i < formats; ++i)
+            if (f[i].depth == a.depth) whole_words = f[i].bits_per_pixel == 32;
+        XFree(f);
+    }
+    t.usable = whole_words && (a.depth == 24 || a.depth == 32) && a.visual->red_mask == 0xFF0000 &&
                a.visual->green_mask == 0xFF00 && a.visual->blue_mask == 0xFF;
     if (t.usable) t.gc = XCreateGC(display, glXGetCurrentDrawable(), 0, nullptr);
     t.usable = t.usable && t.gc;
@@ -461,12 +473,16 @@ void put_to_window(const std::uint32_t* pixels, int stride, int x, int y, int wi
                                  reinterpret_cast<char*>(const_cast<std::uint32_t*>(first)), unsigned(width),
                                  unsigned(height), 32, stride * 4);
     if (!image) return;
-    // The GL commands before this one reach the window first.
-    glFinish();
+    image->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst; // as in memory
+    // A GL frame still on its way would land over this put: it reaches the window first.
+    if (t.gl_drawn) glFinish();
+    t.gl_drawn = false;
     XPutImage(display, glXGetCurrentDrawable(), t.gc, image, 0, 0, x, y, unsigned(width), unsigned(height));
     image->data = nullptr; // the frame's own pixels
     XDestroyImage(image);
 }
+
+void note_gl_drawn() { put_target.gl_drawn = true; }
 
 KeyboardState read_keyboard_state() {
     Display* display = XOpenDisplay(nullptr);

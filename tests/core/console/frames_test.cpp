@@ -106,6 +106,23 @@ TEST_F(DisplayTest, CursorBlinksOnPixelRowFourteenWhileVisible) {
     }
 }
 
+// Hidden where it stands (line input ends, say) the cursor goes at once, not at its next phase.
+TEST_F(DisplayTest, HidingTheCursorWithoutMovingItErasesIt) {
+    print_text("? ", false);
+    s.cursor_visible = 1;
+    frame_counter = 8; // the blink phase that shows the cursor
+    ASSERT_GE(render(), 0);
+    ReferenceFrame shown;
+    reference_text(shown, 1, 1, "?");
+    reference_cursor(shown, 1, 3);
+    expect_frame(show(), shown);
+    s.cursor_visible = 0;
+    ASSERT_GE(render(), 0) << "a hidden cursor must take a frame";
+    ReferenceFrame hidden;
+    reference_text(hidden, 1, 1, "?");
+    expect_frame(show(), hidden);
+}
+
 // The cursor moves while no cell changes (as when line input steps back): the cell it left is drawn
 // again without it at once, or a stale cursor line stays behind. The cell it moved to is drawn only
 // when the blink phase next changes, so the cursor shows there from the next "on" phase.

@@ -47,7 +47,10 @@ TEST(PosixTest, DataHomeFolderFollowsTheBaseDirectoryRules) {
                           {"relative/dir", "/home/p", "/home/p/.local/share/numbers"},
                           {"relative/dir", nullptr, ""},
                           {nullptr, "not/absolute", ""},
-                          {nullptr, nullptr, ""}};
+                          {nullptr, nullptr, ""},
+                          // too long for a path here: as unusable as a relative one
+                          {"/a/folder/name/far/too/long/for/the/space/there/is/for/it", "/home/p",
+                           "/home/p/.local/share/numbers"}};
     for (const Case& c : cases) {
         char out[64];
         EXPECT_EQ(std::string(data_home_folder(c.xdg, c.home, out, sizeof out)), c.folder)
