@@ -15,6 +15,9 @@
 
 namespace {
 
+// The frame the benchmarks render into, as the port holds the program's.
+Frame bench_frame;
+
 // The program's own reset, as the tests and fuzzers use it; time passes on the virtual clock,
 // whose sleeps pass at once and may press keys.
 void fresh_screen() { reset_text_screens(); }
@@ -66,17 +69,15 @@ void BM_render_frame_nothing_changed(benchmark::State& state) {
     fresh_screen();
     reset_renderer();
     print_turn_screen_lines();
-    render_frame(visible_screen);
-    take_slot_for_show();
-    for (auto _ : state) benchmark::DoNotOptimize(render_frame(visible_screen));
+    render_frame(visible_screen, bench_frame);
+    for (auto _ : state) benchmark::DoNotOptimize(render_frame(visible_screen, bench_frame));
 }
 BENCHMARK(BM_render_frame_nothing_changed);
 
 void BM_render_frame_turn_screen(benchmark::State& state) {
     fresh_screen();
     reset_renderer();
-    render_frame(visible_screen);
-    take_slot_for_show();
+    render_frame(visible_screen, bench_frame);
     int turn = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -90,8 +91,7 @@ void BM_render_frame_turn_screen(benchmark::State& state) {
         print_line("CPU score:  30");
         print_line("press any key to continue");
         state.ResumeTiming();
-        render_frame(visible_screen);
-        take_slot_for_show();
+        render_frame(visible_screen, bench_frame);
     }
 }
 BENCHMARK(BM_render_frame_turn_screen);
@@ -102,7 +102,7 @@ void BM_render_frame_full(benchmark::State& state) {
         visible_screen.cells[i] = std::uint16_t(0x0700 | (i % 256));
     for (auto _ : state) {
         reset_renderer(); // no previous frame: everything is drawn
-        benchmark::DoNotOptimize(render_frame(visible_screen));
+        benchmark::DoNotOptimize(render_frame(visible_screen, bench_frame));
     }
 }
 BENCHMARK(BM_render_frame_full);

@@ -29,6 +29,9 @@ struct Presenter {
     bool phase_rendered = false;
     // Alt+Enter's steps. The thread that takes keys (the presenting thread on every platform).
     PresentMode mode;
+    // The one frame, rendered over itself, and the stamp of the last one handed out.
+    Frame frame;
+    std::uint64_t taken = 0;
 };
 static Presenter presenter;
 
@@ -76,7 +79,7 @@ bool port_take_frame(FrameView& out, std::int64_t& next_ms) {
         p.render_due_ms = std::max(now + settle_ms, p.last_render_ms + render_gap_ms);
     if ((blinks && phase != p.phase_rendered) || now >= p.render_due_ms) {
         screen_changed.store(false);
-        render_frame(visible_screen);
+        render_frame(visible_screen, p.frame);
         p.last_render_ms = now;
         p.render_due_ms = no_deadline;
         p.phase_rendered = phase;
@@ -86,18 +89,18 @@ bool port_take_frame(FrameView& out, std::int64_t& next_ms) {
         next_ms = std::min(next_ms, p.started_ms + std::int64_t((frame_counter | 7) + 1) * blink_slot_ms);
     if (next_ms == no_deadline) next_ms = no_frame_due;
 
-    int index = take_slot_for_show();
-    if (index < 0) return false;
-    const FrameSlot& slot = frame_slots[index];
-    out.pixels = slot.pixels.data();
-    out.width = slot.width;
-    out.height = slot.height;
-    out.stamp = slot.stamp.load();
-    out.based_on = slot.based_on;
-    out.dirty_x = slot.dirty_x;
-    out.dirty_y = slot.dirty_y;
-    out.dirty_width = slot.dirty_width;
-    out.dirty_height = slot.dirty_height;
+    if (p.frame.stamp == 0 || p.frame.stamp == p.taken) return false;
+    p.taken = p.frame.stamp;
+    const Frame& f = p.frame;
+    out.pixels = f.pixels.data();
+    out.width = f.width;
+    out.height = f.height;
+    out.stamp = f.stamp;
+    out.based_on = f.based_on;
+    out.dirty_x = f.dirty_x;
+    out.dirty_y = f.dirty_y;
+    out.dirty_width = f.dirty_width;
+    out.dirty_height = f.dirty_height;
     return true;
 }
 

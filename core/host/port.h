@@ -15,7 +15,8 @@ struct PresentMode {
 };
 
 // The newest frame: 0xAARRGGBB pixels, row-major, and the rectangle that differs from the frame it
-// was drawn over (based_on; 0: drawn whole). The pixels stay valid until the next take.
+// was drawn over (based_on; 0: drawn whole). There is one frame, drawn over itself: the pixels stay
+// as they are until the next take.
 struct FrameView {
     const std::uint32_t* pixels = nullptr;
     int width = 0, height = 0;

@@ -13,19 +13,16 @@ namespace {
 struct DisplayTest : ::testing::Test {
     void SetUp() override { reset_host(); }
     TextScreen& s = visible_screen;
-    // One housekeeping render: the frame, and the counter that drives the blink phase.
-    int render() {
-        int slot = render_frame(s);
+    Frame f;
+    // One render by the presenting thread, and the counter that drives the blink phase.
+    bool render() {
+        bool drawn = render_frame(s, f);
         ++frame_counter;
-        return slot;
+        return drawn;
     }
-    // The window side takes the newest frame, as a repaint does.
-    const FrameSlot& show() {
-        int taken = take_slot_for_show();
-        EXPECT_GE(taken, 0);
-        return frame_slots[taken];
-    }
-    void expect_frame(const FrameSlot& slot, const ReferenceFrame& want) {
+    // What the platform shows: the frame as the last render left it.
+    const Frame& show() { return f; }
+    void expect_frame(const Frame& slot, const ReferenceFrame& want) {
         ASSERT_EQ(slot.width, 640);
         ASSERT_EQ(slot.height, 400);
         for (std::size_t i = 0; i < want.pixels.size(); ++i)
@@ -49,17 +46,17 @@ TEST_F(DisplayTest, GlyphTableIsTheFontFile) {
 TEST_F(DisplayTest, FirstFrameIsFullAndMatchesTheFont) {
     print_text("A", false);
     s.cursor_row = 2;
-    ASSERT_GE(render(), 0);
+    ASSERT_TRUE(render());
     ReferenceFrame want;
     reference_text(want, 1, 1, "A");
     expect_frame(show(), want);
 }
 
-TEST_F(DisplayTest, NothingChangedProducesNoFrameButPublishesTheStamp) {
-    render();
-    std::uint64_t first = latest_stamp.load();
-    EXPECT_EQ(render(), -1);
-    EXPECT_EQ(latest_stamp.load(), first + 1);
+TEST_F(DisplayTest, NothingChangedDrawsNothing) {
+    ASSERT_TRUE(render());
+    std::uint64_t first = f.stamp;
+    EXPECT_FALSE(render());
+    EXPECT_EQ(f.stamp, first);
 }
 
 TEST_F(DisplayTest, IncrementalFrameBuildsOnThePrevious) {
@@ -68,7 +65,7 @@ TEST_F(DisplayTest, IncrementalFrameBuildsOnThePrevious) {
     show();
     print_text("your turn", true);
     s.cells[24 * 80 + 79] = 0x07DB; // a full block in the last cell
-    ASSERT_GE(render(), 0);
+    ASSERT_TRUE(render());
     ReferenceFrame want;
     reference_text(want, 1, 1, "current number in play: 3 ");
     reference_text(want, 2, 1, "your turn");
@@ -93,12 +90,12 @@ TEST_F(DisplayTest, CursorBlinksOnPixelRowFourteenWhileVisible) {
     // Eight renders with the phase off, eight with it on, and so on.
     for (int pass = 0; pass < 32; ++pass) {
         bool phase = (frame_counter & 8) != 0;
-        int slot = render();
+        bool drawn = render();
         if (pass > 0 && pass % 8 != 0) {
-            EXPECT_EQ(slot, -1) << "pass " << pass;
+            EXPECT_FALSE(drawn) << "pass " << pass;
             continue;
         }
-        ASSERT_GE(slot, 0) << "pass " << pass;
+        ASSERT_TRUE(drawn) << "pass " << pass;
         ReferenceFrame want;
         reference_text(want, 1, 1, "?");
         if (phase) reference_cursor(want, 1, 3);
@@ -111,13 +108,13 @@ TEST_F(DisplayTest, HidingTheCursorWithoutMovingItErasesIt) {
     print_text("? ", false);
     s.cursor_visible = 1;
     frame_counter = 8; // the blink phase that shows the cursor
-    ASSERT_GE(render(), 0);
+    ASSERT_TRUE(render());
     ReferenceFrame shown;
     reference_text(shown, 1, 1, "?");
     reference_cursor(shown, 1, 3);
     expect_frame(show(), shown);
     s.cursor_visible = 0;
-    ASSERT_GE(render(), 0) << "a hidden cursor must take a frame";
+    ASSERT_TRUE(render()) << "a hidden cursor must take a frame";
     ReferenceFrame hidden;
     reference_text(hidden, 1, 1, "?");
     expect_frame(show(), hidden);
@@ -130,23 +127,23 @@ TEST_F(DisplayTest, MovingAVisibleCursorRedrawsTheCellItLeft) {
     print_text("? ab", false);
     s.cursor_visible = 1;
     frame_counter = 8; // the blink phase that shows the cursor
-    ASSERT_GE(render(), 0);
+    ASSERT_TRUE(render());
     ReferenceFrame before;
     reference_text(before, 1, 1, "? ab");
     reference_cursor(before, 1, 5);
     expect_frame(show(), before);
 
     s.cursor_column = 3;
-    ASSERT_GE(render(), 0);
+    ASSERT_TRUE(render());
     ReferenceFrame moved;
     reference_text(moved, 1, 1, "? ab");
     expect_frame(show(), moved);
 
     frame_counter = 16; // the phase turns off, then on again
-    ASSERT_GE(render(), 0);
+    ASSERT_TRUE(render());
     show();
     frame_counter = 24;
-    ASSERT_GE(render(), 0);
+    ASSERT_TRUE(render());
     ReferenceFrame shown;
     reference_text(shown, 1, 1, "? ab");
     reference_cursor(shown, 1, 3);
@@ -174,9 +171,9 @@ TEST_F(DisplayTest, ColoursComeFromThePalette) {
     s.cells[0] = 0x1EDB; // yellow full block on blue
     s.cells[1] = 0x4020; // red background blank
     render();
-    const FrameSlot& f = show();
-    EXPECT_EQ(f.pixels[0], 0xFFFFFF55u);
-    EXPECT_EQ(f.pixels[8], 0xFFAA0000u);
+    const Frame& shown = show();
+    EXPECT_EQ(shown.pixels[0], 0xFFFFFF55u);
+    EXPECT_EQ(shown.pixels[8], 0xFFAA0000u);
 }
 
 // A blink of the cursor changes one cell: the frame says so, and says which frame it was drawn over,
@@ -184,14 +181,13 @@ TEST_F(DisplayTest, ColoursComeFromThePalette) {
 TEST_F(DisplayTest, BlinkFrameNamesTheOneCellItChanged) {
     print_text("? ", false);
     s.cursor_visible = 1;
-    ASSERT_GE(render(), 0);
-    const FrameSlot& first = show();
-    EXPECT_EQ(first.based_on, 0u);
-    EXPECT_EQ(first.dirty_width * first.dirty_height, 640 * 400);
-    std::uint64_t first_stamp = first.stamp.load();
+    ASSERT_TRUE(render());
+    EXPECT_EQ(f.based_on, 0u);
+    EXPECT_EQ(f.dirty_width * f.dirty_height, 640 * 400);
+    std::uint64_t first_stamp = f.stamp;
     frame_counter = 8; // the cursor's phase
-    ASSERT_GE(render(), 0);
-    const FrameSlot& blink = show();
+    ASSERT_TRUE(render());
+    const Frame& blink = show();
     EXPECT_EQ(blink.based_on, first_stamp);
     EXPECT_EQ(blink.dirty_x, 16);
     EXPECT_EQ(blink.dirty_y, 0);
@@ -201,9 +197,8 @@ TEST_F(DisplayTest, BlinkFrameNamesTheOneCellItChanged) {
 
 // Every frame the renderer produces equals the screen drawn whole from the font and palette, and
 // every pixel that differs from the frame it was drawn over lies inside its changed rectangle:
-// random prints, colours, blinking text and cursor moves, with the window taking some frames and
-// skipping others. Cursor moves and visibility changes come with a blink phase change, which is
-// when the renderer takes them up.
+// random prints, colours, blinking text and cursor moves. Cursor moves and visibility changes come with a
+// blink phase change, which is when the renderer takes them up.
 TEST_F(DisplayTest, IncrementalFramesEqualTheWholeScreenAndStayInsideTheirRectangle) {
     auto model = [&](bool phase) {
         std::vector<std::uint32_t> pixels(640 * 400);
@@ -246,9 +241,8 @@ TEST_F(DisplayTest, IncrementalFramesEqualTheWholeScreenAndStayInsideTheirRectan
             break;
         default: frame_counter += std::uint32_t(1 + pick(16)); break;
         }
-        int index = render_frame(s);
-        if (index < 0) continue;
-        const FrameSlot& slot = frame_slots[index];
+        if (!render_frame(s, f)) continue;
+        const Frame& slot = f;
         ASSERT_EQ(slot.pixels, model((frame_counter & 8) != 0)) << "step " << step;
         if (slot.based_on != 0) {
             ++partial_frames;
@@ -263,38 +257,9 @@ TEST_F(DisplayTest, IncrementalFramesEqualTheWholeScreenAndStayInsideTheirRectan
                     ASSERT_EQ(slot.pixels[at], before[at]) << "step " << step << " at " << x << "," << y;
                 }
         }
-        produced[slot.stamp.load()] = slot.pixels;
-        if (pick(2)) take_slot_for_show();
+        produced[slot.stamp] = slot.pixels;
     }
     EXPECT_GT(partial_frames, 100); // the rectangles were tried, not only whole frames
-}
-
-TEST_F(DisplayTest, SlotsTakeFreeFirstThenTheOldestReady) {
-    // Nobody shows frames: the producer fills the free slots, then reuses the oldest ready one.
-    std::vector<int> slots;
-    for (int i = 0; i < 5; ++i) {
-        print_text("x", false);
-        slots.push_back(render());
-    }
-    EXPECT_EQ(slots, (std::vector<int>{2, 1, 0, 2, 1}));
-    EXPECT_EQ(frame_slots[1].stamp.load(), 5u);
-    EXPECT_EQ(frame_slots[0].stamp.load(), 3u);
-}
-
-TEST_F(DisplayTest, ShowTakesTheNewestReadyAndFreesOlderOnes) {
-    print_text("a", false);
-    render();
-    print_text("b", false);
-    int newest = render();
-    EXPECT_EQ(take_slot_for_show(), newest);
-    int states[3];
-    for (int i = 0; i < 3; ++i) states[i] = int(frame_slots[i].state.load());
-    EXPECT_EQ(states[newest], int(SlotState::shown));
-    for (int i = 0; i < 3; ++i)
-        if (i != newest) {
-            EXPECT_EQ(states[i], int(SlotState::free)) << i;
-        }
-    EXPECT_EQ(take_slot_for_show(), -1); // nothing newer
 }
 
 } // namespace

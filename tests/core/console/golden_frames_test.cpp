@@ -10,12 +10,11 @@
 namespace {
 
 struct GoldenFrames : GameFixture {
+    Frame frame; // rendered over itself, as the port's is
     // frame_counter 0 is the blink phase with no cursor and no blinking text; 8 shows the cursor.
     void expect_golden(const std::string& name, std::uint32_t counter = 0) {
         frame_counter = counter;
-        int slot = render_frame(visible_screen);
-        ASSERT_GE(slot, 0);
-        const FrameSlot& frame = frame_slots[slot];
+        ASSERT_TRUE(render_frame(visible_screen, frame));
         std::string path = std::string(NUMBERS_SOURCE_DIR) + "/tests/golden/" + name + ".png";
         if (std::getenv("NUMBERS_UPDATE_GOLDEN")) {
             ASSERT_TRUE(write_png(path, frame.pixels, frame.width, frame.height)) << path;
@@ -47,7 +46,7 @@ TEST_F(GoldenFrames, PaceQuestionWithTheCursorSteppedBack) {
     print_text("? am", false);
     visible_screen.cursor_visible = 1;
     frame_counter = 8;
-    ASSERT_GE(render_frame(visible_screen), 0);
+    ASSERT_TRUE(render_frame(visible_screen, frame));
     visible_screen.cursor_column -= 2;
     expect_golden("pace_question_cursor_moved", 8);
 }
