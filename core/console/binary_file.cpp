@@ -17,10 +17,7 @@ struct OpenFile {
     bool in_use = false;
     bool readable = false;
     bool writable = false;
-    FileMode mode = FileMode::binary;
     std::int32_t file_number = 0;
-    std::uint64_t position = 0;
-    bool at_end = false;
     int handle = -1;
 };
 
@@ -82,7 +79,7 @@ static void hold_for_this_copy(int fd) {
     }
 }
 
-void open_file(std::string_view name, FileMode mode, std::int32_t n) {
+void open_file(std::string_view name, std::int32_t n) {
     if (error_pending()) return;
     if (n < 1) return raise_error(52);
     if (table_entry(n) != -1) return raise_error(55);
@@ -118,7 +115,6 @@ void open_file(std::string_view name, FileMode mode, std::int32_t n) {
     host_state.open_files.fetch_add(1);
     slot.in_use = true;
     slot.file_number = n;
-    slot.mode = mode;
     slot.handle = fd;
     files.slots[std::size_t(slot_index)] = slot;
     table_entry(n) = slot_index;
@@ -133,10 +129,6 @@ static OpenFile* positioned_file(std::int32_t n, std::int64_t position, bool for
         return nullptr;
     }
     OpenFile& file = files.slots[std::size_t(table_entry(n))];
-    if (file.mode != FileMode::binary) {
-        raise_error(54);
-        return nullptr;
-    }
     if (!(for_write ? file.writable : file.readable)) {
         raise_error(75);
         return nullptr;
@@ -146,7 +138,6 @@ static OpenFile* positioned_file(std::int32_t n, std::int64_t position, bool for
         raise_error(63);
         return nullptr;
     }
-    file.position = std::uint64_t(offset);
     return &file;
 }
 
@@ -169,8 +160,6 @@ void read_at(std::int32_t n, std::int64_t position, ByteSpan span) {
         if (r == 0) break;
         got += std::size_t(r);
     }
-    file->position += got;
-    file->at_end = got < wanted;
     if (got < wanted) std::memset(bytes + got, 0, wanted - got);
 }
 
@@ -186,13 +175,11 @@ void write_at(std::int32_t n, std::int64_t position, ByteSpan span) {
         ssize_t w = ::pwrite(file->handle, bytes + done, wanted - done, offset + off_t(done));
         if (w < 0) {
             if (errno == EINTR) continue;
-            file->position += done;
             return raise_error(transfer_error(errno));
         }
         if (w == 0) break;
         done += std::size_t(w);
     }
-    file->position += done;
     if (done < wanted) raise_error(75);
 }
 

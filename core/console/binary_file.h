@@ -3,14 +3,13 @@
 #include <cstdint>
 #include <string_view>
 
-enum class FileMode { binary };
-
 struct ByteSpan {
     void* address;
     std::int64_t length;
 };
 
-void open_file(std::string_view name, FileMode mode, std::int32_t file_number);
+// Every file is binary, opened for reading and writing where it may be (else for what it allows).
+void open_file(std::string_view name, std::int32_t file_number);
 ByteSpan describe_bytes(void* address, std::int64_t length);
 void read_at(std::int32_t file_number, std::int64_t position, ByteSpan span);
 void write_at(std::int32_t file_number, std::int64_t position, ByteSpan span);

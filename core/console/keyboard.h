@@ -36,8 +36,8 @@ extern std::atomic<std::uint32_t> key_pressed;
 extern std::vector<std::uint32_t> held_keys;
 extern std::mutex held_keys_mutex;
 
-// Row layout: key, scan code, plain, Shift, Ctrl, Alt, four keypad states.
-using KeyCodeRow = std::array<std::int32_t, 10>;
+// Row layout: key, scan code, and what the key stores plain, with Shift, with Ctrl, with Alt.
+using KeyCodeRow = std::array<std::int32_t, 6>;
 extern const std::array<KeyCodeRow, 512> KeyCodeTable;
 
 // What the window must do after a key: Alt+Enter steps through the full-screen modes, which is

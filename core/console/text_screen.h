@@ -33,8 +33,6 @@ struct TextScreen {
     Relaxed<std::int16_t> cursor_column = 1;
     Relaxed<std::int16_t> cursor_row = 1;
     Relaxed<std::uint8_t> cursor_visible = 0;
-    std::uint8_t cursor_start_line = 4;
-    std::uint8_t cursor_end_line = 4;
     std::vector<Relaxed<std::uint16_t>> cells;
     std::uint8_t hold_state = 0;
 };

@@ -118,12 +118,6 @@ static void put_sample_frame(RawStream& stream, float left, float right, bool mo
     put_frame(stream, l, r);
 }
 
-void append_frame(float left, float right, RawStream& stream, bool mono) {
-    take_accumulator(stream);
-    put_sample_frame(stream, left, right, mono);
-    give_accumulator(stream);
-}
-
 void append_tone(const ToneSamples& tone, RawStream& st) {
     take_accumulator(st);
     if (st.restart_pad.exchange(false)) {

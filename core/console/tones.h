@@ -60,7 +60,6 @@ extern std::atomic<RawStream*> tone_stream;
 void play_tone(double frequency, double ticks);
 ToneSamples synthesize_tone(double frequency, double seconds, double volume);
 void queue_tone_samples(ToneSamples samples, bool wait);
-void append_frame(float left, float right, RawStream& stream, bool mono);
 // Appends a whole tone under one taking of the lock.
 void append_tone(const ToneSamples& tone, RawStream& stream);
 double queued_seconds(const RawStream& stream);

@@ -31,7 +31,7 @@ const char* const row_labels[10] = {
 } // namespace
 
 void open_high_score_file(int line) {
-    open_file(high_score_file_name, FileMode::binary, high_score_file);
+    open_file(high_score_file_name, high_score_file);
     after_statement(line);
 }
 

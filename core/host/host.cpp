@@ -19,7 +19,6 @@ void shutdown_process() {
     host_state.stop_requested.store(1);
     host_state.event_pending.store(1);
     wake(program_wakeup);
-    wake(timer_wakeup);
     // Each thread wakes this one as it acknowledges.
     wait_until(housekeeping_wakeup, no_deadline,
                [] { return (host_state.shutdown_acks.load() & ack_all) == ack_all; });
@@ -53,14 +52,6 @@ void housekeeping_pass() {
     }
     std::int64_t deadline = h.audio_busy ? h.next_audio_ms : no_deadline;
     wait_until(housekeeping_wakeup, deadline, [] { return housekeeping_wakeup.nudged.load(); });
-}
-
-// Runs the table of timed events, which is always empty in this program: the thread only waits
-// for the stop request.
-static void event_timer_thread() {
-    wait_until(timer_wakeup, no_deadline, [] { return host_state.stop_requested.load() != 0; });
-    host_state.shutdown_acks.fetch_or(ack_event_timer_ended);
-    wake(housekeeping_wakeup);
 }
 
 static void housekeeping_thread() {
@@ -98,7 +89,6 @@ int host_main(int argc, char** argv) {
     start_presenter();
     platform->open_display();
     std::thread(program_thread).detach();
-    std::thread(event_timer_thread).detach();
     std::thread(housekeeping_thread).detach();
     platform->run();
     return 0;

@@ -57,7 +57,6 @@ void sleep_ms(int ms) {
 
 Waiter program_wakeup;
 Waiter housekeeping_wakeup;
-Waiter timer_wakeup;
 
 void wake(Waiter& waiter) {
     waiter.nudged.store(true);
@@ -97,5 +96,5 @@ void remove_virtual_clock() {
 void reset_clock() {
     clock_base_ms = 0;
     midnight_offset_ms = 0;
-    for (Waiter* waiter : {&program_wakeup, &housekeeping_wakeup, &timer_wakeup}) waiter->nudged.store(false);
+    for (Waiter* waiter : {&program_wakeup, &housekeeping_wakeup}) waiter->nudged.store(false);
 }

@@ -54,7 +54,6 @@ extern Waiter program_wakeup;
 // Housekeeping thread: text changes, tones appended, close and end requests, shutdown acks.
 extern Waiter housekeeping_wakeup;
 // Event timer thread: the stop request.
-extern Waiter timer_wakeup;
 
 void wake(Waiter& waiter);
 

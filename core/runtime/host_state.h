@@ -11,9 +11,8 @@ constexpr std::uint8_t paused_by_key = 1;      // the Pause key holds the progra
 constexpr std::uint8_t paused_by_platform = 2; // the platform cannot show the page for now
 
 // Bits of HostState::shutdown_acks: each thread that must be still before the process ends.
-constexpr std::int32_t ack_program_parked = 1;    // the program thread has parked for good
-constexpr std::int32_t ack_event_timer_ended = 2; // the event timer thread has left its loop
-constexpr std::int32_t ack_all = ack_program_parked | ack_event_timer_ended;
+constexpr std::int32_t ack_program_parked = 1; // the program thread has parked for good
+constexpr std::int32_t ack_all = ack_program_parked;
 
 // Every field is atomic; none is guarded by a lock. "Writes" names every thread that stores it,
 // "reads" every thread that loads it.
@@ -23,8 +22,8 @@ struct HostState {
     // and sets it again while an update runs on to its close). Reads: the program thread, after
     // each statement.
     std::atomic<std::int32_t> event_pending{0};
-    // Writes: the housekeeping thread, once, at shutdown, and then wakes the program and event
-    // timer threads, which read it.
+    // Writes: the housekeeping thread, once, at shutdown, and then wakes the program thread, which
+    // reads it.
     std::atomic<std::uint8_t> stop_requested{0};
     // Writes: the window thread (Ctrl+Break), the program thread (an error report answered No).
     // Reads: the housekeeping thread, which each writer wakes.
@@ -36,8 +35,8 @@ struct HostState {
     // platform's hold). Reads: the program thread's checkpoint, the window thread's repaint (no
     // swap while paused by key).
     std::atomic<std::uint8_t> paused{0};
-    // ack_* bits. Writes: the program thread (parked), the event timer thread (ended); each wakes
-    // the housekeeping thread, which reads them waiting to end the process.
+    // ack_* bits. Writes: the program thread (parked), which wakes the housekeeping thread; it
+    // reads them waiting to end the process.
     std::atomic<std::int32_t> shutdown_acks{0};
     // Files the program has open now. Program thread only: the checkpoint lets an update of the
     // table finish (its file closed) before the program thread parks for the end.

@@ -338,9 +338,6 @@ static void on_special(int key, int, int) {
 static void on_special_up(int key, int, int) {
     if (std::uint32_t code = special_key_code(key)) port_key_up(code);
 }
-static void on_mouse(int, int, int, int) {}
-static void on_motion(int, int) {}
-static void on_wheel(int, int, int, int) {}
 
 bool init_glut(int& argc, char** argv) {
     glutInit(&argc, argv);
@@ -359,8 +356,4 @@ void create_window() {
     glutKeyboardUpFunc(on_key_up);
     glutSpecialFunc(on_special);
     glutSpecialUpFunc(on_special_up);
-    glutMouseFunc(on_mouse);
-    glutMotionFunc(on_motion);
-    glutPassiveMotionFunc(on_motion);
-    glutMouseWheelFunc(on_wheel);
 }

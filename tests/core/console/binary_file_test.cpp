@@ -38,7 +38,7 @@ struct BinaryFileTest : ::testing::Test {
 };
 
 TEST_F(BinaryFileTest, MissingFileIsCreatedEmptyAndReadsZeros) {
-    open_file(path("new.dat"), FileMode::binary, 1);
+    open_file(path("new.dat"), 1);
     ASSERT_EQ(take_error(), 0u);
     EXPECT_TRUE(fs::exists(path("new.dat")));
     EXPECT_EQ(fs::file_size(path("new.dat")), 0u);
@@ -54,7 +54,7 @@ TEST_F(BinaryFileTest, ReadAcrossTheEndZeroFillsTheRest) {
     bytes[121] = 'A';
     bytes[122] = 'B';
     write_bytes("f.dat", bytes);
-    open_file(path("f.dat"), FileMode::binary, 1);
+    open_file(path("f.dat"), 1);
     unsigned char got[4] = {9, 9, 9, 9};
     read_at(1, 122, describe_bytes(got, 4));
     EXPECT_EQ(take_error(), 0u);
@@ -65,7 +65,7 @@ TEST_F(BinaryFileTest, ReadAcrossTheEndZeroFillsTheRest) {
 }
 
 TEST_F(BinaryFileTest, WriteBeyondTheEndExtendsWithZeros) {
-    open_file(path("w.dat"), FileMode::binary, 1);
+    open_file(path("w.dat"), 1);
     float value = 12;
     write_at(1, 4, describe_bytes(&value, 4));
     close_file(1);
@@ -79,7 +79,7 @@ TEST_F(BinaryFileTest, WriteBeyondTheEndExtendsWithZeros) {
 
 TEST_F(BinaryFileTest, OpeningNeverShortensAFile) {
     write_bytes("long.dat", std::string(500, 'z'));
-    open_file(path("long.dat"), FileMode::binary, 1);
+    open_file(path("long.dat"), 1);
     float value = 1;
     write_at(1, 4, describe_bytes(&value, 4));
     close_file(1);
@@ -89,7 +89,7 @@ TEST_F(BinaryFileTest, OpeningNeverShortensAFile) {
 }
 
 TEST_F(BinaryFileTest, PositionZeroAndNegativePositionsAreBadRecordNumbers) {
-    open_file(path("p.dat"), FileMode::binary, 1);
+    open_file(path("p.dat"), 1);
     float value = 0;
     for (std::int64_t position : {0, -1, -1000}) {
         read_at(1, position, describe_bytes(&value, 4));
@@ -100,10 +100,10 @@ TEST_F(BinaryFileTest, PositionZeroAndNegativePositionsAreBadRecordNumbers) {
 }
 
 TEST_F(BinaryFileTest, FileNumberRules) {
-    open_file(path("n.dat"), FileMode::binary, 1);
-    open_file(path("n.dat"), FileMode::binary, 1);
+    open_file(path("n.dat"), 1);
+    open_file(path("n.dat"), 1);
     EXPECT_EQ(take_error(), 55u);
-    open_file(path("n.dat"), FileMode::binary, 0);
+    open_file(path("n.dat"), 0);
     EXPECT_EQ(take_error(), 52u);
     float value = 0;
     read_at(7, 1, describe_bytes(&value, 4));
@@ -113,7 +113,7 @@ TEST_F(BinaryFileTest, FileNumberRules) {
     EXPECT_EQ(take_error(), 0u);
     write_at(1, 1, describe_bytes(&value, 4));
     EXPECT_EQ(take_error(), 52u);
-    open_file(path("n.dat"), FileMode::binary, 1); // the number is free again
+    open_file(path("n.dat"), 1); // the number is free again
     EXPECT_EQ(take_error(), 0u);
 }
 
@@ -130,7 +130,7 @@ TEST_F(BinaryFileTest, ReadOnlyFileReadsButRefusesWrites) {
     EXPECT_EXIT(
         {
             drop_privileges();
-            open_file(name, FileMode::binary, 1);
+            open_file(name, 1);
             if (take_error() != 0) std::_Exit(10);
             float value = 0;
             read_at(1, 4, describe_bytes(&value, 4));
@@ -151,14 +151,14 @@ TEST_F(BinaryFileTest, UnwritableFolderIsPermissionDenied) {
     EXPECT_EXIT(
         {
             drop_privileges();
-            open_file(name, FileMode::binary, 1);
+            open_file(name, 1);
             std::_Exit(int(take_error()));
         },
         ::testing::ExitedWithCode(70), "");
 }
 
 TEST_F(BinaryFileTest, MissingFolderIsPathNotFound) {
-    open_file(path("no-such-folder/numhisco.dat"), FileMode::binary, 1);
+    open_file(path("no-such-folder/numhisco.dat"), 1);
     EXPECT_EQ(take_error(), 76u);
     float value = 0;
     read_at(1, 1, describe_bytes(&value, 4)); // a failed open leaves the number free
@@ -167,7 +167,7 @@ TEST_F(BinaryFileTest, MissingFolderIsPathNotFound) {
 
 TEST_F(BinaryFileTest, FolderWithTheFilesNameIsRefused) {
     fs::create_directory(path("numhisco.dat"));
-    open_file(path("numhisco.dat"), FileMode::binary, 1);
+    open_file(path("numhisco.dat"), 1);
     EXPECT_EQ(take_error(), 70u);
     EXPECT_TRUE(fs::is_directory(path("numhisco.dat")));
 }
@@ -183,17 +183,17 @@ TEST_F(BinaryFileTest, SystemReasonsMapToErrors) {
 }
 
 TEST_F(BinaryFileTest, PendingErrorMakesEveryOperationInert) {
-    open_file(path("e.dat"), FileMode::binary, 1);
+    open_file(path("e.dat"), 1);
     host_state.pending_error = 5;
     float value = 3;
     write_at(1, 1, describe_bytes(&value, 4));
     close_file(1);
-    open_file(path("other.dat"), FileMode::binary, 2);
+    open_file(path("other.dat"), 2);
     EXPECT_EQ(host_state.pending_error.load(), 5u);
     EXPECT_FALSE(fs::exists(path("other.dat")));
     host_state.pending_error = 0;
     EXPECT_EQ(fs::file_size(path("e.dat")), 0u);
-    open_file(path("e.dat"), FileMode::binary, 1);
+    open_file(path("e.dat"), 1);
     EXPECT_EQ(take_error(), 55u); // still open: the close did nothing
 }
 
