@@ -54,7 +54,11 @@ static void step_present_mode(PresentMode& m) {
 }
 
 bool port_key_down(std::uint32_t code) {
-    if (key_down(code) != KeyAction::full_screen_step) return false;
+    bool held = port_display_held();
+    KeyAction action = key_down(code);
+    // The key that ends a Pause: what changed meanwhile is taken now (the platform may be asleep).
+    if (held && !port_display_held()) platform->frame_ready();
+    if (action != KeyAction::full_screen_step) return false;
     step_present_mode(presenter.mode);
     return true;
 }
@@ -71,6 +75,11 @@ void port_close_requested() {
 
 bool port_take_frame(FrameView& out, std::int64_t& next_ms) {
     Presenter& p = presenter;
+    // Pause shows nothing new, the cursor's blink included, until the key that ends it.
+    if (port_display_held()) {
+        next_ms = no_frame_due;
+        return false;
+    }
     std::int64_t now = ms_clock();
     frame_counter = std::uint32_t((now - p.started_ms) / blink_slot_ms);
     bool phase = (frame_counter & 8) != 0;
@@ -121,6 +130,26 @@ CursorView port_cursor() {
     std::int64_t cycle = 16 * blink_slot_ms;
     c.cycle_ms = int(((ms_clock() - presenter.started_ms) % cycle + cycle) % cycle);
     return c;
+}
+
+FitRect port_fit(int frame_width, int frame_height, int client_width, int client_height, int full_screen) {
+    FitRect r{0, 0, client_width, client_height};
+    if (frame_width == client_width && frame_height == client_height) return r;
+    if (full_screen == 0) {
+        r.width = frame_width;
+        r.height = frame_height;
+    } else if (full_screen == 2 && frame_height > 0 && client_height > 0) {
+        float frame_ratio = float(frame_width) / float(frame_height);
+        float client_ratio = float(client_width) / float(client_height);
+        if (client_ratio > frame_ratio) {
+            r.width = int(float(client_height) * frame_ratio);
+            r.x = client_width / 2 - r.width / 2;
+        } else if (client_ratio < frame_ratio) {
+            r.height = int(float(client_width) / frame_ratio);
+            r.y = client_height / 2 - r.height / 2;
+        }
+    }
+    return r;
 }
 
 bool port_display_held() { return (host_state.paused.load() & paused_by_key) != 0; }

@@ -38,6 +38,7 @@ void port_close_requested();
 
 // The thread that presents calls this when frame_ready said a frame waits, or when next_ms (the
 // port's own clock, port_now_ms) has come: a changed screen or a blink phase is rendered then.
+// Under Pause it hands out nothing; the key that ends it calls frame_ready.
 // True with the newest frame in out when there is one it has not taken. next_ms: when to call
 // again with nothing else happening (no_frame_due: only after frame_ready).
 bool port_take_frame(FrameView& out, std::int64_t& next_ms);
@@ -54,6 +55,15 @@ struct CursorView {
 };
 void port_show_own_cursor();
 CursorView port_cursor();
+
+// Where a frame goes in a client area in a full-screen mode, origin top left. Windowed (0): the
+// frame's own size at the top left, or the whole area when it is the frame's size; stretched (1):
+// the whole area; aspect kept (2): the largest rectangle of the frame's ratio, centred, the ratios
+// single-precision and the sizes truncated.
+struct FitRect {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+FitRect port_fit(int frame_width, int frame_height, int client_width, int client_height, int full_screen);
 
 // Pause: show nothing new until it ends.
 bool port_display_held();

@@ -26,6 +26,15 @@ constexpr std::uint32_t key_right_alt = 100307;
 constexpr std::uint32_t key_left_alt = 100308;
 constexpr std::uint32_t key_break = 100318;
 constexpr std::uint32_t key_scroll_lock_on = 200011;
+// Extended keys, by scan code times 256. F2 to F10 follow F1 at steps of 0x100.
+constexpr std::uint32_t key_f1 = 0x3B00, key_f11 = 0x8500, key_f12 = 0x8600;
+constexpr std::uint32_t key_home = 0x4700, key_up_arrow = 0x4800, key_page_up = 0x4900,
+                        key_left_arrow = 0x4B00, key_right_arrow = 0x4D00, key_end = 0x4F00,
+                        key_down_arrow = 0x5000, key_page_down = 0x5100, key_insert = 0x5200,
+                        key_delete = 0x5300;
+constexpr std::uint32_t function_key(int n) {
+    return n <= 10 ? key_f1 + std::uint32_t(n - 1) * 0x100 : n == 11 ? key_f11 : key_f12;
+}
 
 enum class MessageButtons { ok, yes_no };
 enum class MessageAnswer { none, ok, yes, no };

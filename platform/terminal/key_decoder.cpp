@@ -5,14 +5,6 @@
 
 namespace {
 
-constexpr std::uint32_t ext(int scan) { return std::uint32_t(scan) * 256; }
-
-constexpr std::uint32_t key_up_arrow = ext(72), key_down_arrow = ext(80), key_left = ext(75),
-                        key_right = ext(77), key_home = ext(71), key_end = ext(79), key_insert = ext(82),
-                        key_delete = ext(83), key_page_up = ext(73), key_page_down = ext(81);
-
-std::uint32_t function_key(int n) { return n <= 10 ? ext(58 + n) : n == 11 ? ext(133) : ext(134); }
-
 // A control byte as the key a person pressed for it.
 TerminalKey control_key(std::uint8_t byte) {
     switch (byte) {
@@ -46,8 +38,8 @@ TerminalKey csi_key(char final, int first) {
     switch (final) {
     case 'A': return {key_up_arrow};
     case 'B': return {key_down_arrow};
-    case 'C': return {key_right};
-    case 'D': return {key_left};
+    case 'C': return {key_right_arrow};
+    case 'D': return {key_left_arrow};
     case 'H': return {key_home};
     case 'F': return {key_end};
     case 'Z': return {9, true};

@@ -188,8 +188,8 @@ MessageAnswer box_key(BoxView& box, std::uint32_t code) {
     case 'o':
     case 'O': return yes_no ? MessageAnswer::none : MessageAnswer::ok;
     case 9:
-    case 0x4B00: // left
-    case 0x4D00: // right
+    case key_left_arrow:
+    case key_right_arrow:
         if (yes_no) box.selected = 1 - box.selected;
         return MessageAnswer::none;
     default: return MessageAnswer::none;

@@ -53,7 +53,7 @@ struct Loop {
     std::int64_t input_since = 0; // when they started to arrive
     bool too_small = false;
     int columns = 0, rows = 0;
-    bool page_stale = true; // a frame was taken but not shown (held, boxed, too small)
+    bool page_stale = true; // a frame was taken but not shown (boxed, too small)
     std::int64_t frame_due = 0;
 };
 Loop loop;
@@ -119,12 +119,14 @@ void read_key_strings(KeyDecoder& decoder) {
         TerminalKey key;
     };
     const Named names[] = {
-        {"kcuu1", {72 * 256}}, {"kcud1", {80 * 256}}, {"kcub1", {75 * 256}}, {"kcuf1", {77 * 256}},
-        {"khome", {71 * 256}}, {"kend", {79 * 256}},  {"kich1", {82 * 256}}, {"kdch1", {83 * 256}},
-        {"kpp", {73 * 256}},   {"knp", {81 * 256}},   {"kcbt", {9, true}},   {"kf1", {59 * 256}},
-        {"kf2", {60 * 256}},   {"kf3", {61 * 256}},   {"kf4", {62 * 256}},   {"kf5", {63 * 256}},
-        {"kf6", {64 * 256}},   {"kf7", {65 * 256}},   {"kf8", {66 * 256}},   {"kf9", {67 * 256}},
-        {"kf10", {68 * 256}},  {"kf11", {133 * 256}}, {"kf12", {134 * 256}},
+        {"kcuu1", {key_up_arrow}},    {"kcud1", {key_down_arrow}},  {"kcub1", {key_left_arrow}},
+        {"kcuf1", {key_right_arrow}}, {"khome", {key_home}},        {"kend", {key_end}},
+        {"kich1", {key_insert}},      {"kdch1", {key_delete}},      {"kpp", {key_page_up}},
+        {"knp", {key_page_down}},     {"kcbt", {9, true}},          {"kf1", {function_key(1)}},
+        {"kf2", {function_key(2)}},   {"kf3", {function_key(3)}},   {"kf4", {function_key(4)}},
+        {"kf5", {function_key(5)}},   {"kf6", {function_key(6)}},   {"kf7", {function_key(7)}},
+        {"kf8", {function_key(8)}},   {"kf9", {function_key(9)}},   {"kf10", {function_key(10)}},
+        {"kf11", {function_key(11)}}, {"kf12", {function_key(12)}},
     };
     for (const Named& n : names) {
         std::string s = terminfo_string(n.capability);
@@ -194,7 +196,7 @@ void present() {
         view = box.view;
     }
     if (box_changed) loop.page_stale = true;
-    if (loop.too_small || !loop.page_stale || port_display_held()) return;
+    if (loop.too_small || !loop.page_stale) return;
     PageCells cells{};
     port_screen_cells(cells.data(), page_cells);
     CursorView cursor = port_cursor();

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <emscripten.h>
 #include <emscripten/threading.h>
+#include <iterator>
 #include <mutex>
 #include <unistd.h>
 
@@ -138,6 +139,52 @@ const Platform web_platform = {
 // What the page calls, on the main browser thread. None of it blocks for long.
 extern "C" {
 
+// The keys that are no character, by the DOM's name for them (KeyboardEvent.code), as the codes the
+// desktop hands the port; the page reads the table from here. Pause is Break with Ctrl held.
+struct DomKey {
+    const char* code;
+    std::uint32_t key;
+};
+const DomKey dom_keys[] = {
+    {"Delete", key_delete},
+    {"Insert", key_insert},
+    {"Home", key_home},
+    {"End", key_end},
+    {"PageUp", key_page_up},
+    {"PageDown", key_page_down},
+    {"ArrowLeft", key_left_arrow},
+    {"ArrowUp", key_up_arrow},
+    {"ArrowRight", key_right_arrow},
+    {"ArrowDown", key_down_arrow},
+    {"F1", function_key(1)},
+    {"F2", function_key(2)},
+    {"F3", function_key(3)},
+    {"F4", function_key(4)},
+    {"F5", function_key(5)},
+    {"F6", function_key(6)},
+    {"F7", function_key(7)},
+    {"F8", function_key(8)},
+    {"F9", function_key(9)},
+    {"F10", function_key(10)},
+    {"F11", key_f11},
+    {"F12", key_f12},
+    {"ShiftLeft", key_left_shift},
+    {"ShiftRight", key_right_shift},
+    {"ControlLeft", key_left_ctrl},
+    {"ControlRight", key_right_ctrl},
+    {"AltLeft", key_left_alt},
+    {"AltRight", key_right_alt},
+    {"Pause", key_pause},
+};
+
+EMSCRIPTEN_KEEPALIVE const char* web_dom_key_name(int i) {
+    return i >= 0 && i < int(std::size(dom_keys)) ? dom_keys[i].code : nullptr;
+}
+EMSCRIPTEN_KEEPALIVE unsigned web_dom_key_code(int i) {
+    return i >= 0 && i < int(std::size(dom_keys)) ? dom_keys[i].key : 0;
+}
+EMSCRIPTEN_KEEPALIVE unsigned web_break_code() { return key_break; }
+
 EMSCRIPTEN_KEEPALIVE int web_key_down(unsigned code) { return port_key_down(code) ? 1 : 0; }
 EMSCRIPTEN_KEEPALIVE void web_key_up(unsigned code) { port_key_up(code); }
 
@@ -182,6 +229,14 @@ EMSCRIPTEN_KEEPALIVE int web_frame_size(int which) {
     const FrameView& f = shown.frame;
     const int values[] = {f.width, f.height, f.dirty_x, f.dirty_y, f.dirty_width, f.dirty_height};
     return which >= 0 && which < 6 ? values[which] : 0;
+}
+
+// The place of a 640 x 400 frame in a client area in a full-screen mode: x, y, width or height by
+// part (0 to 3), as the desktop places it.
+EMSCRIPTEN_KEEPALIVE int web_fit(int client_width, int client_height, int full_screen, int part) {
+    FitRect r = port_fit(640, 400, client_width, client_height, full_screen);
+    const int parts[] = {r.x, r.y, r.width, r.height};
+    return part >= 0 && part < 4 ? parts[part] : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE int web_display_held() { return port_display_held() ? 1 : 0; }

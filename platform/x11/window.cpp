@@ -21,8 +21,7 @@ struct WindowState {
     int full_screen_mode = 0; // as carried out: 0 windowed, 1 stretched, 2 aspect kept
     bool reshape_pending = false;
     bool must_redraw = false;
-    bool redraw_wanted = false;      // the window loop posts a display call for it
-    bool shown_while_paused = false; // a frame was drawn but not shown: redraw all after the pause
+    bool redraw_wanted = false; // the window loop posts a display call for it
     std::uint64_t stamp_drawn = 0;
     FrameView frame; // the newest frame taken from the port
 };
@@ -156,27 +155,9 @@ void repaint_window() {
     }
 
     // Destination rectangle, origin top left.
-    int dx = 0, dy = 0, dw = w.client_width, dh = w.client_height;
-    bool scaled = false;
-    if (slot.width != w.client_width || slot.height != w.client_height) {
-        if (w.full_screen_mode == 0) {
-            dw = slot.width;
-            dh = slot.height;
-        } else if (w.full_screen_mode == 2) {
-            float frame_ratio = float(slot.width) / float(slot.height);
-            float client_ratio = float(w.client_width) / float(w.client_height);
-            if (client_ratio > frame_ratio) {
-                dw = int(float(w.client_height) * frame_ratio);
-                dx = w.client_width / 2 - dw / 2;
-            } else if (client_ratio < frame_ratio) {
-                dh = int(float(w.client_width) / frame_ratio);
-                dy = w.client_height / 2 - dh / 2;
-            }
-            scaled = true;
-        } else {
-            scaled = true;
-        }
-    }
+    FitRect fit = port_fit(slot.width, slot.height, w.client_width, w.client_height, w.full_screen_mode);
+    int dx = fit.x, dy = fit.y, dw = fit.width, dh = fit.height;
+    bool scaled = w.full_screen_mode != 0 && (slot.width != w.client_width || slot.height != w.client_height);
     bool linear = mode.smooth && w.full_screen_mode != 0 && scaled;
     // A new frame over the one the window holds, in a window of exactly its size (no resize or
     // full-screen change under way): draw and show only its changes. A rectangle copied to a
@@ -191,7 +172,7 @@ void repaint_window() {
     // A frame's changed rectangle, shown 1:1 in the window, goes to it as pixels, past GL: a software
     // rasterizer's threads would otherwise wake for every blink of the cursor. The back buffer keeps what it
     // held, so the next GL draw draws whole.
-    if (changes_only && !port_display_held() && can_put_to_window()) {
+    if (changes_only && can_put_to_window()) {
         if (cw > 0 && ch > 0)
             put_to_window(slot.pixels, slot.width, slot.dirty_x, slot.dirty_y, slot.dirty_width,
                           slot.dirty_height);
@@ -247,10 +228,7 @@ void repaint_window() {
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_SCISSOR_TEST);
     back_holds = latest;
-    if (port_display_held()) {
-        // Nothing reaches the window while paused; the window loop asks for a whole redraw after.
-        w.shown_while_paused = true;
-    } else if (changes_only) {
+    if (changes_only) {
         if (cw > 0 && ch > 0) copy_to_window(cx, cy, cw, ch);
         note_gl_drawn();
         front_holds = latest;
@@ -273,17 +251,6 @@ void show_new_frame(const FrameView& frame) {
 
 bool redraw_wanted() { return std::exchange(window_state.redraw_wanted, false); }
 
-bool shown_while_paused() {
-    if (!window_state.shown_while_paused || port_display_held()) return false;
-    window_state.shown_while_paused = false;
-    return true;
-}
-
-void redraw_whole_window() {
-    window_state.must_redraw = true;
-    glutPostRedisplay();
-}
-
 void reshape_window(int width, int height) {
     front_holds = 0;
     window_state.client_width = width;
@@ -299,23 +266,21 @@ std::uint32_t character_key_code(unsigned char c, int glut_modifiers) {
         else if (c >= 1 && c <= 26)
             c = (unsigned char)(c + ((glut_modifiers & GLUT_ACTIVE_SHIFT) ? 64 : 96));
     }
-    return c == 127 ? 0x5300 : c;
+    return c == 127 ? key_delete : c;
 }
 
 std::uint32_t special_key_code(int key) {
-    if (key >= GLUT_KEY_F1 && key <= GLUT_KEY_F10) return std::uint32_t(0x3B00 + (key - GLUT_KEY_F1) * 256);
+    if (key >= GLUT_KEY_F1 && key <= GLUT_KEY_F12) return function_key(key - GLUT_KEY_F1 + 1);
     switch (key) {
-    case GLUT_KEY_F11: return 0x8500;
-    case GLUT_KEY_F12: return 0x8600;
-    case GLUT_KEY_LEFT: return 0x4B00;
-    case GLUT_KEY_UP: return 0x4800;
-    case GLUT_KEY_RIGHT: return 0x4D00;
-    case GLUT_KEY_DOWN: return 0x5000;
-    case GLUT_KEY_PAGE_UP: return 0x4900;
-    case GLUT_KEY_PAGE_DOWN: return 0x5100;
-    case GLUT_KEY_HOME: return 0x4700;
-    case GLUT_KEY_END: return 0x4F00;
-    case GLUT_KEY_INSERT: return 0x5200;
+    case GLUT_KEY_LEFT: return key_left_arrow;
+    case GLUT_KEY_UP: return key_up_arrow;
+    case GLUT_KEY_RIGHT: return key_right_arrow;
+    case GLUT_KEY_DOWN: return key_down_arrow;
+    case GLUT_KEY_PAGE_UP: return key_page_up;
+    case GLUT_KEY_PAGE_DOWN: return key_page_down;
+    case GLUT_KEY_HOME: return key_home;
+    case GLUT_KEY_END: return key_end;
+    case GLUT_KEY_INSERT: return key_insert;
     case GLUT_KEY_SHIFT_L: return key_left_shift;
     case GLUT_KEY_SHIFT_R: return key_right_shift;
     case GLUT_KEY_CTRL_L: return key_left_ctrl;

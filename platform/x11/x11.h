@@ -17,12 +17,10 @@ bool init_glut(int& argc, char** argv);
 void create_window();
 void repaint_window();
 void reshape_window(int width, int height);
-// The window loop calls these: a new frame was taken, or the whole window must be drawn and shown
-// again (after a pause held frames back).
+// The window loop calls these: a new frame was taken; a draw is wanted at once (a key changed the
+// present mode, or a size or full-screen request waits for FreeGLUT's next pass).
 void show_new_frame(const FrameView& frame);
-void redraw_whole_window();
-bool redraw_wanted();      // a key changed the present mode: the next draw carries it out
-bool shown_while_paused(); // a frame was drawn but not shown: redraw all when the pause ends
+bool redraw_wanted();
 // FreeGLUT's keys as the port's codes: a character with the active modifiers, and special keys
 // (0 for keys not used).
 std::uint32_t character_key_code(unsigned char c, int glut_modifiers);

@@ -298,10 +298,6 @@ void run_window_loop() {
             glutPostRedisplay();
             continue;
         }
-        if (shown_while_paused()) {
-            redraw_whole_window();
-            continue;
-        }
         // XPending also sends what is still buffered, so nothing waits in Xlib while we sleep.
         if (XPending(display) != 0) continue;
         if (next_frame_ms != no_frame_due && port_now_ms() >= next_frame_ms) {

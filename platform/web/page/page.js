@@ -69,7 +69,6 @@
   let running = false;
   let tickTimer = null;
   let paintedStamp = 0;
-  let missedWhileHeld = false;
   let boxOpen = false;
   let audio = null;
   let audioNext = 0;
@@ -83,15 +82,10 @@
   function layout() {
     const bar = $('bar').offsetHeight;
     if (presentFull !== 0 && document.fullscreenElement === screen) {
+      // Stretched or with the aspect kept, by the desktop's one rule (the port's).
       const w = window.innerWidth, h = window.innerHeight;
-      let cw = w, ch = h;
-      if (presentFull === 2) {
-        const scale = Math.min(w / 640, h / 400);
-        cw = Math.floor(640 * scale);
-        ch = Math.floor(400 * scale);
-      }
-      frame.style.width = cw + 'px';
-      frame.style.height = ch + 'px';
+      frame.style.width = Module._web_fit(w, h, presentFull, 2) + 'px';
+      frame.style.height = Module._web_fit(w, h, presentFull, 3) + 'px';
       canvas.style.imageRendering = presentSmooth ? 'auto' : 'pixelated';
     } else {
       const k = Math.max(1, Math.floor(Math.min(window.innerWidth / 640, (window.innerHeight - bar) / 400)));
@@ -126,22 +120,18 @@
   function tick() {
     tickTimer = null;
     if (!running) return;
-    if (Module._web_take_frame()) paint(false);
+    if (Module._web_take_frame()) paint(); // under Pause the port hands out nothing
     placeCursor();
     const delay = Module._web_next_frame_delay();
     if (delay >= 0) schedule(delay);
   }
 
-  function paint(whole) {
-    if (Module._web_display_held()) {
-      missedWhileHeld = true; // Pause: nothing new is shown until it ends
-      return;
-    }
+  function paint() {
     const width = Module._web_frame_size(0), height = Module._web_frame_size(1);
     if (width === 0) return;
     let x = Module._web_frame_size(2), y = Module._web_frame_size(3);
     let w = Module._web_frame_size(4), h = Module._web_frame_size(5);
-    if (whole || Module._web_frame_based_on() !== paintedStamp || canvas.width !== width ||
+    if (Module._web_frame_based_on() !== paintedStamp || canvas.width !== width ||
         canvas.height !== height) {
       if (canvas.width !== width) canvas.width = width;
       if (canvas.height !== height) canvas.height = height;
@@ -185,12 +175,7 @@
   }
 
   function resumeAfterHold() {
-    const held = Module._web_display_held() !== 0;
-    holdCursor(held); // Pause holds the cursor's blink too, as it holds every frame
-    if (missedWhileHeld && !held) {
-      missedWhileHeld = false;
-      paint(true);
-    }
+    holdCursor(Module._web_display_held() !== 0); // Pause holds the cursor's blink too, as the port holds every frame
   }
 
   // The cursor over the canvas, where the program has it. Its blink (the program's phases, 256 ms
@@ -251,20 +236,21 @@
     if (reader.textContent !== text) reader.textContent = text;
   }
 
-  // Keys as the desktop's key codes: characters, extended keys as scan code x 256, and the
-  // modifier and Pause codes of the key buffer.
-  const extended = {
-    Delete: 0x5300, Insert: 0x5200, Home: 0x4700, End: 0x4f00, PageUp: 0x4900, PageDown: 0x5100,
-    ArrowLeft: 0x4b00, ArrowUp: 0x4800, ArrowRight: 0x4d00, ArrowDown: 0x5000, F11: 0x8500, F12: 0x8600,
-    ShiftLeft: 100304, ShiftRight: 100303, ControlLeft: 100306, ControlRight: 100305,
-    AltLeft: 100308, AltRight: 100307,
-  };
+  // Keys as the desktop's key codes: characters as themselves, the other keys by the table the
+  // program keeps beside its seam (web_platform.cpp), read once.
+  let extended = null;
+  function extendedKeys() {
+    if (extended) return extended;
+    extended = {};
+    for (let i = 0; Module._web_dom_key_name(i) !== 0; ++i)
+      extended[Module.UTF8ToString(Module._web_dom_key_name(i))] = Module._web_dom_key_code(i);
+    return extended;
+  }
   const named = { Enter: 13, Backspace: 8, Tab: 9, Escape: 27 };
   function keyCodeOf(e) {
-    if (e.code === 'Pause') return e.ctrlKey ? 100318 : 100019; // Ctrl+Pause is Break
-    if (extended[e.code] !== undefined) return extended[e.code];
-    const f = /^F([1-9]|10)$/.exec(e.code);
-    if (f) return 0x3b00 + (Number(f[1]) - 1) * 256;
+    if (e.code === 'Pause' && e.ctrlKey) return Module._web_break_code(); // Ctrl+Pause is Break
+    const keys = extendedKeys();
+    if (keys[e.code] !== undefined) return keys[e.code];
     if (named[e.key] !== undefined) return named[e.key];
     if (e.key.length === 1) {
       const c = e.key.charCodeAt(0);
