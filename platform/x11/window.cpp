@@ -27,10 +27,13 @@ struct WindowState {
 };
 WindowState window_state;
 
-// The display's own failures, told without holding up the window thread.
-void show_alert(const char* text) {
+// The window's own failures (GLEW, a texture the driver refuses), told in a box on a thread of
+// its own so that the window thread never waits for it, or on standard error, as the core tells a
+// box it cannot show.
+void alert_in_box(const char* text) {
     std::thread([message = std::string(text)] {
-        x11_message_box(message, "Alert", MessageButtons::ok);
+        if (x11_message_box(message, "Alert", MessageButtons::ok) == MessageAnswer::none)
+            std::fprintf(stderr, "Alert\n%s\n", message.c_str());
     }).detach();
 }
 
@@ -96,7 +99,7 @@ void upload_texture(const FrameView& slot) {
     if (glGetError() == GL_NO_ERROR) return;
     if (gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, texture_width, texture_height, GL_BGRA, GL_UNSIGNED_BYTE,
                           padded.data()) != 0)
-        show_alert("gluBuild2DMipmaps failed");
+        alert_in_box("gluBuild2DMipmaps failed");
 }
 
 bool covers_screen(const WindowState& w) {
@@ -314,7 +317,7 @@ bool init_glut(int& argc, char** argv) {
 void create_window() {
     glutCreateWindow("Untitled");
     GLenum glew = glewInit();
-    if (glew != GLEW_OK) show_alert(reinterpret_cast<const char*>(glewGetErrorString(glew)));
+    if (glew != GLEW_OK) alert_in_box(reinterpret_cast<const char*>(glewGetErrorString(glew)));
     glutDisplayFunc(repaint_window);
     glutReshapeFunc(reshape_window);
     glutKeyboardFunc(on_key);
