@@ -11,22 +11,6 @@
 
 #include <cmath>
 
-void print_item(const std::string& text) {
-    make_fit(text);
-    print_text(text, false);
-}
-
-void print_number(float value) { print_item(format_single(value) + " "); }
-
-void end_line() { print_text("", true); }
-
-void print_line(const std::string& text) {
-    print_item(text);
-    end_line();
-}
-
-void pause_for(float seconds) { sleep_or_key(std::int32_t(std::nearbyint(seconds))); }
-
 void run_game() {
     prepare_program_thread();
     GameState g;

@@ -103,19 +103,6 @@ TurnEnd player_turn(GameState& g) {
     return TurnEnd::go_on;
 }
 
-void print_score_lines(const GameState& g, int first_line) {
-    print_item("your score:");
-    print_number(g.player_score);
-    end_line();
-    after_statement(first_line);
-    print_item("CPU score:");
-    print_number(g.cpu_score);
-    end_line();
-    after_statement(first_line + 1);
-    print_line("press any key to continue");
-    after_statement(first_line + 2);
-}
-
 // Both hands blocked in one turn: the deal ends and each side scores 1.
 static void both_blocked(GameState& g) {
     g.move_count = 0;

@@ -4,7 +4,12 @@
 
 #include <GL/freeglut.h>
 #include <GL/glu.h>
+#include <GL/glx.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -325,3 +330,165 @@ void create_window() {
     glutSpecialFunc(on_special);
     glutSpecialUpFunc(on_special_up);
 }
+
+// ---- showing a frame past GL, and full screen, on the window
+
+namespace {
+
+Atom atom(Display* display, const char* name) { return XInternAtom(display, name, False); }
+
+// The window a window manager names as its own on the root window, if that window still exists.
+// Looked for among the root's children, so a manager that was killed (its window gone, the root's
+// property left behind) raises no X error.
+bool window_manager_runs(Display* display) {
+    Window root = DefaultRootWindow(display);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    Window named = 0;
+    if (XGetWindowProperty(display, root, atom(display, "_NET_SUPPORTING_WM_CHECK"), 0, 1, False, XA_WINDOW,
+                           &type, &format, &count, &after, &data) == Success &&
+        data && count == 1)
+        named = *reinterpret_cast<Window*>(data);
+    if (data) XFree(data);
+    if (!named) return false;
+    Window parent = 0, *children = nullptr;
+    unsigned n = 0;
+    bool found = false;
+    if (XQueryTree(display, root, &root, &parent, &children, &n))
+        for (unsigned i = 0; i < n && !found; ++i) found = children[i] == named;
+    if (children) XFree(children);
+    return found;
+}
+
+} // namespace
+
+bool held_full_screen() {
+    Display* display = glXGetCurrentDisplay();
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool held = false;
+    if (XGetWindowProperty(display, glXGetCurrentDrawable(), atom(display, "_NET_WM_STATE"), 0, 32, False,
+                           XA_ATOM, &type, &format, &count, &after, &data) == Success &&
+        data) {
+        Atom full = atom(display, "_NET_WM_STATE_FULLSCREEN");
+        for (unsigned long i = 0; i < count && !held; ++i) held = reinterpret_cast<Atom*>(data)[i] == full;
+    }
+    if (data) XFree(data);
+    return held;
+}
+
+// FreeGLUT decides once, at start-up, whether to ask a window manager, and keeps its own idea of the
+// state, so a manager killed or restarted meanwhile left the window stuck. Here each step looks
+// again: a running manager is asked (EWMH's _NET_WM_STATE); with none the window takes the screen
+// itself and keeps its state property true for a manager that starts later.
+void set_full_screen(bool on) {
+    Display* display = glXGetCurrentDisplay();
+    Window window = glXGetCurrentDrawable();
+    Atom state = atom(display, "_NET_WM_STATE"), full = atom(display, "_NET_WM_STATE_FULLSCREEN");
+    if (window_manager_runs(display)) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = window;
+        e.xclient.message_type = state;
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = on ? 1 : 0; // add, remove
+        e.xclient.data.l[1] = long(full);
+        e.xclient.data.l[3] = 1; // a normal application
+        XSendEvent(display, DefaultRootWindow(display), False,
+                   SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    } else if (on) {
+        XChangeProperty(display, window, state, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&full), 1);
+        Screen* screen = DefaultScreenOfDisplay(display);
+        XMoveResizeWindow(display, window, 0, 0, unsigned(WidthOfScreen(screen)),
+                          unsigned(HeightOfScreen(screen)));
+        XRaiseWindow(display, window);
+    } else {
+        XDeleteProperty(display, window, state);
+    }
+    XFlush(display);
+}
+
+namespace {
+using CopySubBuffer = void (*)(Display*, GLXDrawable, int, int, int, int);
+CopySubBuffer copy_sub_buffer() {
+    static const CopySubBuffer copy = []() -> CopySubBuffer {
+        Display* display = glXGetCurrentDisplay();
+        if (!display) return nullptr;
+        const char* extensions = glXQueryExtensionsString(display, DefaultScreen(display));
+        if (!extensions || !std::strstr(extensions, "GLX_MESA_copy_sub_buffer")) return nullptr;
+        return reinterpret_cast<CopySubBuffer>(
+            glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXCopySubBufferMESA")));
+    }();
+    return copy;
+}
+} // namespace
+
+bool can_copy_to_window() { return copy_sub_buffer() != nullptr; }
+
+void copy_to_window(int x, int y, int width, int height) {
+    copy_sub_buffer()(glXGetCurrentDisplay(), glXGetCurrentDrawable(), x, y, width, height);
+}
+
+namespace {
+// The window's visual and a GC for it, looked up once. Window thread only.
+struct PutTarget {
+    bool looked = false;
+    bool usable = false;
+    Visual* visual = nullptr;
+    int depth = 0;
+    GC gc = nullptr;
+    // GL drew into the window since the last put: a put waits for it to reach the window first.
+    bool gl_drawn = true;
+};
+PutTarget put_target;
+} // namespace
+
+bool can_put_to_window() {
+    PutTarget& t = put_target;
+    if (t.looked) return t.usable;
+    t.looked = true;
+    Display* display = glXGetCurrentDisplay();
+    if (!display) return false;
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(display, glXGetCurrentDrawable(), &a) || !a.visual) return false;
+    t.visual = a.visual;
+    t.depth = a.depth;
+    // The frame's pixels go as they are: 32 bits each in the server's format for the depth, the
+    // channels where the visual's masks put them. Xlib swaps the bytes for a server of the other order.
+    int formats = 0;
+    bool whole_words = false;
+    if (XPixmapFormatValues* f = XListPixmapFormats(display, &formats)) {
+        for (int i = 0; i < formats; ++i)
+            if (f[i].depth == a.depth) whole_words = f[i].bits_per_pixel == 32;
+        XFree(f);
+    }
+    t.usable = whole_words && (a.depth == 24 || a.depth == 32) && a.visual->red_mask == 0xFF0000 &&
+               a.visual->green_mask == 0xFF00 && a.visual->blue_mask == 0xFF;
+    if (t.usable) t.gc = XCreateGC(display, glXGetCurrentDrawable(), 0, nullptr);
+    t.usable = t.usable && t.gc;
+    return t.usable;
+}
+
+void put_to_window(const std::uint32_t* pixels, int stride, int x, int y, int width, int height) {
+    PutTarget& t = put_target;
+    Display* display = glXGetCurrentDisplay();
+    const std::uint32_t* first = pixels + std::size_t(y) * std::size_t(stride) + std::size_t(x);
+    XImage* image = XCreateImage(display, t.visual, unsigned(t.depth), ZPixmap, 0,
+                                 reinterpret_cast<char*>(const_cast<std::uint32_t*>(first)), unsigned(width),
+                                 unsigned(height), 32, stride * 4);
+    if (!image) return;
+    image->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst; // as in memory
+    // A GL frame still on its way would land over this put: it reaches the window first.
+    if (t.gl_drawn) glFinish();
+    t.gl_drawn = false;
+    XPutImage(display, glXGetCurrentDrawable(), t.gc, image, 0, 0, x, y, unsigned(width), unsigned(height));
+    image->data = nullptr; // the frame's own pixels
+    XDestroyImage(image);
+}
+
+void note_gl_drawn() { put_target.gl_drawn = true; }

@@ -1,6 +1,8 @@
-// What the files of the X11 platform share: the FreeGLUT window and its presenter (window.cpp),
-// the X event hooks and keyboard state (x11_events.cpp), and the painted message box
-// (message_box.cpp). x11_platform.cpp assembles them into the platform.
+// What the files of the X11 platform share: the FreeGLUT window, the keys it hands in, and
+// everything that shows a frame or changes the window's size (window.cpp); the X event hooks,
+// keyboard state, error handlers and the window loop (x11_events.cpp), which calls the window and
+// never the other way round; and the painted message box (message_box.cpp). x11_platform.cpp
+// assembles them into the platform.
 #pragma once
 #include "core/host/port.h"
 #include "core/runtime/platform.h"
@@ -25,16 +27,6 @@ bool redraw_wanted();
 // (0 for keys not used).
 std::uint32_t character_key_code(unsigned char c, int glut_modifiers);
 std::uint32_t special_key_code(int glut_key);
-
-// x11_events.cpp.
-// Thread support, the handlers for a lost connection, protocol errors and FreeGLUT's errors, then
-// FreeGLUT reaches the display (init_glut).
-bool start_x11(int& argc, char** argv);
-// The lock states and the held modifier keys on a connection; all off without one.
-KeyboardState keyboard_state_on(Display* display);
-KeyboardState read_keyboard_state(); // on a connection of its own, once at start-up
-void frame_ready_x11();              // any thread
-[[noreturn]] void run_window_loop();
 // Copies a rectangle of the back buffer (origin bottom left) to the window and leaves the back
 // buffer as it is (GLX_MESA_copy_sub_buffer). Without it every frame swaps the whole buffer.
 bool can_copy_to_window();
@@ -50,6 +42,16 @@ void note_gl_drawn();
 void set_full_screen(bool on);
 // The window manager holds the window in full screen (its state says so).
 bool held_full_screen();
+
+// x11_events.cpp.
+// Thread support, the handlers for a lost connection, protocol errors and FreeGLUT's errors, then
+// FreeGLUT reaches the display (init_glut).
+bool start_x11(int& argc, char** argv);
+// The lock states and the held modifier keys on a connection; all off without one.
+KeyboardState keyboard_state_on(Display* display);
+KeyboardState read_keyboard_state(); // on a connection of its own, once at start-up
+void frame_ready_x11();              // any thread
+[[noreturn]] void run_window_loop();
 
 // message_box.cpp: a modal box on a connection of its own; any thread.
 MessageAnswer x11_message_box(const std::string& text, const std::string& title, MessageButtons buttons);
