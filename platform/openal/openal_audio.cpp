@@ -53,7 +53,10 @@ ALCdevice* open_device_quietly() {
 AudioStatus openal_open() {
     al.device = open_device_quietly();
     if (!al.device) return AudioStatus::no_device;
-    al.context = alcCreateContext(al.device, nullptr);
+    // One stereo source and no effect sends is all the game uses; fewer sends make each of the
+    // voices OpenAL Soft sets up in advance smaller (it makes 256 of them whatever is asked).
+    const ALCint attributes[] = {ALC_MONO_SOURCES, 0, ALC_STEREO_SOURCES, 1, ALC_MAX_AUXILIARY_SENDS, 0, 0};
+    al.context = alcCreateContext(al.device, attributes);
     if (!al.context) return AudioStatus::no_context;
     alcMakeContextCurrent(al.context);
     alListener3f(AL_POSITION, 0, 0, 0);

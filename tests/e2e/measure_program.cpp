@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <dirent.h>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -158,6 +159,27 @@ static void measure_display_loss(const std::string& program) {
                 took[took.size() / 2], took.back(), took.size());
 }
 
+// Private memory (USS: private clean and dirty), its share of the shared (PSS) and the threads of
+// a process, from /proc.
+void print_memory(const char* name, pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    long pss = 0, uss = 0;
+    for (std::string key; in >> key;) {
+        long kb = 0;
+        in >> kb;
+        if (key == "Pss:") pss = kb;
+        if (key == "Private_Clean:" || key == "Private_Dirty:") uss += kb;
+        in.ignore(256, '\n');
+    }
+    int threads = 0;
+    std::error_code error;
+    for ([[maybe_unused]] const auto& t :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error))
+        ++threads;
+    std::printf("  %-22s USS %5.1f MB  PSS %5.1f MB  %2d threads\n", name, double(uss) / 1024.0,
+                double(pss) / 1024.0, threads);
+}
+
 int main(int argc, char** argv) {
     std::string program = argc > 1 ? argv[1] : NUMBERS_PATH;
     int seconds = argc > 2 ? std::atoi(argv[2]) : 20;
@@ -192,6 +214,9 @@ int main(int argc, char** argv) {
         return who;
     };
     measure_side_by_side("waiting at the pace question (cursor blinking)", everyone(), seconds);
+    std::printf("memory at the pace question:\n");
+    print_memory("numbers", p.pid);
+    if (term) print_memory("xterm -bc", xterm);
 
     std::vector<double> latencies;
     for (int i = 0; i < 40; ++i) {
