@@ -107,6 +107,12 @@ void upload_texture(const FrameView& slot) {
         alert_in_box("gluBuild2DMipmaps failed");
 }
 
+bool window_manager_runs(Display* display);
+
+// A running window manager holds the window in full screen; the state alone may be one that a
+// manager which went away left behind.
+bool manager_holds_full_screen() { return held_full_screen() && window_manager_runs(glXGetCurrentDisplay()); }
+
 bool covers_screen(const WindowState& w) {
     return w.client_width == glutGet(GLUT_SCREEN_WIDTH) && w.client_height == glutGet(GLUT_SCREEN_HEIGHT);
 }
@@ -156,9 +162,11 @@ void repaint_window() {
         }
         w.redraw_wanted = true;
         w.full_screen_mode = mode.full_screen;
-    } else if (w.full_screen_mode != 0 && !w.reshape_pending && !covers_screen(w) && !held_full_screen()) {
-        // The request went unanswered (a window manager that was still starting drops it): ask again
-        // with each frame until the window has the screen.
+    } else if (w.full_screen_mode != 0 && !w.reshape_pending && !covers_screen(w) &&
+               !manager_holds_full_screen()) {
+        // The request went unanswered (a window manager that was still starting drops it), or the
+        // steps that asked for it came faster than the draws and a manager that went away left its
+        // state behind: ask again with each frame until the window has the screen.
         set_full_screen(true);
     }
 

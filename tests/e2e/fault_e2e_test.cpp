@@ -314,12 +314,15 @@ TEST(WindowManagerE2E, FullScreenCycleRecoversWhenTheManagerIsKilledAndRestarted
     ASSERT_TRUE(wait_until([&] { return managed_by_window_manager(window); }, patience_ms));
     cycle(window, "with the manager");
 
-    give_focus(window);
+    ASSERT_TRUE(keep_focus(window, patience_ms));
     tap_key("Return", {"Alt_L"});
     EXPECT_TRUE(size_is(window, 1280, 800));
     kill(manager.pid, SIGTERM); // the manager goes while the window is in full screen
     EXPECT_TRUE(wait_for_exit(manager, patience_ms));
-    give_focus(window);
+    // The window is handed back to the root as the server sees the manager go: keys typed before
+    // it is there and has the focus again would go nowhere.
+    ASSERT_TRUE(wait_until([&] { return back_on_the_root(window); }, patience_ms));
+    ASSERT_TRUE(keep_focus(window, patience_ms));
     for (int press = 2; press <= 5; ++press) tap_key("Return", {"Alt_L"});
     EXPECT_TRUE(size_is(window, 640, 400)) << "back to the window with no manager";
     cycle(window, "with no manager");

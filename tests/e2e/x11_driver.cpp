@@ -221,6 +221,16 @@ bool window_manager_running() {
     return named != 0 && XGetWindowAttributes(d, named, &a);
 }
 
+bool back_on_the_root(Window w) {
+    Display* d = test_display();
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(d, w, &root, &parent, &children, &count)) return false;
+    if (children) XFree(children);
+    XWindowAttributes a;
+    return parent == root && XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable;
+}
+
 bool managed_by_window_manager(Window w) {
     Display* d = test_display();
     Atom type = 0;

@@ -50,6 +50,8 @@ void stop_private_x_server(PrivateXServer& server);
 Window find_window(const std::string& title, int timeout_ms); // 0 when none appeared
 // A window manager has named its window on the root (EWMH) and that window exists.
 bool window_manager_running();
+// The window is a child of the root again and shown (a window manager that went has let it go).
+bool back_on_the_root(Window w);
 // A window manager has taken the window in hand (it set the window's WM_STATE).
 bool managed_by_window_manager(Window w);
 void move_and_focus(Window w);
