@@ -164,12 +164,13 @@ static void measure_display_loss(const std::string& program) {
 void print_memory(const char* name, pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
     long pss = 0, uss = 0;
-    for (std::string key; in >> key;) {
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        std::string key;
         long kb = 0;
-        in >> kb;
+        if (!(fields >> key >> kb)) continue; // the first line names the range
         if (key == "Pss:") pss = kb;
         if (key == "Private_Clean:" || key == "Private_Dirty:") uss += kb;
-        in.ignore(256, '\n');
     }
     int threads = 0;
     std::error_code error;
