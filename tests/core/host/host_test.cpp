@@ -136,4 +136,53 @@ TEST_F(PresenterTest, FirstChangeAfterAFrameTellsThePlatformOnce) {
     EXPECT_EQ(frames_ready.load(), 2);
 }
 
+// Pause holds what the platform is given: no frame while it lasts, and the key that ends it tells
+// the platform a frame waits, whose changes go on from the frame it has.
+TEST_F(PresenterTest, PauseHandsOutNothingAndItsEndTellsThePlatform) {
+    FrameView frame;
+    std::int64_t next = 0;
+    virtual_clock.now = 100;
+    EXPECT_FALSE(port_take_frame(frame, next)); // the start-up screen settles first
+    virtual_clock.now = next;
+    ASSERT_TRUE(port_take_frame(frame, next));
+    std::uint64_t before = frame.stamp;
+    port_key_down(key_pause);
+    print_text("held", false);
+    virtual_clock.now = 500;
+    EXPECT_FALSE(port_take_frame(frame, next));
+    EXPECT_EQ(next, no_frame_due);
+    frames_ready = 0;
+    port_key_down('x'); // resumes, and is not stored
+    EXPECT_EQ(frames_ready.load(), 1);
+    EXPECT_FALSE(port_take_frame(frame, next)); // the change settles first
+    virtual_clock.now = next;
+    ASSERT_TRUE(port_take_frame(frame, next));
+    EXPECT_EQ(frame.based_on, before);
+    EXPECT_EQ(frame.dirty_x, 0); // the word printed while held, and no more than its row
+    EXPECT_GE(frame.dirty_width, 4 * 8);
+    EXPECT_EQ(frame.dirty_height, 16);
+}
+
+// Where a 640 x 400 frame goes in each mode, by the desktop's rule: the ratios single-precision
+// (640 / 400 a little above 1.6) and the sizes truncated.
+TEST(PortFit, EachModePlacesTheFrameByTheOneRule) {
+    struct Case {
+        int client_width, client_height, full_screen;
+        FitRect want;
+    };
+    const Case cases[] = {
+        {640, 400, 0, {0, 0, 640, 400}},    {640, 400, 2, {0, 0, 640, 400}},
+        {1280, 800, 0, {0, 0, 640, 400}},   {300, 200, 0, {0, 0, 640, 400}},
+        {1366, 768, 1, {0, 0, 1366, 768}},  {1280, 800, 2, {0, 0, 1280, 800}},
+        {1366, 768, 2, {69, 0, 1228, 768}}, {1024, 768, 2, {0, 64, 1024, 640}},
+        {390, 844, 2, {0, 301, 390, 243}},
+    };
+    for (const Case& c : cases) {
+        FitRect r = port_fit(640, 400, c.client_width, c.client_height, c.full_screen);
+        EXPECT_EQ((std::vector<int>{r.x, r.y, r.width, r.height}),
+                  (std::vector<int>{c.want.x, c.want.y, c.want.width, c.want.height}))
+            << c.client_width << " x " << c.client_height << " mode " << c.full_screen;
+    }
+}
+
 } // namespace
