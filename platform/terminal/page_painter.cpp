@@ -66,6 +66,14 @@ std::vector<std::string> split_lines(const std::string& text) {
     return lines;
 }
 
+// A button as the box shows it: "[ Yes ]". Strings here are built by appending: GCC 12 warns
+// falsely (-Wrestrict) about a literal + string at -O3.
+std::string bracketed(const std::string& label) {
+    std::string s = "[ ";
+    s.append(label).append(" ]");
+    return s;
+}
+
 std::vector<std::string> button_labels(MessageButtons buttons) {
     if (buttons == MessageButtons::yes_no) return {"Yes", "No"};
     return {"OK"};
@@ -132,8 +140,10 @@ void draw_box(PageCells& cells, const BoxView& box) {
     std::vector<std::string> lines = split_lines(box.text);
     std::vector<std::string> labels = button_labels(box.buttons);
     std::string button_row;
-    for (const std::string& label : labels)
-        button_row += (button_row.empty() ? "" : "   ") + ("[ " + label + " ]");
+    for (const std::string& label : labels) {
+        if (!button_row.empty()) button_row += "   ";
+        button_row += bracketed(label);
+    }
     int inner = std::max(int(box.title.size()) + 2, int(button_row.size()));
     for (const std::string& line : lines) inner = std::max(inner, int(line.size()));
     inner = std::min(inner, page_columns - 6);
@@ -158,14 +168,15 @@ void draw_box(PageCells& cells, const BoxView& box) {
     cell(0, width - 1, 0xBB);
     cell(height - 1, 0, 0xC8);
     cell(height - 1, width - 1, 0xBC);
-    std::string title = " " + box.title.substr(0, std::size_t(inner)) + " ";
+    std::string title = " ";
+    title.append(box.title, 0, std::size_t(inner)).append(" ");
     put_text(cells, top, left + (width - int(title.size())) / 2, title, box_attribute);
     for (std::size_t i = 0; i < lines.size() && int(i) + 4 <= height; ++i)
         put_text(cells, top + 1 + int(i), left + 2, std::string_view(lines[i]).substr(0, std::size_t(inner)),
                  box_attribute);
     int column = left + (width - int(button_row.size())) / 2;
     for (std::size_t i = 0; i < labels.size(); ++i) {
-        std::string label = "[ " + labels[i] + " ]";
+        std::string label = bracketed(labels[i]);
         put_text(cells, top + height - 2, column, label,
                  int(i) == box.selected ? selected_attribute : box_attribute);
         column += int(label.size()) + 3;

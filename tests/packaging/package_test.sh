@@ -128,7 +128,7 @@ in_terminal_with_launcher() {
     if tmux -L "$socket" capture-pane -p | grep -qx 'numbers--(a)automatic (m)manual?'; then
       seen=0
       local pid
-      pid=$(pgrep -f "^$root/usr/lib/numbers/numbers --terminal" | head -1)
+      pid=$(pgrep -f "^$root/usr/(games/\.\./)?lib/numbers/numbers --terminal" | head -1)
       readlink "/proc/$pid/cwd" >"$work/cwd"
       break
     fi
