@@ -136,9 +136,13 @@ TEST_F(TerminalE2E, WholeManualGameByKeysEndsInTheHighScoreTable) {
     ASSERT_TRUE(shows("press any key to continue"));
     fs::path table = home / "numhisco.dat";
     auto begun = std::chrono::steady_clock::now();
-    // One key at a time: a key sent after the game's end would cut the table's showing short.
+    // One key for each stop, sent only once the last one was taken (the screen changed): a key sent
+    // ahead of a slow game would reach the table and cut its showing short.
     while (!fs::exists(table)) {
+        std::vector<std::string> before = capture(pane);
+        if (!before.empty() && before[0] == "High Scores") break;
         send_keys(pane, "x");
+        wait_for([&] { return fs::exists(table) || capture(pane) != before; }, patience_ms);
         ASSERT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(400)) << "no end of game";
     }
     // The table printed whole: its tenth entry, and for a lost game the key prompt after it.
