@@ -8,6 +8,7 @@
 #include "core/game/game_state.h"
 #include "core/host/host.h"
 #include "core/runtime/clock.h"
+#include "platform/posix/posix.h"
 
 #include <benchmark/benchmark.h>
 #include <functional>
@@ -22,6 +23,7 @@ Frame bench_frame;
 // whose sleeps pass at once and may press keys.
 void fresh_screen() { reset_text_screens(); }
 void use_virtual_clock() {
+    platform = &null_platform;
     reset_process_state();
     install_virtual_clock();
 }
@@ -183,6 +185,7 @@ BENCHMARK(BM_game_turns);
 } // namespace
 
 int main(int argc, char** argv) {
+    platform = &null_platform;
     audio_open();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

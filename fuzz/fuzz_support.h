@@ -7,6 +7,7 @@
 #include "core/host/host.h"
 #include "core/runtime/clock.h"
 #include "core/runtime/message_box.h"
+#include "platform/posix/posix.h"
 
 #include <cstdlib>
 
@@ -19,6 +20,7 @@ inline MessageAnswer answer_yes(const std::string&, const std::string&, MessageB
 // The program's own reset of every process-wide record, then the virtual clock with no hook,
 // boxes answered Yes, and tones listened to instead of synthesized.
 inline void reset() {
+    platform = &null_platform;
     reset_process_state();
     install_virtual_clock();
     message_box_handler = answer_yes;

@@ -8,6 +8,7 @@
 #include "core/console/tones.h"
 #include "core/host/host.h"
 #include "core/runtime/clock.h"
+#include "platform/posix/posix.h"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,12 @@
 #include "core/console/binary_file.h"
 
-#include "core/runtime/clock.h"
+#include "core/runtime/platform.h"
 #include "core/runtime/errors.h"
 #include "core/runtime/host_state.h"
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 struct OpenFile {
@@ -50,35 +46,6 @@ std::int32_t open_error_for(int reason) {
     }
 }
 
-// Open-or-create without truncating; a folder of that name is refused as the system refuses it there.
-static int open_or_create(const std::string& path, int access) {
-    int fd = ::open(path.c_str(), access | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return -1;
-    struct stat info;
-    if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-        ::close(fd);
-        errno = EISDIR;
-        return -1;
-    }
-    return fd;
-}
-
-// Two copies of the game ending together would each rewrite the table from what it read before the
-// other wrote. Each holds the file from its open to its close (an advisory lock, which changes
-// nothing in the file); the other waits for it, but no longer than this: a copy holding it that
-// long is stopped (a box, Pause), and the game goes on as it did before the lock.
-static constexpr std::int64_t lock_wait_ms = 5000;
-static constexpr int lock_poll_ms = 10;
-
-static void hold_for_this_copy(int fd) {
-    std::int64_t until = ms_clock() + lock_wait_ms;
-    while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno != EWOULDBLOCK && errno != EINTR) return; // a file system without locks
-        if (ms_clock() >= until) return;
-        sleep_ms(lock_poll_ms);
-    }
-}
-
 void open_file(std::string_view name, std::int32_t n) {
     if (error_pending()) return;
     if (n < 1) return raise_error(52);
@@ -93,29 +60,18 @@ void open_file(std::string_view name, std::int32_t n) {
         files.slots.emplace_back();
     }
     OpenFile slot;
-    slot.readable = slot.writable = true;
 
-    std::string path(name); // forward slashes are already this platform's separator
-    int fd = open_or_create(path, O_RDWR);
-    if (fd < 0) {
-        slot.writable = false;
-        fd = open_or_create(path, O_RDONLY);
-    }
-    if (fd < 0) {
-        slot.readable = false;
-        slot.writable = true;
-        fd = open_or_create(path, O_WRONLY);
-    }
-    if (fd < 0) {
-        int reason = errno;
+    FileAccess opened{};
+    if (int reason = platform->file_open(std::string(name), opened); reason != 0) {
         files.free_slots.push_back(slot_index);
         return raise_error(open_error_for(reason));
     }
-    hold_for_this_copy(fd);
     host_state.open_files.fetch_add(1);
     slot.in_use = true;
     slot.file_number = n;
-    slot.handle = fd;
+    slot.handle = opened.handle;
+    slot.readable = opened.readable;
+    slot.writable = opened.writable;
     files.slots[std::size_t(slot_index)] = slot;
     table_entry(n) = slot_index;
 }
@@ -123,7 +79,7 @@ void open_file(std::string_view name, std::int32_t n) {
 ByteSpan describe_bytes(void* address, std::int64_t length) { return {address, length < 0 ? 0 : length}; }
 
 // Steps shared by reads and writes: the file, its mode and access, and the offset.
-static OpenFile* positioned_file(std::int32_t n, std::int64_t position, bool for_write, off_t& offset) {
+static OpenFile* positioned_file(std::int32_t n, std::int64_t position, bool for_write, std::int64_t& offset) {
     if (n < 1 || table_entry(n) == -1) {
         raise_error(52);
         return nullptr;
@@ -133,7 +89,7 @@ static OpenFile* positioned_file(std::int32_t n, std::int64_t position, bool for
         raise_error(75);
         return nullptr;
     }
-    offset = off_t(position - 1);
+    offset = position - 1;
     if (position - 1 < 0) {
         raise_error(63);
         return nullptr;
@@ -145,18 +101,16 @@ static std::int32_t transfer_error(int reason) { return reason == EACCES || reas
 
 void read_at(std::int32_t n, std::int64_t position, ByteSpan span) {
     if (error_pending()) return;
-    off_t offset;
+    std::int64_t offset;
     OpenFile* file = positioned_file(n, position, false, offset);
     if (!file) return;
     auto* bytes = static_cast<unsigned char*>(span.address);
     std::size_t wanted = std::size_t(span.length < 0 ? 0 : span.length);
     std::size_t got = 0;
     while (got < wanted) {
-        ssize_t r = ::pread(file->handle, bytes + got, wanted - got, offset + off_t(got));
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            return raise_error(transfer_error(errno));
-        }
+        std::int64_t r = platform->file_read(file->handle, bytes + got, std::int64_t(wanted - got),
+                                             offset + std::int64_t(got));
+        if (r < 0) return raise_error(transfer_error(int(-r)));
         if (r == 0) break;
         got += std::size_t(r);
     }
@@ -165,18 +119,16 @@ void read_at(std::int32_t n, std::int64_t position, ByteSpan span) {
 
 void write_at(std::int32_t n, std::int64_t position, ByteSpan span) {
     if (error_pending()) return;
-    off_t offset;
+    std::int64_t offset;
     OpenFile* file = positioned_file(n, position, true, offset);
     if (!file) return;
     auto* bytes = static_cast<const unsigned char*>(span.address);
     std::size_t wanted = std::size_t(span.length < 0 ? 0 : span.length);
     std::size_t done = 0;
     while (done < wanted) {
-        ssize_t w = ::pwrite(file->handle, bytes + done, wanted - done, offset + off_t(done));
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return raise_error(transfer_error(errno));
-        }
+        std::int64_t w = platform->file_write(file->handle, bytes + done, std::int64_t(wanted - done),
+                                              offset + std::int64_t(done));
+        if (w < 0) return raise_error(transfer_error(int(-w)));
         if (w == 0) break;
         done += std::size_t(w);
     }
@@ -187,18 +139,18 @@ void write_at(std::int32_t n, std::int64_t position, ByteSpan span) {
 static bool close_slot(std::int32_t n) {
     std::int32_t& entry = table_entry(n);
     OpenFile& file = files.slots[std::size_t(entry)];
-    ::close(file.handle);
+    bool kept = platform->file_close(file.handle);
     host_state.open_files.fetch_sub(1);
     file = OpenFile();
     files.free_slots.push_back(entry);
     entry = -1;
-    return platform->file_closed();
+    return kept;
 }
 
 void close_file(std::int32_t n) {
     if (error_pending()) return;
     if (n < 1 || table_entry(n) == -1) return;
-    // Where storage takes a step after the write (a browser's), its failure is the write's.
+    // Where keeping what was written takes a step at the close, its failure is the write's.
     if (!close_slot(n)) raise_error(75);
 }
 

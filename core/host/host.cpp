@@ -11,51 +11,52 @@
 #include "core/runtime/program_thread.h"
 
 #include <cstdio>
-#include <thread>
 
 void (*program_routine)() = nullptr;
-
-void shutdown_process() {
-    host_state.stop_requested.store(1);
-    host_state.event_pending.store(1);
-    wake(program_wakeup);
-    // Each thread wakes this one as it acknowledges.
-    wait_until(housekeeping_wakeup, no_deadline,
-               [] { return (host_state.shutdown_acks.load() & ack_all) == ack_all; });
-    close_all_files();
-    audio_close();
-    // Every orderly end is a success: a close, Ctrl+Break, or an error report answered No.
-    platform_end(0);
-}
 
 // While tones are queued or playing, the stream is looked after this often.
 static constexpr int audio_pass_ms = 16;
 
-// What the housekeeping thread keeps between its passes. Housekeeping thread only.
+// What the housekeeping loop keeps between its steps. Housekeeping loop only.
 struct Housekeeping {
     bool audio_busy = false;
     std::int64_t next_audio_ms = 0;
+    bool stopping = false; // the program was asked to stop for the end
 };
 static Housekeeping housekeeping;
 
-// One pass: end the process when a close or end was asked for, look after the tones while they
-// play, and then sleep until the stream's next look is due or another thread wakes it (a tone, a
-// close or end request). Frames are the presenting thread's business (port_take_frame).
-void housekeeping_pass() {
+// The orderly end, in two steps so that no loop blocks in it: the program is asked to stop, and
+// once it has parked (its acknowledgement wakes this loop) the files are closed and the process
+// ends. Every orderly end is a success: a close, Ctrl+Break, or an error report answered No.
+static void step_shutdown(Housekeeping& h) {
+    if (!h.stopping) {
+        h.stopping = true;
+        host_state.stop_requested.store(1);
+        host_state.event_pending.store(1);
+        wake(program_wakeup);
+    }
+    if ((host_state.shutdown_acks.load() & ack_all) != ack_all) return;
+    close_all_files();
+    audio_close();
+    platform_end(0);
+}
+
+// One step: toward the end when a close or end was asked for, else look after the tones while
+// they play. Returns when the next step is due (no_deadline: only when woken by a tone, a close or
+// end request, or an acknowledgement). Frames are the presenting thread's business (port_take_frame).
+std::int64_t housekeeping_step() {
     Housekeeping& h = housekeeping;
     housekeeping_wakeup.nudged.store(false);
-    if (host_state.close_requested.load() != 0 || host_state.end_requested.load()) shutdown_process();
+    if (host_state.close_requested.load() != 0 || host_state.end_requested.load()) {
+        step_shutdown(h);
+        return no_deadline;
+    }
     std::int64_t now = ms_clock();
     if ((h.audio_busy && now >= h.next_audio_ms) || (!h.audio_busy && tones_waiting())) {
         h.audio_busy = audio_service();
         h.next_audio_ms = now + audio_pass_ms;
     }
-    std::int64_t deadline = h.audio_busy ? h.next_audio_ms : no_deadline;
-    wait_until(housekeeping_wakeup, deadline, [] { return housekeeping_wakeup.nudged.load(); });
-}
-
-static void housekeeping_thread() {
-    for (;;) housekeeping_pass();
+    return h.audio_busy ? h.next_audio_ms : no_deadline;
 }
 
 void reset_process_state() {
@@ -88,8 +89,7 @@ int host_main(int argc, char** argv) {
     fill_held_keys(platform->keyboard_state());
     start_presenter();
     platform->open_display();
-    std::thread(program_thread).detach();
-    std::thread(housekeeping_thread).detach();
+    platform->run_threads(program_thread, housekeeping_step, housekeeping_wakeup);
     platform->run();
     return 0;
 }

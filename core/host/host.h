@@ -1,15 +1,15 @@
-// Process start-up, the threads, their shared flags and the orderly shutdown.
+// Process start-up, the program and housekeeping loops, and the orderly shutdown.
 #pragma once
 #include "core/runtime/host_state.h"
 
 // Starts the program on the platform `platform` points at; returns only on a platform whose
-// event loop returns (the browser), with the threads running.
+// event loop returns, with the loops running.
 int host_main(int argc, char** argv);
 
 // What the program thread runs; the game sets it before start-up.
 extern void (*program_routine)();
-void housekeeping_pass();
-[[noreturn]] void shutdown_process();
+// One step of the housekeeping loop; returns when the next is due.
+std::int64_t housekeeping_step();
 
 // Fixes the blink's time origin; start-up calls it before the threads start.
 void start_presenter();

@@ -2,40 +2,29 @@
 
 #include "core/runtime/host_state.h"
 
-#include <chrono>
 #include <cmath>
-#include <ctime>
-#include <thread>
 
 std::uint32_t clock_base_ms = 0;
 std::uint32_t midnight_offset_ms = 0;
 ClockDriver* clock_driver = nullptr;
 
-static const auto process_start = std::chrono::steady_clock::now();
-
 std::int64_t ms_clock() {
     if (clock_driver) return clock_driver->now_ms();
-    auto elapsed = std::chrono::steady_clock::now() - process_start;
-    return std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+    return platform->now_ms();
 }
 
 void set_clock_base() {
-    std::time_t first = std::time(nullptr);
-    std::time_t now = first;
-    // One wait until the second turns; a driven clock steps there instead.
-    while (now == first) {
-        if (clock_driver)
-            sleep_ms(1);
-        else
-            std::this_thread::sleep_until(std::chrono::system_clock::from_time_t(first + 1));
-        now = std::time(nullptr);
+    CalendarTime first = platform->calendar_now();
+    CalendarTime now = first;
+    // A wait until the second turns, then steps of a millisecond for a clock that woke early; a
+    // driven clock steps there instead.
+    sleep_ms(1000 - first.millisecond);
+    while (now.epoch_seconds == first.epoch_seconds) {
+        now = platform->calendar_now();
+        if (now.epoch_seconds == first.epoch_seconds) sleep_ms(1);
     }
     clock_base_ms = std::uint32_t(ms_clock());
-    std::tm local{};
-    if (localtime_r(&now, &local))
-        midnight_offset_ms = std::uint32_t((local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) * 1000);
-    else
-        midnight_offset_ms = 0;
+    midnight_offset_ms = std::uint32_t(now.local_seconds) * 1000u;
 }
 
 float time_of_day() {
@@ -49,25 +38,27 @@ float time_of_day() {
 
 void sleep_ms(int ms) {
     if (clock_driver) return clock_driver->sleep_ms(ms);
-    if (ms <= 0)
-        std::this_thread::yield();
-    else
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    platform->sleep(ms);
 }
 
-Waiter program_wakeup;
-Waiter housekeeping_wakeup;
+Waiter program_wakeup{{false}, 0};
+Waiter housekeeping_wakeup{{false}, 1};
 
 void wake(Waiter& waiter) {
     waiter.nudged.store(true);
-    // Taking the lock orders this wake after a waiter's look at its condition, or before it: a
-    // waiter between the look and the block cannot miss it.
-    { std::lock_guard pass(waiter.lock); }
-    waiter.changed.notify_all();
+    platform->wake(waiter);
 }
 
-std::chrono::steady_clock::time_point steady_time_of(std::int64_t ms) {
-    return process_start + std::chrono::milliseconds(ms);
+bool wait_until(Waiter& waiter, std::int64_t deadline_ms, bool (*ready)()) {
+    if (clock_driver) {
+        for (;;) {
+            if (ready()) return true;
+            std::int64_t now = ms_clock();
+            if (now >= deadline_ms) return false;
+            clock_driver->sleep_ms(int(std::min<std::int64_t>(virtual_wait_step_ms, deadline_ms - now)));
+        }
+    }
+    return platform->wait(waiter, deadline_ms, ready);
 }
 
 VirtualClock virtual_clock;

@@ -3,6 +3,7 @@
 // host starts. Until then the null platform answers: no window, no sound, no files moved, which
 // is what the tests, fuzzers and benchmarks run on.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -36,6 +37,29 @@ constexpr std::uint32_t function_key(int n) {
     return n <= 10 ? key_f1 + std::uint32_t(n - 1) * 0x100 : n == 11 ? key_f11 : key_f12;
 }
 
+// A moment on the calendar: seconds since the epoch and milliseconds into that second, and the
+// local time of day then in seconds (0 when the local time is unknown).
+struct CalendarTime {
+    std::int64_t epoch_seconds;
+    std::int32_t millisecond;
+    std::int32_t local_seconds;
+};
+
+// What one of the core's two loops (the program, the housekeeping) waits on. Whoever makes an
+// awaited thing happen stores it, sets nudged, and has the platform wake the waiter.
+struct Waiter {
+    std::atomic<bool> nudged{false};
+    int index; // which of the platform's waiter_count wait slots is this waiter's
+};
+constexpr int waiter_count = 2;
+constexpr std::int64_t no_deadline = INT64_MAX;
+
+// A file the platform opened for the program: its handle and what it may be used for.
+struct FileAccess {
+    int handle;
+    bool readable, writable;
+};
+
 enum class MessageButtons { ok, yes_no };
 enum class MessageAnswer { none, ok, yes, no };
 enum class AudioStatus { ready, no_device, no_context };
@@ -49,8 +73,8 @@ constexpr int exit_no_audio_device = 111;
 constexpr int exit_no_audio_context = 222;
 
 // Called in this order at start-up, on the first thread: start, audio_open, enter_data_folder,
-// keyboard_state, open_display, then run on the same thread for the rest of the process. The
-// audio functions after audio_open run on the housekeeping thread only.
+// keyboard_state, open_display, run_threads, then run on the same thread for the rest of the
+// process. The audio functions after audio_open run on the housekeeping loop only.
 struct Platform {
     // Process-wide set-up before any other call (X11: thread support, the error handlers, the
     // display reached). False: the display offers no mode the frames can be shown in (the core
@@ -59,12 +83,17 @@ struct Platform {
     bool (*start)(int& argc, char** argv);
     // The core prints the line and ends with its status when this fails.
     AudioStatus (*audio_open)();
-    // Makes the folder numhisco.dat lives in the current folder.
+    // Chooses the folder numhisco.dat lives in: the files below open there.
     void (*enter_data_folder)();
     // The locks and held modifiers now; all off when unknown.
     KeyboardState (*keyboard_state)();
     // Opens the window the frames are shown in.
     void (*open_display)();
+    // Starts the core's two loops: program() (it never returns) and the housekeeping, which calls
+    // housekeeping_step() and again when the time it returned comes (no_deadline: none) or its
+    // waiter is woken. With threads, each loop gets one and this returns; in the browser the
+    // program runs on the calling thread, its waits yielding to the page, and this never returns.
+    void (*run_threads)(void (*program)(), std::int64_t (*housekeeping_step)(), Waiter& housekeeping);
     // The platform's event loop; returns only on a platform whose events come from elsewhere.
     void (*run)();
     // Any thread, never blocks: the text changed, so a frame waits to be taken (port_take_frame).
@@ -84,18 +113,33 @@ struct Platform {
     // Routes arithmetic faults to report(error number) on a thread that may show a box; may do
     // nothing where arithmetic cannot fault.
     void (*trap_faults)(void (*report)(std::int32_t number));
-    // A file the program opened was closed: make what was written durable where that takes a
-    // step (the browser's storage). False when it could not be: the core reports a file error.
-    bool (*file_closed)();
+    // Milliseconds on a clock that never steps back, the same on every thread.
+    std::int64_t (*now_ms)();
+    CalendarTime (*calendar_now)();
+    // Returns true once ready() holds or false once now_ms reaches the deadline, waiting between
+    // wakes of the waiter (the desktop blocks the thread; the browser yields to the page). ready()
+    // only reads atomics. wake: any thread, or the page's own events; never blocks.
+    bool (*wait)(Waiter& waiter, std::int64_t deadline_ms, bool (*ready)());
+    void (*wake)(Waiter& waiter);
+    // Sleeps the calling loop; 0 only lets others run.
+    void (*sleep)(int ms);
+    // The data folder's files, the program thread only. file_open opens or creates the file without
+    // truncating it, for reading and writing where it may be, else for what it allows; it returns
+    // 0, or why it failed as an errno value. Reads and writes at a byte offset return the count
+    // moved (a read short of the end moves what there is), or minus an errno value. file_close
+    // returns false when what was written could not be kept (the core reports a file error).
+    int (*file_open)(const std::string& name, FileAccess& opened);
+    std::int64_t (*file_read)(int handle, void* bytes, std::int64_t length, std::int64_t offset);
+    std::int64_t (*file_write)(int handle, const void* bytes, std::int64_t length, std::int64_t offset);
+    bool (*file_close)(int handle);
     // Ends the process with the status. Every end of the process comes here; it never returns.
     void (*end)(int status);
 };
 
 constexpr int audio_queue_depth = 4;
 
-// The platform in use. Written once by main before the host starts (tests swap it between
-// cases); read by every thread.
+// The platform in use. Written once by main before the host starts (tests, fuzzers and
+// benchmarks point it at their own); read by every thread.
 extern const Platform* platform;
-extern const Platform null_platform;
 
 [[noreturn]] void platform_end(int status);

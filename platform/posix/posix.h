@@ -1,9 +1,12 @@
-// What every POSIX platform shares: where the table lives, the arithmetic-fault trap, and the end
-// of the process.
+// What every POSIX platform shares: where the table lives and its files, time, waits and threads,
+// the arithmetic-fault trap, and the end of the process.
 #pragma once
+#include "core/runtime/platform.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 // Cuts an executable's path at its last slash, which goes with what follows it ("/" stays for the
@@ -18,10 +21,32 @@ std::string_view data_home_folder(const char* xdg_data_home, const char* home, c
 // An installed program has this file beside it; a build or a copied build folder has not.
 constexpr const char* installed_marker = "numbers.installed";
 
-// Makes the current folder the one numhisco.dat lives in: the player's data folder for an
-// installed program, else the executable's folder. Ends the process with exit_no_data_folder and
-// one line when the player's folder cannot be made.
+// Chooses the folder numhisco.dat lives in: the player's data folder for an installed program, else
+// the executable's folder (the current folder when that cannot be told or entered). Ends the
+// process with exit_no_data_folder and one line when the player's folder cannot be made.
 void posix_enter_data_folder();
+// The chosen folder as a descriptor (AT_FDCWD: the current folder); use takes it over, -1 for the
+// current folder.
+void posix_use_data_folder(int folder);
+int posix_data_folder();
+
+// The data folder's files (Platform::file_open and the rest).
+int posix_file_open(const std::string& name, FileAccess& opened);
+std::int64_t posix_file_read(int handle, void* bytes, std::int64_t length, std::int64_t offset);
+std::int64_t posix_file_write(int handle, const void* bytes, std::int64_t length, std::int64_t offset);
+bool posix_file_close(int handle);
+
+// Time, waits and threads (Platform::now_ms and the rest).
+std::int64_t posix_now_ms();
+CalendarTime posix_calendar_now();
+bool posix_wait(Waiter& waiter, std::int64_t deadline_ms, bool (*ready)());
+void posix_wake(Waiter& waiter);
+void posix_sleep(int ms);
+void posix_run_threads(void (*program)(), std::int64_t (*housekeeping_step)(), Waiter& housekeeping);
+
+// The platform of the tests, fuzzers and benchmarks: no window, no box, an audio output that plays
+// every block at once, and this file's files, time and threads.
+extern const Platform null_platform;
 // Arithmetic faults (SIGFPE) reach report on a thread of their own, which may show a box.
 void posix_trap_faults(void (*report)(std::int32_t number));
 // Blocks the signals in this thread and every thread started after it (call it before any) and

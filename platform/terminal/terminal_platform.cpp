@@ -3,20 +3,30 @@
 #include "platform/posix/posix.h"
 #include "platform/terminal/terminal.h"
 
-namespace {
-
-// The kernel has every write the moment it returns: closing takes no further step.
-bool files_need_no_step() { return true; }
-
-} // namespace
-
 const Platform terminal_platform = {
-    terminal_start,          terminal_audio_open,
-    posix_enter_data_folder, terminal_keyboard_state,
-    terminal_open_display,   terminal_run,
-    terminal_frame_ready,    terminal_message_box,
-    terminal_audio_queue,    terminal_audio_blocks_done,
-    terminal_audio_playing,  terminal_audio_idle,
-    terminal_audio_close,    posix_trap_faults,
-    files_need_no_step,      terminal_end,
+    .start = terminal_start,
+    .audio_open = terminal_audio_open,
+    .enter_data_folder = posix_enter_data_folder,
+    .keyboard_state = terminal_keyboard_state,
+    .open_display = terminal_open_display,
+    .run_threads = posix_run_threads,
+    .run = terminal_run,
+    .frame_ready = terminal_frame_ready,
+    .message_box = terminal_message_box,
+    .audio_queue = terminal_audio_queue,
+    .audio_blocks_done = terminal_audio_blocks_done,
+    .audio_playing = terminal_audio_playing,
+    .audio_idle = terminal_audio_idle,
+    .audio_close = terminal_audio_close,
+    .trap_faults = posix_trap_faults,
+    .now_ms = posix_now_ms,
+    .calendar_now = posix_calendar_now,
+    .wait = posix_wait,
+    .wake = posix_wake,
+    .sleep = posix_sleep,
+    .file_open = posix_file_open,
+    .file_read = posix_file_read,
+    .file_write = posix_file_write,
+    .file_close = posix_file_close,
+    .end = terminal_end,
 };

@@ -9,16 +9,33 @@ namespace {
 bool x11_start(int& argc, char** argv) { return start_x11(argc, argv); }
 void x11_open_display() { create_window(); }
 void x11_run() { run_window_loop(); }
-// The kernel has every write the moment it returns: closing takes no further step.
-bool files_need_no_step() { return true; }
 
 } // namespace
 
 const Platform x11_platform = {
-    x11_start,           openal_open,       posix_enter_data_folder,
-    read_keyboard_state, x11_open_display,  x11_run,
-    frame_ready_x11,     x11_message_box,   openal_queue,
-    openal_blocks_done,  openal_playing,    openal_idle,
-    openal_close,        posix_trap_faults, files_need_no_step,
-    posix_end,
+    .start = x11_start,
+    .audio_open = openal_open,
+    .enter_data_folder = posix_enter_data_folder,
+    .keyboard_state = read_keyboard_state,
+    .open_display = x11_open_display,
+    .run_threads = posix_run_threads,
+    .run = x11_run,
+    .frame_ready = frame_ready_x11,
+    .message_box = x11_message_box,
+    .audio_queue = openal_queue,
+    .audio_blocks_done = openal_blocks_done,
+    .audio_playing = openal_playing,
+    .audio_idle = openal_idle,
+    .audio_close = openal_close,
+    .trap_faults = posix_trap_faults,
+    .now_ms = posix_now_ms,
+    .calendar_now = posix_calendar_now,
+    .wait = posix_wait,
+    .wake = posix_wake,
+    .sleep = posix_sleep,
+    .file_open = posix_file_open,
+    .file_read = posix_file_read,
+    .file_write = posix_file_write,
+    .file_close = posix_file_close,
+    .end = posix_end,
 };

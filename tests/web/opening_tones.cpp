@@ -5,6 +5,7 @@
 #include "core/game/game_state.h"
 #include "core/host/host.h"
 #include "core/runtime/clock.h"
+#include "platform/posix/posix.h"
 
 #include <cstdio>
 #include <vector>

@@ -1,4 +1,6 @@
 #include "core/console/tones.h"
+
+#include "platform/posix/posix.h"
 #include "core/host/host.h"
 #include "test_support.h"
 

@@ -4,6 +4,7 @@
 #include "core/console/text_screen.h"
 #include "core/host/port.h"
 #include "core/runtime/clock.h"
+#include "platform/posix/posix.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

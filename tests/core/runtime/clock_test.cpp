@@ -116,15 +116,16 @@ TEST_F(ClockTest, PauseKeyHoldsTheWaitUntilTheNextKey) {
 // a wake with nothing changed does not; the deadline ends it otherwise.
 TEST_F(ClockTest, WaitEndsWhenWokenWithItsConditionOrAtItsDeadline) {
     remove_virtual_clock();
-    Waiter waiter;
-    std::atomic<bool> ready{false};
+    Waiter waiter{{false}, 0};
+    static std::atomic<bool> ready;
+    ready.store(false);
     std::thread other([&] {
         wake(waiter); // nothing changed yet: the wait goes on
         ready.store(true);
         wake(waiter);
     });
     // A wake that got lost would leave this wait to its far deadline and return false.
-    EXPECT_TRUE(wait_until(waiter, ms_clock() + 60000, [&] { return ready.load(); }));
+    EXPECT_TRUE(wait_until(waiter, ms_clock() + 60000, [] { return ready.load(); }));
     other.join();
 
     std::int64_t deadline = ms_clock() + 30;
@@ -137,14 +138,15 @@ TEST_F(ClockTest, WaitEndsWhenWokenWithItsConditionOrAtItsDeadline) {
 // Under the virtual clock a wait sleeps in steps, so a test's hook makes things happen and
 // the deadline is met to the millisecond.
 TEST_F(ClockTest, VirtualWaitStepsUntilTheHookMakesItReadyOrTheDeadline) {
-    Waiter waiter;
-    bool ready = false;
+    Waiter waiter{{false}, 0};
+    static bool ready;
+    ready = false;
     int sleeps = 0;
     virtual_clock.on_sleep = [&](int ms) {
         EXPECT_LE(ms, virtual_wait_step_ms);
         if (++sleeps == 3) ready = true;
     };
-    EXPECT_TRUE(wait_until(waiter, no_deadline, [&] { return ready; }));
+    EXPECT_TRUE(wait_until(waiter, no_deadline, [] { return ready; }));
     EXPECT_EQ(virtual_clock.slept_ms, 3 * virtual_wait_step_ms);
     virtual_clock.slept_ms = 0;
     virtual_clock.on_sleep = nullptr;

@@ -1,6 +1,6 @@
 // The platform of the tests, fuzzers and benchmarks: no window, no box, and an audio output that
-// plays every block at once.
-#include "core/runtime/platform.h"
+// plays every block at once; files, time and threads as every POSIX platform has them.
+#include "platform/posix/posix.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,7 +29,6 @@ bool null_audio_playing() { return false; }
 void null_audio_idle(bool) {}
 void null_audio_close() {}
 void null_trap_faults(void (*)(std::int32_t)) {}
-bool null_file_closed() { return true; }
 void null_end(int status) {
     std::fflush(nullptr);
     std::_Exit(status);
@@ -38,15 +37,29 @@ void null_end(int status) {
 } // namespace
 
 const Platform null_platform = {
-    null_start,         null_audio_open,  null_enter_data_folder, null_keyboard_state, null_open_display,
-    null_run,           null_frame_ready, null_message_box,       null_audio_queue,    null_audio_blocks_done,
-    null_audio_playing, null_audio_idle,  null_audio_close,       null_trap_faults,    null_file_closed,
-    null_end,
+    .start = null_start,
+    .audio_open = null_audio_open,
+    .enter_data_folder = null_enter_data_folder,
+    .keyboard_state = null_keyboard_state,
+    .open_display = null_open_display,
+    .run_threads = posix_run_threads,
+    .run = null_run,
+    .frame_ready = null_frame_ready,
+    .message_box = null_message_box,
+    .audio_queue = null_audio_queue,
+    .audio_blocks_done = null_audio_blocks_done,
+    .audio_playing = null_audio_playing,
+    .audio_idle = null_audio_idle,
+    .audio_close = null_audio_close,
+    .trap_faults = null_trap_faults,
+    .now_ms = posix_now_ms,
+    .calendar_now = posix_calendar_now,
+    .wait = posix_wait,
+    .wake = posix_wake,
+    .sleep = posix_sleep,
+    .file_open = posix_file_open,
+    .file_read = posix_file_read,
+    .file_write = posix_file_write,
+    .file_close = posix_file_close,
+    .end = null_end,
 };
-
-const Platform* platform = &null_platform;
-
-void platform_end(int status) {
-    platform->end(status);
-    std::_Exit(status); // a platform's end does not return; this only keeps the promise
-}
