@@ -15,7 +15,18 @@ echo "== the running program (Xvfb, Mesa llvmpipe, OpenAL Soft null driver)"
 xvfb-run -a -s "-screen 0 1280x800x24" build/tests/measure_program "$PWD/build/numbers" 20
 echo "== in a terminal (tmux, beside less showing a file)"
 bench/terminal_bench.sh build/numbers 20
-echo "== the page (headless Chromium)"
+echo "== the page (headless Chromium), beside the page as built before it went single-threaded"
 tools/build_web.sh >/dev/null 2>&1
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
-node bench/web_bench.mjs 20
+# The last threaded page, built from its own sources (git history) into build-bench/.
+threaded=build-bench/threaded
+if [ ! -f "$threaded/build-web/numbers.wasm" ] && git rev-parse -q --verify 9f01a5e^{commit} >/dev/null; then
+  rm -rf "$threaded" && mkdir -p "$threaded"
+  git archive 9f01a5e | tar -x -C "$threaded"
+  "$threaded/tools/build_web.sh" >/dev/null 2>&1 || rm -rf "$threaded"
+fi
+if [ -f "$threaded/build-web/numbers.wasm" ]; then
+  node bench/web_bench.mjs 20 "$threaded/build-web" "$threaded/platform/web/serve.py"
+else
+  node bench/web_bench.mjs 20
+fi

@@ -1,7 +1,10 @@
-// The page's figures in headless Chromium: its files' size gzip-compressed, navigation to the pace
+// The page's figures in headless Chromium, side by side for this build and (when given) the page as
+// built before it went single-threaded: its files' size gzip-compressed, navigation to the pace
 // question on the canvas, idle cost at the pace question beside a page holding only a focused text
-// field (Chromium's own TaskDuration over the same seconds), and key press to the changed frame.
-// usage: node bench/web_bench.mjs [seconds]   (after tools/build_web.sh)
+// field (Chromium's own TaskDuration over the same seconds), key press to the changed frame, and
+// the page's memory (JS heap and wasm memory).
+// usage: node bench/web_bench.mjs [seconds [threaded-site-folder threaded-serve.py]]
+import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
@@ -9,22 +12,37 @@ import { launch, openPage, pageFolder, serve, waitForScreen } from '../tests/web
 
 const seconds = Number(process.argv[2] || 20);
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-
-let total = 0;
-console.log('page files, gzip -9:');
-for (const name of ['index.html', 'page.js', 'cursor.js', 'numbers.js', 'numbers.wasm', 'numbers.worker.js']) {
-  const bytes = fs.readFileSync(path.join(pageFolder, name));
-  const packed = zlib.gzipSync(bytes, { level: 9 }).length;
-  total += packed;
-  console.log(`  ${name.padEnd(18)} ${String(bytes.length).padStart(7)} bytes, ${String(packed).padStart(6)} gzipped`);
-}
-console.log(`  together: ${(total / 1024).toFixed(1)} KB gzipped (goal: at most 250 KB)`);
-
-const server = await serve();
-const browser = await launch();
 const question = 'numbers--(a)automatic (m)manual?';
-try {
+
+// The earlier build needs its own server, which sends the isolation headers its threads need.
+async function serveWith(script, folder) {
+  const child = spawn('python3', [script, folder, '--port', '0'], { stdio: ['ignore', 'pipe', 'pipe'] });
+  const port = await new Promise((resolve, reject) => {
+    let seen = '';
+    child.stdout.on('data', (c) => {
+      seen += c;
+      const m = /127\.0\.0\.1:(\d+)/.exec(seen);
+      if (m) resolve(Number(m[1]));
+    });
+    child.on('exit', (code) => reject(new Error(`server ended with ${code}`)));
+  });
+  return { url: `http://127.0.0.1:${port}/`, stop: () => child.kill() };
+}
+
+function fileSizes(folder) {
+  let total = 0;
+  const names = fs.readdirSync(folder).filter((n) => /\.(html|js|wasm)$/.test(n)).sort();
+  for (const name of names) total += zlib.gzipSync(fs.readFileSync(path.join(folder, name)), { level: 9 }).length;
+  return { names, total };
+}
+
+async function measure(browser, label, folder, server) {
+  console.log(`-- ${label}`);
+  const { names, total } = fileSizes(folder);
+  console.log(`page files, gzip -9 (${names.join(', ')}): ${(total / 1024).toFixed(1)} KB (goal: at most 100 KB)`);
+
   const loads = [];
+  const withoutWait = [];
   for (let i = 0; i < 9; ++i) {
     // Loads one after another would keep one phase against the second the program waits for.
     await new Promise((r) => setTimeout(r, Math.random() * 1000));
@@ -32,11 +50,17 @@ try {
     await waitForScreen(page, (l) => l[0] === question, 'the pace question');
     // The first frame holding the question, shown: painted, then the next animation frame.
     await page.waitForFunction(() => window.numbersQuestionShown !== undefined, { timeout: 20000 });
-    loads.push(await page.evaluate(() => window.numbersQuestionShown));
+    const [shown, reads] = await page.evaluate(() => [window.numbersQuestionShown, window.numbersCalendarReads || []]);
+    loads.push(shown);
+    // The program's wait for the next whole second: from its first look at the calendar to its last.
+    if (reads.length >= 2) withoutWait.push(shown - (reads[reads.length - 1] - reads[0]));
     await page.closeAll();
   }
   console.log(`navigation to the pace question on the canvas: median ${median(loads).toFixed(0)} ms, ` +
-    `worst ${Math.max(...loads).toFixed(0)} ms (9 loads; goal: within 1500 ms)`);
+    `worst ${Math.max(...loads).toFixed(0)} ms (9 loads)`);
+  if (withoutWait.length)
+    console.log(`  the same without the program's wait for the next whole second: median ` +
+      `${median(withoutWait).toFixed(0)} ms, worst ${Math.max(...withoutWait).toFixed(0)} ms (goal: median at most 1000 ms)`);
 
   const game = await openPage(browser, server.url);
   await waitForScreen(game, (l) => l[0] === question, 'the pace question');
@@ -46,13 +70,18 @@ try {
   await field.focus('#f');
   const sessions = [await game.createCDPSession(), await field.createCDPSession()];
   for (const s of sessions) await s.send('Performance.enable');
-  const task = async (s) => (await s.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
-  const before = await Promise.all(sessions.map(task));
+  const metric = async (s, name) => (await s.send('Performance.getMetrics')).metrics.find((m) => m.name === name).value;
+  const before = await Promise.all(sessions.map((s) => metric(s, 'TaskDuration')));
   await new Promise((r) => setTimeout(r, seconds * 1000));
-  const after = await Promise.all(sessions.map(task));
+  const after = await Promise.all(sessions.map((s) => metric(s, 'TaskDuration')));
   console.log(`idle at the pace question, ${seconds} s, Chromium's TaskDuration: the game ` +
     `${((after[0] - before[0]) * 1000).toFixed(1)} ms, a focused text field ${((after[1] - before[1]) * 1000).toFixed(1)} ms`);
   await field.closeAll();
+
+  const heap = await metric(sessions[0], 'JSHeapUsedSize');
+  const wasm = await game.evaluate(() => Module.HEAPU8.buffer.byteLength);
+  console.log(`the page's memory at the pace question: JS heap ${(heap / 1048576).toFixed(1)} MB, ` +
+    `wasm memory ${(wasm / 1048576).toFixed(1)} MB, together ${((heap + wasm) / 1048576).toFixed(1)} MB`);
 
   await game.evaluate(() => {
     window.keyTimes = [];
@@ -70,7 +99,24 @@ try {
   console.log(`key press to the changed frame shown: median ${median(latencies).toFixed(1)} ms, ` +
     `worst ${Math.max(...latencies).toFixed(1)} ms (40 keys; goal: median at most 16 ms)`);
   await game.closeAll();
+}
+
+const browser = await launch();
+try {
+  const server = await serve();
+  try {
+    await measure(browser, 'this build (one thread, any static host)', pageFolder, server);
+  } finally {
+    await server.stop();
+  }
+  if (process.argv[3]) {
+    const earlier = await serveWith(process.argv[4], process.argv[3]);
+    try {
+      await measure(browser, 'the earlier threaded build (cross-origin isolated)', process.argv[3], earlier);
+    } finally {
+      earlier.stop();
+    }
+  }
 } finally {
   await browser.close();
-  await server.stop();
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the page into build-web/ with Debian's emscripten: numbers.js, .wasm, .worker.js,
-# index.html and page.js, a static folder ready to serve.
+# Builds the page with Debian's emscripten into build-web/site/: numbers.js and .wasm, index.html,
+# page.js, storage.js and cursor.js, the one folder a host needs (the build's own files stay in
+# build-web/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Debian's node-acorn lives there; a node that is not Debian's own does not look there itself.

@@ -1,31 +1,61 @@
 #!/usr/bin/env python3
-"""Serves a built page folder on 127.0.0.1 with the headers the page needs.
+"""Serves the built page folder (build-web/site) on 127.0.0.1.
 
-The game's threads share memory (SharedArrayBuffer), which browsers give only to a cross-origin
-isolated page: every response carries Cross-Origin-Opener-Policy: same-origin and
-Cross-Origin-Embedder-Policy: require-corp.
+The page needs no special headers: any static server plays it. This one adds what a good host
+does: the types browsers expect, gzip for the text and wasm files when the browser accepts it,
+and "no-cache" so that a rebuilt page is picked up on the next load.
 
 usage: serve.py FOLDER [--port N]
 """
 import argparse
 import functools
+import gzip
 import http.server
+import io
+import os
 import sys
 
+COMPRESSED = {".html", ".js", ".wasm", ".json", ".css", ".svg", ".webmanifest"}
 
-class IsolatedHandler(http.server.SimpleHTTPRequestHandler):
+
+class PageHandler(http.server.SimpleHTTPRequestHandler):
     extensions_map = {
         **http.server.SimpleHTTPRequestHandler.extensions_map,
         ".wasm": "application/wasm",
         ".js": "text/javascript",
         ".html": "text/html; charset=utf-8",
     }
+    # (path, modification time) -> gzip bytes; the folder is small and changes only on a rebuild.
+    compressed_cache = {}
 
     def end_headers(self):
-        self.send_header("Cross-Origin-Opener-Policy", "same-origin")
-        self.send_header("Cross-Origin-Embedder-Policy", "require-corp")
         self.send_header("Cache-Control", "no-cache")
         super().end_headers()
+
+    def send_head(self):
+        path = self.translate_path(self.path)
+        if os.path.isdir(path):
+            if not self.path.split("?")[0].endswith("/"):
+                return super().send_head()  # the base class redirects "folder" to "folder/"
+            path = os.path.join(path, "index.html")
+        accepts_gzip = "gzip" in self.headers.get("Accept-Encoding", "")
+        if not accepts_gzip or os.path.splitext(path)[1] not in COMPRESSED or not os.path.isfile(path):
+            return super().send_head()
+        stat = os.stat(path)
+        key = (path, stat.st_mtime_ns)
+        body = self.compressed_cache.get(key)
+        if body is None:
+            with open(path, "rb") as f:
+                body = gzip.compress(f.read(), 9, mtime=0)
+            self.compressed_cache[key] = body
+        self.send_response(200)
+        self.send_header("Content-Type", self.guess_type(path))
+        self.send_header("Content-Encoding", "gzip")
+        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Vary", "Accept-Encoding")
+        self.send_header("Last-Modified", self.date_time_string(int(stat.st_mtime)))
+        self.end_headers()
+        return io.BytesIO(body)
 
     def log_message(self, format, *args):  # noqa: A002 - the base class's name
         pass
@@ -36,7 +66,10 @@ def main():
     parser.add_argument("folder")
     parser.add_argument("--port", type=int, default=8080)
     args = parser.parse_args()
-    handler = functools.partial(IsolatedHandler, directory=args.folder)
+    if not os.path.isfile(os.path.join(args.folder, "index.html")):
+        print(f"serve.py: {args.folder} holds no index.html: build the page first (tools/build_web.sh)", file=sys.stderr)
+        return 1
+    handler = functools.partial(PageHandler, directory=args.folder)
     try:
         server = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), handler)
     except OSError as error:

@@ -3,140 +3,198 @@
 #include "core/host/port.h"
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
-#include <cstdlib>
-#include <cstring>
+#include <cerrno>
 #include <emscripten.h>
-#include <emscripten/threading.h>
 #include <iterator>
-#include <mutex>
-#include <unistd.h>
 
-// The page (page/page.js) runs on the browser's main thread; the program's threads are workers.
-// A worker asks the page for something with an asynchronous call onto the main thread, and where
-// it needs the answer (a message box, a storage sync) waits for the page to call back.
+// The page (page/page.js) and the program share the browser's one thread. The program runs on it
+// from main; each of its waits unwinds to the page (ASYNCIFY) and resumes when the page wakes it
+// or its time comes. The housekeeping runs from the page's timers. While the program waits, the
+// page calls in (keys, frames, timers) only to record and return, never to wait.
+
+// The page's side of a wait: resolves when woken (numbersWake) or after ms (never when negative).
+EM_ASYNC_JS(void, web_block, (double ms), { await numbersBlock(ms); });
+// Each read is noted for ./bench.sh, which takes the program's wait for the next whole second (the
+// time between its first and last read at start-up) out of the load time.
+EM_JS(double, web_epoch_ms, (), {
+    (window.numbersCalendarReads = window.numbersCalendarReads || []).push(performance.now());
+    return Date.now();
+});
+EM_JS(int, web_local_seconds, (double epoch_ms), {
+    const d = new Date(epoch_ms);
+    return d.getHours() * 3600 + d.getMinutes() * 60 + d.getSeconds();
+});
+// Files in the browser's storage. Open reads the stored bytes afresh (1: done, -1: refused,
+// -2: no answer in time) into the page's copy; each write lands on the stored bytes before it
+// returns (1: kept; 0: refused or no answer in time).
+EM_ASYNC_JS(int, web_storage_open, (const char* name), { return await numbersFileOpen(UTF8ToString(name)); });
+EM_JS(double, web_storage_read, (int handle, void* bytes, double length, double offset),
+      { return numbersFileRead(handle, bytes, length, offset); });
+EM_ASYNC_JS(int, web_storage_write, (int handle, const void* bytes, double length, double offset),
+            { return await numbersFileWrite(handle, bytes, length, offset); });
+EM_JS(void, web_storage_close, (int handle), { numbersFileClose(handle); });
+
 namespace {
 
-// One answer the page gives a waiting worker. Written by the page's callback on the main browser
-// thread under the lock; read by the one worker that waits for it.
-struct Answer {
-    std::mutex lock;
-    std::condition_variable given;
-    int value = -1; // -1: not yet
+// What the two loops share with the page. Everything here runs on the browser's one thread.
+struct WebHost {
+    std::int64_t (*housekeeping_step)() = nullptr;
+    const Waiter* housekeeping = nullptr; // the housekeeping's waiter: a wake makes a step due now
+    bool in_housekeeping = false; // a step runs now, called by the page's timer
+    int box_answer = -1;          // the button the page's box was answered with; -1: none yet
+    // Blocks handed to the page's audio and played through (the page says as each block ends).
+    std::uint64_t audio_queued = 0;
+    std::uint64_t audio_played = 0;
 };
-Answer box_answer;
-Answer sync_answer;
+WebHost web;
 
-void expect_answer(Answer& a) {
-    std::lock_guard hold(a.lock);
-    a.value = -1;
-}
-
-int wait_for_answer(Answer& a) {
-    std::unique_lock hold(a.lock);
-    a.given.wait(hold, [&] { return a.value >= 0; });
-    return a.value;
-}
-
-void give_answer(Answer& a, int value) {
-    {
-        std::lock_guard hold(a.lock);
-        a.value = value;
-    }
-    a.given.notify_all();
-}
-
-// Blocks handed to the page's audio (housekeeping thread) and played through (the page, on the
-// main browser thread, as each block's source ends).
-std::atomic<std::uint64_t> audio_queued{0};
-std::atomic<std::uint64_t> audio_played{0};
-
-// The frame the page shows, from the last take. Main browser thread only.
+// The frame the page shows, from the last take.
 struct Shown {
     FrameView frame;
     std::int64_t next_ms = no_frame_due;
 };
 Shown shown;
 
-[[noreturn]] void park_forever() {
-    std::mutex lock;
-    std::condition_variable never;
-    std::unique_lock hold(lock);
-    for (;;) never.wait(hold);
+std::int64_t web_now_ms() { return std::int64_t(emscripten_get_now()); }
+
+CalendarTime web_calendar_now() {
+    double ms = web_epoch_ms();
+    auto whole = std::int64_t(ms);
+    return {whole / 1000, std::int32_t(whole % 1000), web_local_seconds(ms)};
+}
+
+// The program's waits. The housekeeping never waits: its steps return when they are next due.
+bool web_wait(Waiter&, std::int64_t deadline_ms, bool (*ready)()) {
+    for (;;) {
+        if (ready()) return true;
+        std::int64_t now = web_now_ms();
+        if (now >= deadline_ms) return false;
+        web_block(deadline_ms == no_deadline ? -1.0 : double(deadline_ms - now));
+    }
+}
+
+void web_wake(Waiter& waiter) {
+    if (&waiter == web.housekeeping)
+        EM_ASM({ numbersHousekeepingDue(0); });
+    else
+        EM_ASM({ numbersWake(); });
+}
+
+void web_sleep(int ms) {
+    std::int64_t until = web_now_ms() + ms;
+    for (std::int64_t now = web_now_ms(); now < until; now = web_now_ms()) web_block(double(until - now));
+}
+
+void web_run_threads(void (*program)(), std::int64_t (*housekeeping_step)(), Waiter& housekeeping) {
+    web.housekeeping_step = housekeeping_step;
+    web.housekeeping = &housekeeping;
+    EM_ASM({ numbersHousekeepingDue(0); });
+    program(); // it never returns: its end parks it in a wait
 }
 
 bool web_start(int&, char**) { return true; }
 // The page's audio starts with the first key, within the browsers' autoplay rules.
 AudioStatus web_audio_open() { return AudioStatus::ready; }
-// The page mounted the browser's storage at /data and read it in before the program started.
-void web_enter_data_folder() {
-    if (chdir("/data") != 0) {
-        // Without it the table's file errors say what is wrong, as on the desktop.
-    }
-}
+// The table lives in the browser's storage under the page's own path; the page chose it.
+void web_enter_data_folder() {}
 KeyboardState web_keyboard_state() { return {}; }
 void web_open_display() {
-    MAIN_THREAD_ASYNC_EM_ASM({ numbersOpen(); });
+    EM_ASM({ numbersOpen(); });
 }
-// The page's own event loop runs the window; the thread that started the program has no more to do.
-void web_run() { park_forever(); }
+void web_run() {}
 void web_frame_ready() {
-    MAIN_THREAD_ASYNC_EM_ASM({ numbersFrameReady(); });
+    EM_ASM({ numbersFrameReady(); });
 }
 
 MessageAnswer web_message_box(const std::string& text, const std::string& title, MessageButtons buttons) {
-    expect_answer(box_answer);
-    // The strings live until the answer comes, which is after the page has read them.
-    MAIN_THREAD_ASYNC_EM_ASM({ numbersShowBox(UTF8ToString($0), UTF8ToString($1), $2); }, text.c_str(),
-                             title.c_str(), buttons == MessageButtons::yes_no ? 1 : 0);
-    int answer = wait_for_answer(box_answer);
+    web.box_answer = -1;
+    EM_ASM({ numbersShowBox(UTF8ToString($0), UTF8ToString($1), $2); }, text.c_str(), title.c_str(),
+           buttons == MessageButtons::yes_no ? 1 : 0);
+    while (web.box_answer < 0) web_block(-1);
     if (buttons == MessageButtons::ok) return MessageAnswer::ok;
-    return answer == 0 ? MessageAnswer::yes : MessageAnswer::no;
+    return web.box_answer == 0 ? MessageAnswer::yes : MessageAnswer::no;
 }
 
 bool web_audio_queue(const std::int16_t* frames, int count) {
-    if (audio_queued.load() - audio_played.load() >= audio_queue_depth) return false;
-    // The page frees the copy once it is in an audio buffer.
-    auto* copy = static_cast<std::int16_t*>(std::malloc(std::size_t(count) * 4));
-    if (!copy) return false;
-    std::memcpy(copy, frames, std::size_t(count) * 4);
-    audio_queued.fetch_add(1);
-    MAIN_THREAD_ASYNC_EM_ASM({ numbersQueueAudio($0, $1); }, copy, count);
+    if (web.audio_queued - web.audio_played >= audio_queue_depth) return false;
+    ++web.audio_queued;
+    // The page copies the samples into an audio buffer before it returns.
+    EM_ASM({ numbersQueueAudio($0, $1); }, frames, count);
     return true;
 }
 
-std::uint64_t web_audio_blocks_done() { return audio_played.load(); }
-bool web_audio_playing() { return audio_queued.load() > audio_played.load(); }
+std::uint64_t web_audio_blocks_done() { return web.audio_played; }
+bool web_audio_playing() { return web.audio_queued > web.audio_played; }
 void web_audio_idle(bool idle) {
-    MAIN_THREAD_ASYNC_EM_ASM({ numbersAudioIdle($0); }, idle ? 1 : 0);
+    EM_ASM({ numbersAudioIdle($0); }, idle ? 1 : 0);
 }
 void web_audio_close() {}
 // WebAssembly's integer division by zero traps and stops the module; the page reports the stop.
 void web_trap_faults(void (*)(std::int32_t)) {}
 
-// Each closed file is written through to the browser's storage before the program goes on.
-bool web_file_closed() {
-    expect_answer(sync_answer);
-    MAIN_THREAD_ASYNC_EM_ASM({ numbersSync(); });
-    return wait_for_answer(sync_answer) == 1;
+int web_file_open(const std::string& name, FileAccess& opened) {
+    int handle = web_storage_open(name.c_str());
+    if (handle == -1) return EACCES; // the browser refuses this page its storage
+    if (handle < 0) return EIO;
+    opened = {handle, true, true};
+    return 0;
+}
+
+std::int64_t web_file_read(int handle, void* bytes, std::int64_t length, std::int64_t offset) {
+    return std::int64_t(web_storage_read(handle, bytes, double(length), double(offset)));
+}
+
+// A write the browser refuses, or does not finish in time, is the desktop's failed write.
+std::int64_t web_file_write(int handle, const void* bytes, std::int64_t length, std::int64_t offset) {
+    return web_storage_write(handle, bytes, double(length), double(offset)) == 1 ? length : -EIO;
+}
+
+// Every write was kept as it happened: the close only lets another tab at the file.
+bool web_file_close(int handle) {
+    web_storage_close(handle);
+    return true;
 }
 
 void web_end(int status) {
-    MAIN_THREAD_ASYNC_EM_ASM({ numbersEnded($0); }, status);
-    park_forever();
+    EM_ASM({ numbersEnded($0); }, status);
+    // The program stops for good in a wait nothing wakes; a housekeeping step unwinds to the page's
+    // timer, which knows the end.
+    if (!web.in_housekeeping)
+        for (;;) web_block(-1);
+    emscripten_exit_with_live_runtime();
 }
 
 } // namespace
 
 const Platform web_platform = {
-    web_start,         web_audio_open,  web_enter_data_folder, web_keyboard_state, web_open_display,
-    web_run,           web_frame_ready, web_message_box,       web_audio_queue,    web_audio_blocks_done,
-    web_audio_playing, web_audio_idle,  web_audio_close,       web_trap_faults,    web_file_closed,
-    web_end,
+    .start = web_start,
+    .audio_open = web_audio_open,
+    .enter_data_folder = web_enter_data_folder,
+    .keyboard_state = web_keyboard_state,
+    .open_display = web_open_display,
+    .run_threads = web_run_threads,
+    .run = web_run,
+    .frame_ready = web_frame_ready,
+    .message_box = web_message_box,
+    .audio_queue = web_audio_queue,
+    .audio_blocks_done = web_audio_blocks_done,
+    .audio_playing = web_audio_playing,
+    .audio_idle = web_audio_idle,
+    .audio_close = web_audio_close,
+    .trap_faults = web_trap_faults,
+    .now_ms = web_now_ms,
+    .calendar_now = web_calendar_now,
+    .wait = web_wait,
+    .wake = web_wake,
+    .sleep = web_sleep,
+    .file_open = web_file_open,
+    .file_read = web_file_read,
+    .file_write = web_file_write,
+    .file_close = web_file_close,
+    .end = web_end,
 };
 
-// What the page calls, on the main browser thread. None of it blocks for long.
+// What the page calls. None of it waits.
 extern "C" {
 
 // The keys that are no character, by the DOM's name for them (KeyboardEvent.code), as the codes the
@@ -264,8 +322,21 @@ EMSCRIPTEN_KEEPALIVE const char* web_screen_row(int row) {
     return text;
 }
 
-EMSCRIPTEN_KEEPALIVE void web_box_answered(int button) { give_answer(box_answer, button); }
-EMSCRIPTEN_KEEPALIVE void web_audio_blocks_played(double count) { audio_played.store(std::uint64_t(count)); }
-EMSCRIPTEN_KEEPALIVE void web_storage_synced(int ok) { give_answer(sync_answer, ok ? 1 : 0); }
+EMSCRIPTEN_KEEPALIVE void web_box_answered(int button) {
+    web.box_answer = button;
+    EM_ASM({ numbersWake(); });
+}
+EMSCRIPTEN_KEEPALIVE void web_audio_blocks_played(double count) { web.audio_played = std::uint64_t(count); }
+
+// One housekeeping step, from the page's timer; milliseconds until the next is due, -1: only when
+// woken.
+EMSCRIPTEN_KEEPALIVE double web_housekeeping() {
+    if (!web.housekeeping_step) return -1;
+    web.in_housekeeping = true;
+    std::int64_t next = web.housekeeping_step();
+    web.in_housekeeping = false;
+    if (next == no_deadline) return -1;
+    return double(std::max<std::int64_t>(0, next - web_now_ms()));
+}
 
 } // extern "C"

@@ -1,5 +1,7 @@
-// Drives the built page (build-web/) in Debian's headless Chromium through puppeteer-core: serves
-// it as ./run.sh --web does, opens fresh pages, reads the program's screen and the canvas, types.
+// Drives the built page (build-web/site/) in Debian's headless Chromium through puppeteer-core:
+// serves it as ./run.sh --web does or as any static host would, opens fresh pages, reads the
+// program's screen and the canvas, types. Where a frame will do, a page's frame can stand in for
+// the page (screen, canvas, boxes).
 import { spawn } from 'node:child_process';
 import { once } from 'node:events';
 import path from 'node:path';
@@ -7,18 +9,18 @@ import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
 
 export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-export const pageFolder = process.env.NUMBERS_WEB_BUILD || path.join(root, 'build-web');
+export const pageFolder = process.env.NUMBERS_WEB_BUILD || path.join(root, 'build-web', 'site');
 export const nativeBuild = process.env.NUMBERS_BUILD || path.join(root, 'build');
 
 // How long a test waits for something that must happen; only a hang runs it out.
 export const patienceMs = 20000;
 
-// Starts a server on a free port; isolated: with the headers the page needs (serve.py), or a
-// plain static server without them.
-export async function serve({ isolated = true } = {}) {
-  const args = isolated
-    ? [path.join(root, 'platform/web/serve.py'), pageFolder, '--port', '0']
-    : ['-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', pageFolder];
+// Starts a server on a free port: serve.py as ./run.sh --web runs it, or (plain) Python's own
+// static server, which sends no header of ours, for the folder given.
+export async function serve({ plain = false, folder = pageFolder } = {}) {
+  const args = plain
+    ? ['-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', folder]
+    : [path.join(root, 'platform/web/serve.py'), folder, '--port', '0'];
   const child = spawn('python3', args, { stdio: ['ignore', 'pipe', 'pipe'] });
   let seen = '';
   const port = await new Promise((resolve, reject) => {
@@ -50,16 +52,17 @@ export async function launch() {
   });
 }
 
-// A page of its own (its own storage) at 1024 x 768, with the page's errors collected.
-export async function openPage(browser, url, { beforeLoad } = {}) {
-  const context = await browser.createBrowserContext();
+// A page of its own (its own storage, unless a browser context is given to share) at 1024 x 768,
+// with the page's errors collected.
+export async function openPage(browser, url, { beforeLoad, context: shared } = {}) {
+  const context = shared || (await browser.createBrowserContext());
   const page = await context.newPage();
   page.errors = [];
   page.on('pageerror', (e) => page.errors.push(e.message));
   await page.setViewport({ width: 1024, height: 768 });
   if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
   await page.goto(url);
-  page.closeAll = () => context.close();
+  page.closeAll = () => (shared ? page.close() : context.close());
   return page;
 }
 
@@ -126,7 +129,7 @@ export const boxOrMessage = (page) => page.evaluate(() =>
 // Plays a manual game to its end, a key at each screen that waits for one and only then, so that
 // no key waits in the buffer to skip the table. Returns the last scores seen and the screen
 // it stopped at: the table, or whatever stood when a box or the page's message came up.
-export async function playManualGameToTheEnd(page) {
+export async function playManualGameToTheEnd(page, keyboard = page.keyboard) {
   let player = null, cpu = null;
   let last = '';
   const deadline = Date.now() + 10 * 60 * 1000;
@@ -150,7 +153,7 @@ export async function playManualGameToTheEnd(page) {
     if (stopped || lines[0] === 'High Scores') return { player, cpu, lines, stopped };
     // The manual pace waits for a key once these are printed, each the last line of its screen.
     const lastLine = lines[lines.length - 1];
-    if (lastLine === 'press any key to continue' || lastLine === 'too many moves') await page.keyboard.press('Space');
+    if (lastLine === 'press any key to continue' || lastLine === 'too many moves') await keyboard.press('Space');
     if (Date.now() > deadline) throw new Error('the game did not end in ten minutes');
   }
 }

@@ -1,6 +1,6 @@
-// The game in a real browser: the page built into build-web/, served as ./run.sh --web serves
-// it, in Debian's headless Chromium. Run alone: node --test tests/web/ (after tools/build_web.sh
-// and a normal build for the reference tones).
+// The game in a real browser: the page built into build-web/site/, served as ./run.sh --web serves
+// it and as any static host would, in Debian's headless Chromium. Run alone: node --test tests/web/
+// (after tools/build_web.sh and a normal build for the reference tones).
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -24,10 +24,54 @@ after(async () => {
   await server?.stop();
 });
 
-async function atPaceQuestion(options) {
-  const page = await openPage(browser, server.url, options);
+async function atPaceQuestion(options, url = server.url, context = undefined) {
+  const page = await openPage(browser, url, { ...options, context });
   await waitForScreen(page, (l) => l[0] === paceQuestion.trimEnd(), 'the pace question');
   return page;
+}
+
+// Puts a file into the Load table field and answers the question that follows.
+async function loadTable(page, file, answer) {
+  await page.bringToFront();
+  const input = await page.$('#load');
+  await input.uploadFile(file);
+  await waitFor(page, () => document.getElementById('confirm').open, 'the question before replacing');
+  await page.click(answer === 'replace' ? '#confirm-replace' : '#confirm-keep');
+}
+
+// The table as "Download table" saves it; null when the page says there is none yet.
+async function downloadTable(page) {
+  const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'numbers-downloads-'));
+  try {
+    const cdp = await browser.target().createCDPSession();
+    await cdp.send('Browser.setDownloadBehavior', {
+      behavior: 'allow', downloadPath: downloads, browserContextId: page.browserContext().id,
+    });
+    await page.evaluate(() => { document.getElementById('status').textContent = ''; });
+    await page.bringToFront(); // a click goes to the tab in front
+    await page.click('#download');
+    const saved = path.join(downloads, 'numhisco.dat');
+    // The browser writes a download under another name and renames it when it is whole.
+    let none = false;
+    await waitUntil(async () => {
+      none = /No table yet/.test(await page.$eval('#status', (x) => x.textContent));
+      return none || fs.existsSync(saved);
+    }, 'the downloaded table');
+    return none ? null : fs.readFileSync(saved);
+  } finally {
+    fs.rmSync(downloads, { recursive: true, force: true });
+  }
+}
+
+// Ten entries, differences 90 down to 0 by tens, and 3 bytes before the first as in any table.
+function tenEntries() {
+  const table = Buffer.alloc(123);
+  for (let k = 1; k <= 10; ++k) {
+    table.writeFloatLE(100 - 10 * k, 3 + 12 * (k - 1));
+    table.writeFloatLE(150 + k, 3 + 12 * (k - 1) + 4);
+    table.writeFloatLE(140 - k, 3 + 12 * (k - 1) + 8);
+  }
+  return table;
 }
 
 // The golden frames are PNGs the unit tests compare the desktop's renderer with.
@@ -227,17 +271,10 @@ describe('the page', () => {
 
   test('a table loaded, a game played, the page reloaded: the table downloaded is the update rule\'s', async () => {
     const page = await atPaceQuestion();
-    // Ten entries, differences 90 down to 0 by tens, and 3 bytes before the first as in any table.
-    const loaded = Buffer.alloc(123);
-    for (let k = 1; k <= 10; ++k) {
-      loaded.writeFloatLE(100 - 10 * k, 3 + 12 * (k - 1));
-      loaded.writeFloatLE(150 + k, 3 + 12 * (k - 1) + 4);
-      loaded.writeFloatLE(140 - k, 3 + 12 * (k - 1) + 8);
-    }
+    const loaded = tenEntries();
     const file = path.join(os.tmpdir(), `numbers-table-${process.pid}.dat`);
     fs.writeFileSync(file, loaded);
-    const input = await page.$('#load');
-    await input.uploadFile(file);
+    await loadTable(page, file, 'replace');
     await waitFor(page, () => /Table loaded \(123 bytes\)/.test(document.getElementById('status').textContent),
       'the table to be loaded');
     await page.focus('canvas');
@@ -250,26 +287,21 @@ describe('the page', () => {
 
     await page.reload();
     await waitForScreen(page, (l) => l[0] === paceQuestion.trimEnd(), 'the pace question after the reload');
-    const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'numbers-downloads-'));
-    const cdp = await browser.target().createCDPSession();
-    await cdp.send('Browser.setDownloadBehavior', {
-      behavior: 'allow', downloadPath: downloads, browserContextId: page.browserContext().id,
-    });
-    await page.click('#download');
-    const saved = path.join(downloads, 'numhisco.dat');
-    // The browser writes a download under another name and renames it when it is whole.
-    await waitUntil(async () => fs.existsSync(saved), 'the downloaded table');
-    assert.ok(fs.readFileSync(saved).equals(expected),
+    assert.ok((await downloadTable(page)).equals(expected),
       `won: ${game.player > game.cpu}, ${game.player} to ${game.cpu}`);
-    fs.rmSync(downloads, { recursive: true });
     fs.rmSync(file);
     await page.closeAll();
   });
 
   test('an error box answered Yes goes on and No ends the game, and the page says so', async () => {
     const page = await atPaceQuestion();
-    // A folder where the table must be: opening it fails as on the desktop.
-    await page.evaluate(() => Module.FS.mkdir('/data/numhisco.dat'));
+    // The browser refuses the page its stored table: the open fails as an unreadable file does on
+    // the desktop.
+    await page.evaluate(() => {
+      IDBObjectStore.prototype.get = function () {
+        throw new DOMException('refused by the test', 'SecurityError');
+      };
+    });
     await page.keyboard.type('m');
     await page.keyboard.press('Enter');
     const game = await playManualGameToTheEnd(page);
@@ -277,7 +309,7 @@ describe('the page', () => {
     const box = await page.$eval('#box', (b) => [b.open, b.querySelector('h2').textContent,
       b.querySelector('pre').textContent, [...b.querySelectorAll('button')].map((x) => x.textContent)]);
     assert.equal(box[0], true);
-    assert.match(box[1], /^Unhandled Error #\d+$/);
+    assert.equal(box[1], 'Unhandled Error #70');
     assert.match(box[2], /^Line:\d+\n.+\nContinue\?$/);
     assert.deepEqual(box[3], ['Yes', 'No']);
     const firstTitle = box[1];
@@ -291,7 +323,7 @@ describe('the page', () => {
     await page.closeAll();
   });
 
-  test('a storage failure during play reaches the game as a file error box', async () => {
+  test('a write the browser refuses reaches the game as a file error box', async () => {
     const page = await atPaceQuestion();
     // The browser's storage refuses every write from now on.
     await page.evaluate(() => {
@@ -299,15 +331,7 @@ describe('the page', () => {
         throw new DOMException('refused by the test', 'QuotaExceededError');
       };
     });
-    await page.keyboard.type('m');
-    await page.keyboard.press('Enter');
-    await playManualGameToTheEnd(page);
-    // A lost game shows the table before it closes the file; a won one writes it first.
-    await waitFor(page, () => document.getElementById('box').open, 'the file error box');
-    const text = await page.$eval('#box', (b) => b.querySelector('h2').textContent + '\n' + b.querySelector('pre').textContent);
-    assert.match(text, /^Unhandled Error #75\nLine:\d+\nPath\/File access error\nContinue\?$/);
-    await page.keyboard.press('y');
-    await waitFor(page, () => !document.getElementById('box').open, 'the box to close');
+    await expectWriteErrorBoxes(page);
     await page.closeAll();
   });
 });
@@ -315,28 +339,13 @@ describe('the page', () => {
 describe('the core compiled to WebAssembly', () => {
   test('formats every number as the desktop does, byte for byte', () => {
     const native = execFileSync(path.join(nativeBuild, 'tests/number_text_dump'), { maxBuffer: 64 << 20 });
-    const wasm = execFileSync('node', [path.join(pageFolder, 'number_text_dump.js')], { maxBuffer: 64 << 20 });
+    const wasm = execFileSync('node', [path.join(pageFolder, '..', 'number_text_dump.js')], { maxBuffer: 64 << 20 });
     assert.equal(native.toString().split('\n').length, 900001);
     assert.ok(wasm.equals(native), 'the WebAssembly build formats some number differently');
   });
 });
 
 describe('missing pieces', () => {
-  test('a page served without cross-origin isolation says what is missing', async () => {
-    const plain = await serve({ isolated: false });
-    try {
-      const page = await openPage(browser, plain.url);
-      await waitFor(page, () => !document.getElementById('message').hidden, 'the message');
-      const said = await page.$eval('#message', (m) => m.textContent);
-      assert.match(said, /not cross-origin isolated/);
-      assert.match(said, /Cross-Origin-Opener-Policy: same-origin/);
-      assert.equal(await page.$eval('#screen', (s) => s.hidden), true);
-      await page.closeAll();
-    } finally {
-      await plain.stop();
-    }
-  });
-
   test('a browser without WebAssembly is told so', async () => {
     const page = await openPage(browser, server.url, { beforeLoad: () => { delete window.WebAssembly; } });
     await waitFor(page, () => !document.getElementById('message').hidden, 'the message');
@@ -361,3 +370,273 @@ describe('missing pieces', () => {
   });
 });
 
+
+// The golden pace question on a page's (or a frame's) canvas, waiting out the cursor's blink.
+async function expectGoldenPaceQuestion(target, page) {
+  const golden = await goldenPixels(page, 'pace_question');
+  let differing = -1;
+  await waitUntil(async () => {
+    const shown = await canvasPixels(target);
+    differing = shown.length === golden.length ? shown.filter((p, i) => p !== golden[i]).length : -1;
+    return differing === 0;
+  }, 'the canvas to equal the golden frame').catch((e) => {
+    throw new Error(`${e.message}: ${differing} pixels differ`);
+  });
+}
+
+async function startManualGame(target, keyboard) {
+  await target.focus('canvas');
+  await keyboard.type('m');
+  await keyboard.press('Enter');
+}
+
+describe('any static host', () => {
+  test('served with no special headers, the page is the golden frame and plays a whole manual game', async () => {
+    const plain = await serve({ plain: true });
+    try {
+      const page = await atPaceQuestion({}, plain.url);
+      assert.deepEqual(await page.evaluate(() => [self.crossOriginIsolated, typeof SharedArrayBuffer]),
+        [false, 'undefined']);
+      await expectGoldenPaceQuestion(page, page);
+      await startManualGame(page, page.keyboard);
+      const game = await playManualGameToTheEnd(page);
+      assert.equal(game.lines[0], 'High Scores', game.lines.join('\n'));
+      assert.deepEqual(page.errors, []);
+      await page.closeAll();
+    } finally {
+      await plain.stop();
+    }
+  });
+
+  test('inside a frame of a page on another origin, the same', async () => {
+    const plain = await serve({ plain: true });
+    const outerFolder = fs.mkdtempSync(path.join(os.tmpdir(), 'numbers-outer-'));
+    fs.writeFileSync(path.join(outerFolder, 'index.html'),
+      `<!doctype html><title>a game site</title><h1>Games</h1>
+       <iframe src="${plain.url}" width="700" height="500" allow="autoplay; fullscreen"></iframe>`);
+    const outer = await serve({ plain: true, folder: outerFolder });
+    try {
+      assert.notEqual(new URL(outer.url).origin, new URL(plain.url).origin);
+      const page = await openPage(browser, outer.url);
+      let frame = null;
+      await waitUntil(async () => {
+        frame = page.frames().find((f) => f.url().startsWith(plain.url));
+        return frame && (await screenLines(frame))[0] === paceQuestion.trimEnd();
+      }, 'the pace question in the frame');
+      await expectGoldenPaceQuestion(frame, page);
+      await startManualGame(frame, page.keyboard);
+      const game = await playManualGameToTheEnd(frame, page.keyboard);
+      assert.equal(game.lines[0], 'High Scores', game.lines.join('\n'));
+      assert.deepEqual(page.errors, []);
+      await page.closeAll();
+    } finally {
+      await outer.stop();
+      await plain.stop();
+      fs.rmSync(outerFolder, { recursive: true, force: true });
+    }
+  });
+
+  test('serve.py serves the page folder compressed, with no isolation headers', async () => {
+    const get = (name, encoding) => fetch(server.url + name, { headers: { 'Accept-Encoding': encoding } });
+    for (const name of ['numbers.wasm', 'numbers.js', 'page.js', '']) {
+      const r = await get(name, 'gzip');
+      assert.equal(r.status, 200, name);
+      assert.equal(r.headers.get('content-encoding'), 'gzip', name);
+      assert.equal(r.headers.get('cross-origin-embedder-policy'), null, name);
+      const body = Buffer.from(await r.arrayBuffer()); // fetch undoes the gzip
+      assert.ok(body.equals(fs.readFileSync(path.join(pageFolder, name || 'index.html'))), name);
+    }
+    assert.equal((await get('numbers.wasm', 'identity')).headers.get('content-encoding'), null);
+    assert.equal((await get('numbers.wasm', 'identity')).headers.get('content-type'), 'application/wasm');
+    // Only the page's folder: nothing of the build beside it.
+    assert.equal((await get('../CMakeCache.txt', 'gzip')).status, 404);
+    assert.deepEqual(fs.readdirSync(pageFolder).sort(),
+      ['cursor.js', 'index.html', 'numbers.js', 'numbers.wasm', 'page.js', 'storage.js']);
+  });
+});
+
+// Plays manual games until one is won, whose writes fail: each write is an error box (#75, as a
+// failed write on the desktop), answered Yes, and then the won game's table shows. A lost game
+// writes nothing.
+async function expectWriteErrorBoxes(page) {
+  await startManualGame(page, page.keyboard);
+  const boxText = () => page.$eval('#box', (b) => b.querySelector('h2').textContent + '\n' + b.querySelector('pre').textContent);
+  for (let n = 0; n < 8; ++n) {
+    const game = await playManualGameToTheEnd(page);
+    if (!game.stopped) {
+      assert.equal(game.lines[0], 'High Scores', game.lines.join('\n'));
+      await page.keyboard.press('Space'); // lost: the next deal
+      await waitForScreen(page, (l) => l[0] !== 'High Scores', 'the next deal');
+      continue;
+    }
+    let boxes = 0;
+    for (;;) {
+      const text = await boxText();
+      assert.match(text, /^Unhandled Error #75\nLine:\d+\nPath\/File access error\nContinue\?$/);
+      ++boxes;
+      await page.keyboard.press('y');
+      // The next failed write asks again, from another statement; after the last the table shows.
+      let next = '';
+      await waitUntil(async () => {
+        const open = await page.$eval('#box', (b) => b.open);
+        next = open ? await boxText() : '';
+        if (open) return next !== text;
+        return (await screenLines(page))[0] === 'High Scores';
+      }, 'the next box or the table').catch(async (e) => {
+        throw new Error(e.message + ': ' + JSON.stringify([await page.$eval('#box', (b) => b.open), await boxText(), await screenLines(page)]));
+      });
+      if (!next) break;
+    }
+    assert.ok(boxes >= 1);
+    return;
+  }
+  assert.fail('no game was won in eight');
+}
+
+// Each game the tab finishes until it has won one (a lost game writes nothing), in order:
+// [player, cpu] pairs.
+async function playUntilWon(page) {
+  const games = [];
+  await startManualGame(page, page.keyboard);
+  for (let n = 0; n < 8; ++n) {
+    const game = await playManualGameToTheEnd(page);
+    assert.equal(game.lines[0], 'High Scores', game.lines.join('\n'));
+    games.push([game.player, game.cpu]);
+    if (game.player > game.cpu) return games;
+    await page.keyboard.press('Space'); // the next deal
+    await waitForScreen(page, (l) => l[0] !== 'High Scores', 'the next deal');
+  }
+  return games;
+}
+
+describe('the table in the browser', () => {
+  test('two tabs each win a game: the later update goes onto the earlier; a tab only opened and closed changes nothing', async () => {
+    const context = await browser.createBrowserContext();
+    try {
+      const a = await atPaceQuestion({}, server.url, context);
+      const file = path.join(os.tmpdir(), `numbers-two-tabs-${process.pid}.dat`);
+      const loaded = tenEntries();
+      fs.writeFileSync(file, loaded);
+      await loadTable(a, file, 'replace');
+      await waitFor(a, () => /Table loaded/.test(document.getElementById('status').textContent), 'the table loaded');
+      fs.rmSync(file);
+      // B and C read the table at load, before A's game ends; C is only closed.
+      const b = await atPaceQuestion({}, server.url, context);
+      const c = await atPaceQuestion({}, server.url, context);
+      const aGames = await playUntilWon(a);
+      await c.close();
+      // A's entry is in the table any tab reads now.
+      const [aPlayer, aCpu] = aGames[aGames.length - 1];
+      assert.ok(aPlayer > aCpu, `A won none of ${aGames.length} games`);
+      const between = await atPaceQuestion({}, server.url, context);
+      const seen = await downloadTable(between);
+      const rows = (t) => Array.from({ length: 10 }, (_, k) => [t.readFloatLE(3 + 12 * k + 4), t.readFloatLE(3 + 12 * k + 8)]);
+      assert.ok(rows(seen).some(([p, q]) => p === aPlayer && q === aCpu), `A's entry ${aPlayer} to ${aCpu} is missing`);
+      await between.close();
+      const bGames = await playUntilWon(b);
+      let expected = loaded;
+      for (const [player, cpu] of [...aGames, ...bGames]) expected = tableAfterWin(expected, player, cpu);
+      const d = await atPaceQuestion({}, server.url, context);
+      const stored = await downloadTable(d);
+      // B's update went onto the table with A's entry in it: every byte as the update rule makes
+      // it from A's table (which puts B's entry at its rank, over whatever was there).
+      assert.ok(stored.equals(expected), `A: ${JSON.stringify(aGames)}, B: ${JSON.stringify(bGames)}`);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('two copies of the game under two paths keep two tables', async () => {
+    const sites = fs.mkdtempSync(path.join(os.tmpdir(), 'numbers-sites-'));
+    fs.symlinkSync(pageFolder, path.join(sites, 'one'));
+    fs.symlinkSync(pageFolder, path.join(sites, 'two'));
+    const plain = await serve({ plain: true, folder: sites });
+    const context = await browser.createBrowserContext();
+    try {
+      const one = await atPaceQuestion({}, plain.url + 'one/', context);
+      const file = path.join(os.tmpdir(), `numbers-path-${process.pid}.dat`);
+      fs.writeFileSync(file, tenEntries());
+      await loadTable(one, file, 'replace');
+      await waitFor(one, () => /Table loaded/.test(document.getElementById('status').textContent), 'the table loaded');
+      fs.rmSync(file);
+      const two = await atPaceQuestion({}, plain.url + 'two/index.html', context);
+      assert.equal(await downloadTable(two), null);
+      assert.ok((await downloadTable(one)).equals(tenEntries()));
+    } finally {
+      await context.close();
+      await plain.stop();
+      fs.rmSync(sites, { recursive: true, force: true });
+    }
+  });
+
+  test('a table the earlier build stored is carried over on the first load and left where it was', async () => {
+    const context = await browser.createBrowserContext();
+    try {
+      // The earlier build's storage: Emscripten's IDBFS layout, made on the same origin.
+      const setup = await context.newPage();
+      await setup.goto(server.url + 'cursor.js');
+      await setup.evaluate((bytes) => new Promise((resolve, reject) => {
+        const r = indexedDB.open('/data', 21);
+        r.onupgradeneeded = () => r.result.createObjectStore('FILE_DATA');
+        r.onsuccess = () => {
+          const t = r.result.transaction('FILE_DATA', 'readwrite');
+          t.objectStore('FILE_DATA').put({ timestamp: new Date(), mode: 33206, contents: new Uint8Array(bytes) },
+            '/data/numhisco.dat');
+          t.oncomplete = () => { r.result.close(); resolve(); };
+          t.onerror = () => reject(t.error);
+        };
+        r.onerror = () => reject(r.error);
+      }), [...tenEntries()]);
+      const page = await atPaceQuestion({}, server.url, context);
+      assert.ok((await downloadTable(page)).equals(tenEntries()));
+      const left = await page.evaluate(() => new Promise((resolve) => {
+        const r = indexedDB.open('/data');
+        r.onsuccess = () => {
+          const g = r.result.transaction('FILE_DATA').objectStore('FILE_DATA').get('/data/numhisco.dat');
+          g.onsuccess = () => resolve(g.result ? g.result.contents.length : -1);
+        };
+      }));
+      assert.equal(left, 123);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('a write that never finishes is a file error, not a silent loss', async () => {
+    const page = await atPaceQuestion();
+    // From now on the browser takes every write and never answers.
+    await page.evaluate(() => {
+      const real = IDBDatabase.prototype.transaction;
+      IDBDatabase.prototype.transaction = function (names, mode) {
+        if (mode !== 'readwrite') return real.apply(this, arguments);
+        const silent = { set onsuccess(f) {}, set onerror(f) {} };
+        return { objectStore: () => ({ get: () => silent, put: () => silent }), abort() {} };
+      };
+    });
+    await expectWriteErrorBoxes(page);
+    await page.closeAll();
+  });
+
+  test('Load table asks first: kept, the table stays; replaced, the file is the table', async () => {
+    const page = await atPaceQuestion();
+    const file = path.join(os.tmpdir(), `numbers-confirm-${process.pid}.dat`);
+    fs.writeFileSync(file, tenEntries());
+    await loadTable(page, file, 'replace');
+    await waitFor(page, () => /Table loaded \(123 bytes\)/.test(document.getElementById('status').textContent), 'the table loaded');
+    fs.writeFileSync(file, Buffer.from('another table'));
+    const input = await page.$('#load');
+    await input.uploadFile(file);
+    await waitFor(page, () => document.getElementById('confirm').open, 'the question');
+    const question = await page.$eval('#confirm-text', (t) => t.textContent);
+    assert.match(question, /"numbers-confirm-\d+\.dat" \(13 bytes\)/);
+    assert.match(question, /stored in this browser \(123 bytes\) will be replaced/);
+    await page.click('#confirm-keep');
+    await waitFor(page, () => /kept as it was/.test(document.getElementById('status').textContent), 'the answer');
+    assert.ok((await downloadTable(page)).equals(tenEntries()));
+    await loadTable(page, file, 'replace');
+    await waitFor(page, () => /Table loaded \(13 bytes\)/.test(document.getElementById('status').textContent), 'the table loaded');
+    assert.ok((await downloadTable(page)).equals(Buffer.from('another table')));
+    fs.rmSync(file);
+    await page.closeAll();
+  });
+});

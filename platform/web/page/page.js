@@ -1,7 +1,7 @@
 // The page around the game: the canvas and its scaling, keys, Web Audio, message boxes, the
-// table in the browser's storage, the end, and the text for screen readers. Everything here runs
-// on the browser's main thread; the program's threads are workers (numbers.worker.js), which ask
-// for things through the numbers* functions below.
+// program's waits and housekeeping timer, the bar's table buttons, the end, and the text for
+// screen readers. The program shares this one thread: it asks for things through the numbers*
+// functions below, and each of its waits hands the thread back here (numbersBlock).
 'use strict';
 
 (function () {
@@ -11,7 +11,6 @@
   const frame = $('frame');
   const cursor = $('cursor');
   const context = canvas.getContext('2d', { alpha: false });
-  const tablePath = '/data/numhisco.dat';
 
   // Shown in place of the game: what is missing or what happened, and what to do.
   function say(title, text, offerRestart) {
@@ -43,14 +42,6 @@
         'Use a current Chrome, Edge, Firefox or Safari with WebAssembly on.', false);
     return;
   }
-  if (typeof SharedArrayBuffer !== 'function' || !self.crossOriginIsolated) {
-    say('This page is not cross-origin isolated.',
-        'The game\'s threads share memory (SharedArrayBuffer), which browsers give only to a page ' +
-        'served with the headers "Cross-Origin-Opener-Policy: same-origin" and ' +
-        '"Cross-Origin-Embedder-Policy: require-corp". Serve the page with them: ./run.sh --web ' +
-        'does, and the README says how on other web servers.', false);
-    return;
-  }
   const storageBlocked = () => say('This browser blocks the page\'s storage.',
       'The high-score table is kept in the browser\'s storage (IndexedDB), which this browser ' +
       'refuses to this page. Allow this site to store data (or leave private browsing) and reload.', false);
@@ -74,6 +65,48 @@
   let audioNext = 0;
   let audioPlayed = 0;
   let readerDue = false;
+
+  // The program's waits: each resolves when something wakes the program or its time comes.
+  let wakeProgram = null;
+  window.numbersBlock = (ms) => new Promise((resolve) => {
+    let timer = null;
+    const done = () => {
+      if (timer !== null) clearTimeout(timer);
+      if (wakeProgram === done) wakeProgram = null;
+      resolve();
+    };
+    wakeProgram = done;
+    if (ms >= 0) timer = setTimeout(done, ms);
+  });
+  window.numbersWake = () => {
+    if (wakeProgram) wakeProgram();
+  };
+
+  // The housekeeping (the tone stream, the end): a step when it said it is next due, or sooner
+  // when the program wakes it.
+  let housekeepingTimer = null;
+  let housekeepingAt = Infinity;
+  function housekeep() {
+    housekeepingTimer = null;
+    housekeepingAt = Infinity;
+    let next;
+    try {
+      next = Module._web_housekeeping();
+    } catch (e) {
+      if (e === 'unwind') return; // the process ended in this step; the page already says so
+      throw e;
+    }
+    if (next >= 0) window.numbersHousekeepingDue(next);
+  }
+  window.numbersHousekeepingDue = (ms) => {
+    const at = performance.now() + ms;
+    if (housekeepingTimer !== null) {
+      if (housekeepingAt <= at) return;
+      clearTimeout(housekeepingTimer);
+    }
+    housekeepingAt = at;
+    housekeepingTimer = setTimeout(housekeep, ms);
+  };
 
   // The canvas at the largest whole multiple of 640 x 400 that fits, sharp; in full screen,
   // stretched or with the aspect kept, sharp or smoothed, as Alt+Enter steps.
@@ -141,7 +174,7 @@
       h = height;
     }
     if (w > 0 && h > 0) {
-      // ImageData refuses shared memory: the rectangle is copied, 0xAARRGGBB words to RGBA bytes.
+      // The rectangle is copied, 0xAARRGGBB words to RGBA bytes.
       const heap = Module.HEAPU8;
       const image = context.createImageData(w, h);
       const out = image.data;
@@ -304,7 +337,7 @@
     if (running) Module._web_focus(1, 0, 0, 0);
   });
 
-  // Message boxes: a modal dialog; the program's thread waits for the answer.
+  // Message boxes: a modal dialog; the program waits for the answer.
   window.numbersShowBox = (text, title, yesNo) => {
     const dialog = $('box');
     $('box-title').textContent = title;
@@ -345,7 +378,6 @@
     if (Array.isArray(window.numbersAudioLog)) window.numbersAudioLog.push(Int16Array.from(samples));
     startAudio();
     if (!audio) {
-      Module._free(pointer);
       Module._web_audio_blocks_played(++audioPlayed);
       return;
     }
@@ -355,7 +387,6 @@
       left[i] = samples[2 * i] / 32768;
       right[i] = samples[2 * i + 1] / 32768;
     }
-    Module._free(pointer);
     const source = audio.createBufferSource();
     source.buffer = buffer;
     source.connect(audio.destination);
@@ -375,23 +406,18 @@
   // For the tests, and for a curious player's console.
   window.numbersAudioState = () => (audio ? audio.state : 'none');
 
-  // The table: written through to IndexedDB each time the program closes it.
-  function syncStorage(done) {
-    try {
-      Module.FS.syncfs(false, (error) => done(!error));
-    } catch (e) {
-      done(false);
-    }
-  }
-  window.numbersSync = () => syncStorage((ok) => Module._web_storage_synced(ok ? 1 : 0));
-  window.addEventListener('pagehide', () => syncStorage(() => {}));
-
-  $('download').addEventListener('click', (e) => {
+  // The bar's table buttons: the table as stored now, and a file put in its place once the
+  // player agrees to lose the one stored.
+  $('download').addEventListener('click', async (e) => {
     e.preventDefault();
     let bytes;
     try {
-      bytes = Module.FS.readFile(tablePath);
+      bytes = await numbersStorage.readTable();
     } catch (error) {
+      status('The table could not be read from this browser\'s storage.');
+      return;
+    }
+    if (bytes === undefined) {
       status('No table yet: it is made when a game ends.');
       return;
     }
@@ -405,20 +431,49 @@
     status('Table saved (' + bytes.length + ' bytes).');
   });
 
+  // Asks before replacing: true when the player chose to replace.
+  function confirmReplace(file, stored) {
+    const dialog = $('confirm');
+    const now = stored === undefined ? 'There is no table in this browser yet.' :
+        'The high-score table stored in this browser (' + stored.length + ' bytes) will be replaced, ' +
+        'and its entries lost unless you have downloaded it.';
+    $('confirm-text').textContent = 'Load "' + file.name + '" (' + file.size + ' bytes) as the table? ' + now;
+    return new Promise((resolve) => {
+      const finish = (yes) => {
+        dialog.close();
+        $('confirm-replace').onclick = $('confirm-keep').onclick = dialog.oncancel = null;
+        resolve(yes);
+      };
+      $('confirm-replace').onclick = () => finish(true);
+      $('confirm-keep').onclick = () => finish(false);
+      dialog.oncancel = (e) => {
+        e.preventDefault();
+        finish(false);
+      };
+      dialog.showModal();
+      $('confirm-keep').focus();
+    });
+  }
+
   // Any file of any length: the game reads it as it reads any table.
   $('load').addEventListener('change', async (e) => {
     const file = e.target.files[0];
     e.target.value = '';
-    if (!file || !Module.FS) return;
-    const bytes = new Uint8Array(await file.arrayBuffer());
+    if (!file) return;
+    let stored;
     try {
-      Module.FS.writeFile(tablePath, bytes);
+      stored = await numbersStorage.readTable();
     } catch (error) {
-      status('The table could not be replaced.');
+      stored = undefined;
+    }
+    if (!(await confirmReplace(file, stored))) {
+      status('The table was kept as it was.');
+      canvas.focus();
       return;
     }
-    syncStorage((ok) => status(ok ? 'Table loaded (' + bytes.length + ' bytes).' :
-                                    'The table was loaded but could not be stored.'));
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    const ok = await numbersStorage.replaceTable(bytes);
+    status(ok ? 'Table loaded (' + bytes.length + ' bytes).' : 'The table could not be replaced: this browser refused the write.');
     canvas.focus();
   });
 
@@ -430,7 +485,6 @@
       boxOpen = false;
       $('box').close();
     }
-    syncStorage(() => {});
     if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
     screen.hidden = true;
     say(title, text, true);
@@ -456,21 +510,11 @@
     if (running) schedule(0);
   };
 
-  // The program: the table's folder read in from the browser's storage before it starts.
+  // The program, once the browser's storage is open (and an earlier build's table carried over).
   window.Module = {
     preRun: [() => {
-      const FS = Module.FS;
-      FS.mkdir('/data');
-      FS.mount(FS.filesystems.IDBFS, {}, '/data');
-      Module.addRunDependency('table');
-      try {
-        FS.syncfs(true, (error) => {
-          if (error) storageBlocked();
-          else Module.removeRunDependency('table');
-        });
-      } catch (e) {
-        storageBlocked();
-      }
+      Module.addRunDependency('storage');
+      numbersStorage.start().then(() => Module.removeRunDependency('storage'), storageBlocked);
     }],
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
