@@ -24,6 +24,7 @@ class PageHandler(http.server.SimpleHTTPRequestHandler):
         ".wasm": "application/wasm",
         ".js": "text/javascript",
         ".html": "text/html; charset=utf-8",
+        ".webmanifest": "application/manifest+json",
     }
     # (path, modification time) -> gzip bytes; the folder is small and changes only on a rebuild.
     compressed_cache = {}

@@ -451,7 +451,8 @@ describe('any static host', () => {
     // Only the page's folder: nothing of the build beside it.
     assert.equal((await get('../CMakeCache.txt', 'gzip')).status, 404);
     assert.deepEqual(fs.readdirSync(pageFolder).sort(),
-      ['cursor.js', 'index.html', 'numbers.js', 'numbers.wasm', 'page.js', 'storage.js']);
+      ['cursor.js', 'icon-192.png', 'icon-512.png', 'index.html', 'manifest.webmanifest', 'numbers.js',
+        'numbers.wasm', 'page.js', 'service_worker.js', 'storage.js']);
   });
 });
 

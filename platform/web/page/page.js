@@ -108,27 +108,61 @@
     housekeepingTimer = setTimeout(housekeep, ms);
   };
 
-  // The canvas at the largest whole multiple of 640 x 400 that fits, sharp; in full screen,
-  // stretched or with the aspect kept, sharp or smoothed, as Alt+Enter steps.
+  // The canvas at the largest whole multiple of 640 x 400 in device pixels that fits, sharp, so
+  // that display scaling of 125 % or 150 % stays sharp, as long as that is no smaller than 640 x
+  // 400 CSS pixels (about what the game measures on a desktop screen). Where not even that fits (a
+  // phone), it fills what there is with its aspect kept, smoothed: larger is more legible there than
+  // sharp at a third of the width. Placed on whole device pixels, centred in what the bar and the
+  // touch controls leave. In full screen, stretched or with the aspect kept, sharp or smoothed, as
+  // Alt+Enter steps.
   let presentFull = 0;
   let presentSmooth = 0;
   function layout() {
-    const bar = $('bar').offsetHeight;
-    if (presentFull !== 0 && document.fullscreenElement === screen) {
-      // Stretched or with the aspect kept, by the desktop's one rule (the port's).
-      const w = window.innerWidth, h = window.innerHeight;
-      frame.style.width = Module._web_fit(w, h, presentFull, 2) + 'px';
-      frame.style.height = Module._web_fit(w, h, presentFull, 3) + 'px';
-      canvas.style.imageRendering = presentSmooth ? 'auto' : 'pixelated';
+    const ratio = window.devicePixelRatio || 1;
+    const snap = (css) => Math.round(css * ratio) / ratio;
+    const full = presentFull !== 0 && document.fullscreenElement === screen;
+    const width = full ? window.innerWidth : document.documentElement.clientWidth;
+    const height = full ? window.innerHeight
+                        : Math.max(0, window.innerHeight - $('bar').offsetHeight - $('touch').offsetHeight);
+    let w, h, sharp;
+    if (full) {
+      // Stretched or with the aspect kept, by the desktop's one rule (the port's), in device pixels.
+      const dw = Math.round(width * ratio), dh = Math.round(height * ratio);
+      w = Module._web_fit(dw, dh, presentFull, 2) / ratio;
+      h = Module._web_fit(dw, dh, presentFull, 3) / ratio;
+      sharp = !presentSmooth;
     } else {
-      const k = Math.max(1, Math.floor(Math.min(window.innerWidth / 640, (window.innerHeight - bar) / 400)));
-      frame.style.width = 640 * k + 'px';
-      frame.style.height = 400 * k + 'px';
-      canvas.style.imageRendering = 'pixelated';
+      const k = Math.floor(Math.min((width * ratio) / 640, (height * ratio) / 400));
+      const fill = Math.min(width / 640, height / 400);
+      if (k >= 1 && (640 * k) / ratio >= 640 * Math.min(1, fill)) {
+        w = (640 * k) / ratio;
+        h = (400 * k) / ratio;
+        sharp = true;
+      } else {
+        w = snap(640 * fill);
+        h = snap(400 * fill);
+        sharp = false;
+      }
+      screen.style.height = height + 'px';
     }
+    frame.style.width = w + 'px';
+    frame.style.height = h + 'px';
+    frame.style.left = snap(Math.max(0, (width - w) / 2)) + 'px';
+    frame.style.top = snap(Math.max(0, (height - h) / 2)) + 'px';
+    canvas.style.imageRendering = sharp ? 'pixelated' : 'auto';
   }
   window.addEventListener('resize', layout);
+  window.addEventListener('orientationchange', layout);
   document.addEventListener('fullscreenchange', layout);
+  // A change of display scaling (or zoom) changes the device pixels without always resizing.
+  function watchRatio() {
+    const query = matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`);
+    query.addEventListener('change', () => {
+      layout();
+      watchRatio();
+    }, { once: true });
+  }
+  watchRatio();
 
   function applyPresentMode() {
     const mode = Module._web_present_mode();
@@ -258,15 +292,20 @@
     for (let c = heap[at]; c !== 0; c = heap[++at]) text += c >= 128 ? cp437High[c - 128] : c < 32 ? ' ' : String.fromCharCode(c);
     return text;
   }
+  // The whole screen as text (for reading it over), and in the live region only what changed
+  // since it last spoke: the rows that differ, so a turn is announced, not the whole screen.
+  let spoken = [];
   function updateReader() {
     readerDue = false;
     if (!running) return;
     const lines = [];
     for (let row = 1; row <= 25; ++row) lines.push(rowText(row));
     while (lines.length && lines[lines.length - 1] === '') lines.pop();
-    const text = lines.join('\n');
-    const reader = $('reader');
-    if (reader.textContent !== text) reader.textContent = text;
+    const whole = lines.join('\n');
+    if ($('screen-text').textContent !== whole) $('screen-text').textContent = whole;
+    const changed = lines.filter((line, i) => line !== '' && line !== spoken[i]);
+    spoken = lines;
+    if (changed.length) $('reader').textContent = changed.join('\n');
   }
 
   // Keys as the desktop's key codes: characters as themselves, the other keys by the table the
@@ -279,7 +318,8 @@
       extended[Module.UTF8ToString(Module._web_dom_key_name(i))] = Module._web_dom_key_code(i);
     return extended;
   }
-  const named = { Enter: 13, Backspace: 8, Tab: 9, Escape: 27 };
+  // Tab and Shift+Tab are the browser's: they move the focus out of the game and back.
+  const named = { Enter: 13, Backspace: 8, Escape: 27 };
   function keyCodeOf(e) {
     if (e.code === 'Pause' && e.ctrlKey) return Module._web_break_code(); // Ctrl+Pause is Break
     const keys = extendedKeys();
@@ -309,8 +349,13 @@
     }
   }
 
+  // Keys go to the game while it (or the page itself, or the touch field) has the focus; on the
+  // bar's controls and in dialogs they do what they do there.
+  const forTheGame = (e) => e.target === canvas || e.target === document.body || e.target === screen ||
+      e.target === $('typing');
+
   document.addEventListener('keydown', (e) => {
-    if (!running || boxOpen) return;
+    if (!running || boxOpen || !forTheGame(e)) return;
     startAudio(); // within the autoplay rules: a key is the player's gesture
     lockKeys(e);
     const code = keyCodeOf(e);
@@ -321,13 +366,86 @@
   }, true);
 
   document.addEventListener('keyup', (e) => {
-    if (!running || boxOpen) return;
+    if (!running || boxOpen || !forTheGame(e)) return;
     lockKeys(e);
     const code = keyCodeOf(e);
     if (!code) return;
     e.preventDefault();
     Module._web_key_up(code);
   }, true);
+
+  // Touch: a player without a keyboard types into a field the page owns, whose input events
+  // (phone keyboards send no usable key codes) become the same keys; taps the game for a key at the
+  // manual pace's stops (or, while the game reads a line, to bring up the keyboard); and has buttons
+  // for Pause, Ctrl+Break and the full-screen step. Shown on touch screens only.
+  const typing = $('typing');
+  const sentinel = ' '; // kept in the field so that Backspace always has something to delete
+  function pressKey(code) {
+    startAudio();
+    if (Module._web_key_down(code)) applyPresentMode();
+    Module._web_key_up(code);
+    resumeAfterHold();
+  }
+  function typeText(text) {
+    for (const ch of text) {
+      const c = ch.charCodeAt(0);
+      if (ch === '\n' || ch === '\r') pressKey(13);
+      else if (c >= 32 && c < 127) pressKey(c);
+    }
+  }
+  function resetTyping() {
+    typing.value = sentinel;
+    typing.setSelectionRange(1, 1);
+  }
+  resetTyping();
+  typing.addEventListener('beforeinput', (e) => {
+    if (!running || boxOpen || e.isComposing) return;
+    const kind = e.inputType;
+    if (kind === 'insertText' || kind === 'insertReplacementText') typeText(e.data || '');
+    else if (kind === 'insertLineBreak' || kind === 'insertParagraph') pressKey(13);
+    else if (kind === 'deleteContentBackward') pressKey(8);
+    else return;
+    e.preventDefault();
+  });
+  typing.addEventListener('compositionend', (e) => {
+    if (running && !boxOpen) typeText(e.data || '');
+    resetTyping();
+  });
+  typing.addEventListener('input', (e) => {
+    if (!e.isComposing) resetTyping(); // a keyboard that would not be held back
+  });
+
+  function showTouch() {
+    if (!$('touch').hidden) return;
+    $('touch').hidden = false;
+    layout();
+  }
+  if (matchMedia('(pointer: coarse)').matches) showTouch();
+  window.addEventListener('touchstart', showTouch, { passive: true, once: true });
+
+  // On the click, which comes after the browser has moved the focus for the tap.
+  let tapPointer = 'mouse';
+  canvas.addEventListener('pointerdown', (e) => { tapPointer = e.pointerType; });
+  canvas.addEventListener('click', () => {
+    if (tapPointer === 'mouse' || !running || boxOpen) return;
+    showTouch();
+    if (Module._web_cursor(0)) {
+      typing.focus(); // the game reads a line: the keyboard comes up (the tap is the gesture it needs)
+      resetTyping();
+    } else {
+      pressKey(32);
+    }
+  });
+  $('touch-pause').addEventListener('click', () => running && pressKey(extendedKeys().Pause));
+  $('touch-break').addEventListener('click', () => running && pressKey(Module._web_break_code()));
+  $('touch-full').addEventListener('click', () => {
+    if (!running) return;
+    const alt = extendedKeys().AltLeft;
+    Module._web_key_down(alt);
+    if (Module._web_key_down(13)) applyPresentMode(); // inside the click: the gesture full screen needs
+    Module._web_key_up(13);
+    Module._web_key_up(alt);
+  });
 
   // Keys held when the focus leaves are let go there; back, nothing is held until a key says so.
   window.addEventListener('blur', () => {
@@ -455,6 +573,8 @@
     });
   }
 
+  $('load-button').addEventListener('click', () => $('load').click());
+
   // Any file of any length: the game reads it as it reads any table.
   $('load').addEventListener('change', async (e) => {
     const file = e.target.files[0];
@@ -520,6 +640,16 @@
     printErr: (text) => console.warn(text),
     onAbort: (what) => ended('The game stopped.', 'It met an error it cannot go on from (' + what + '). The table keeps what was written.'),
   };
+  // Offline after one visit, and installable: a service worker keeps this build's files. When a new
+  // build takes over from the one this page was loaded with, the page reloads to be all of it.
+  if ('serviceWorker' in navigator) {
+    const hadController = !!navigator.serviceWorker.controller;
+    navigator.serviceWorker.addEventListener('controllerchange', () => {
+      if (hadController) location.reload();
+    });
+    navigator.serviceWorker.register('service_worker.js').catch(() => {});
+  }
+
   status('Loading...');
   const script = document.createElement('script');
   script.src = 'numbers.js';
