@@ -641,3 +641,226 @@ describe('the table in the browser', () => {
     await page.closeAll();
   });
 });
+
+// A page of its own in a device's shape: viewport, device pixels and touch from the first load.
+async function onDevice(url, viewport) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  page.errors = [];
+  page.on('pageerror', (e) => page.errors.push(e.message));
+  await page.setViewport(viewport);
+  await page.goto(url);
+  page.closeAll = () => context.close();
+  await waitForScreen(page, (l) => l[0] === paceQuestion.trimEnd(), 'the pace question');
+  return page;
+}
+
+const screenshots = path.join(pageFolder, '..', 'screenshots');
+
+describe('phones, tablets, installed and offline, every hand', () => {
+  const devices = [
+    ['phone-portrait', { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true }],
+    ['phone-landscape', { width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: true }],
+    ['tablet', { width: 820, height: 1180, deviceScaleFactor: 2, isMobile: true, hasTouch: true }],
+  ];
+  for (const [name, viewport] of devices) {
+    test(`${name}: the whole game in view at 640:400, nothing scrolled, the touch controls shown`, async () => {
+      const page = await onDevice(server.url, viewport);
+      const seen = await page.evaluate(() => {
+        const r = document.getElementById('canvas').getBoundingClientRect();
+        const t = document.getElementById('touch').getBoundingClientRect();
+        window.scrollTo(0, 1000);
+        return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height,
+          touchBottom: t.bottom, touchShown: !document.getElementById('touch').hidden,
+          scrolled: window.scrollY, scrollWidth: document.documentElement.scrollWidth };
+      });
+      assert.ok(Math.abs(seen.width * 400 / 640 - seen.height) <= 1, JSON.stringify(seen));
+      assert.ok(seen.left >= 0 && seen.top >= 0 && seen.right <= viewport.width && seen.bottom <= viewport.height, JSON.stringify(seen));
+      assert.ok(seen.touchShown && seen.touchBottom <= viewport.height, JSON.stringify(seen));
+      assert.equal(seen.scrolled, 0);
+      assert.ok(seen.scrollWidth <= viewport.width);
+      // Held the longer way, the game takes the whole width, or the whole height left.
+      assert.ok(seen.width >= viewport.width - 1 || seen.bottom >= seen.touchBottom - 200 || seen.width >= 640, JSON.stringify(seen));
+      fs.mkdirSync(screenshots, { recursive: true });
+      await page.screenshot({ path: path.join(screenshots, `${name}.png`) });
+      assert.deepEqual(page.errors, []);
+      await page.closeAll();
+    });
+  }
+
+  test('a whole manual game by touch and typed text alone on a phone', async () => {
+    const page = await onDevice(server.url, devices[0][1]);
+    const cdp = await page.createCDPSession();
+    const middle = await page.evaluate(() => {
+      const b = document.getElementById('canvas').getBoundingClientRect();
+      return [b.left + b.width / 2, b.top + b.height / 2];
+    });
+    const tap = () => page.touchscreen.tap(middle[0], middle[1]);
+    // The game reads a line: a tap brings up the keyboard (the page's field takes the focus).
+    await tap();
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'typing');
+    await cdp.send('Input.insertText', { text: 'x' });
+    await waitForLine(page, paceQuestion + 'x');
+    await page.keyboard.press('Backspace'); // a phone keyboard's delete reaches the field as an input event
+    await waitForLine(page, paceQuestion.trimEnd());
+    await cdp.send('Input.insertText', { text: 'm' });
+    await cdp.send('Input.insertText', { text: '\n' });
+    const turn = await waitForScreen(page, (l) => l[0].startsWith('current number in play:'), 'the first turn');
+    await waitFor(page, (first) => document.getElementById('reader').textContent.startsWith(first), 'the first turn spoken', turn[0]);
+    // At the manual pace's stops a tap on the game is the key; the live region then says only the
+    // rows that changed, not the whole screen.
+    await tap();
+    const next = await waitForScreen(page, (l) => l.join('\n') !== turn.join('\n') && l.length > 3, 'the next screen');
+    await waitUntil(async () => {
+      const spoken = await page.$eval('#reader', (r) => r.textContent);
+      return spoken !== '' && !spoken.startsWith(turn[0] + '\n' + turn[1]);
+    }, 'the next screen spoken');
+    const spoken = (await page.$eval('#reader', (r) => r.textContent)).split('\n');
+    const now = await screenLines(page);
+    assert.ok(spoken.every((l) => now.includes(l)) && spoken.length < now.filter((l) => l !== '').length,
+      `spoken:\n${spoken.join('\n')}\nscreen:\n${now.join('\n')}\nbefore:\n${next.join('\n')}`);
+    const game = await playManualGameToTheEnd(page, { press: tap });
+    assert.equal(game.lines[0], 'High Scores', game.lines.join('\n'));
+    assert.deepEqual(page.errors, []);
+    await page.closeAll();
+  });
+
+  for (const ratio of [1.25, 1.5]) {
+    test(`at ${ratio * 100} % display scaling every game pixel is a whole square of device pixels`, async () => {
+      const page = await onDevice(server.url, { width: 1280, height: 800, deviceScaleFactor: ratio });
+      const r = await page.evaluate(() => {
+        const b = document.getElementById('canvas').getBoundingClientRect();
+        return [b.left, b.top, b.width, b.height];
+      });
+      const k = Math.round((r[2] * ratio) / 640);
+      assert.ok(k >= 1 && Math.abs(r[2] * ratio - 640 * k) < 0.01 && Math.abs(r[3] * ratio - 400 * k) < 0.01, JSON.stringify(r));
+      const golden = await goldenPixels(page, 'pace_question');
+      // The screenshot in device pixels (the cursor's row left out, as it blinks).
+      let wrong = -1;
+      await waitUntil(async () => {
+        // The whole viewport in device pixels, the canvas cut from it where its device pixels are.
+        const png = await page.screenshot({ encoding: 'base64' });
+        wrong = await page.evaluate(async (data, golden, k, at) => {
+          const image = new Image();
+          image.src = 'data:image/png;base64,' + data;
+          await image.decode();
+          const c = new OffscreenCanvas(640 * k, 400 * k);
+          c.getContext('2d').drawImage(image, -at[0], -at[1]);
+          const d = c.getContext('2d').getImageData(0, 0, 640 * k, 400 * k).data;
+          let differ = 0;
+          for (let y = 0; y < 400 * k; ++y) {
+            if (Math.floor(y / k) % 16 === 14) continue; // the cursor's pixel row blinks
+            for (let x = 0; x < 640 * k; ++x) {
+              const i = 4 * (y * 640 * k + x);
+              if (((d[i] << 16) | (d[i + 1] << 8) | d[i + 2]) !== golden[Math.floor(y / k) * 640 + Math.floor(x / k)]) ++differ;
+            }
+          }
+          return differ;
+        }, png, golden, k, [Math.round(r[0] * ratio), Math.round(r[1] * ratio)]);
+        return wrong === 0;
+      }, 'the screenshot to be the golden frame scaled by whole pixels').catch((e) => {
+        throw new Error(`${e.message}: ${wrong} device pixels differ (k = ${k})`);
+      });
+      await page.closeAll();
+    });
+  }
+
+  test('after one visit the page loads and plays with the server gone, and is installable', async () => {
+    const own = await serve();
+    let stopped = false;
+    try {
+      // The browser's own profile: an incognito context can install nothing.
+      const page = await browser.newPage();
+      page.closeAll = () => page.close();
+      await page.goto(own.url);
+      await waitForScreen(page, (l) => l[0] === paceQuestion.trimEnd(), 'the pace question');
+      await waitFor(page, () => navigator.serviceWorker.controller !== null, 'the service worker to take the page');
+      const cdp = await page.createCDPSession();
+      const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+      assert.deepEqual(installabilityErrors, []);
+      const manifest = await cdp.send('Page.getAppManifest');
+      assert.deepEqual(manifest.errors, []);
+      await own.stop();
+      stopped = true;
+      await page.reload();
+      await waitForScreen(page, (l) => l[0] === paceQuestion.trimEnd(), 'the pace question offline');
+      await page.focus('canvas');
+      await page.keyboard.type('m');
+      await page.keyboard.press('Enter');
+      await waitForScreen(page, (l) => l[0].startsWith('current number in play:'), 'the first turn offline');
+      await page.closeAll();
+    } finally {
+      if (!stopped) await own.stop();
+    }
+  });
+
+  test('a new build served replaces the kept one whole after a reload', async () => {
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'numbers-build-'));
+    fs.cpSync(pageFolder, folder, { recursive: true });
+    const own = await serve({ folder });
+    try {
+      const page = await openPage(browser, own.url);
+      await waitForScreen(page, (l) => l[0] === paceQuestion.trimEnd(), 'the pace question');
+      await waitFor(page, () => navigator.serviceWorker.controller !== null, 'the service worker to take the page');
+      const first = await page.evaluate(async () => (await caches.keys()).filter((n) => n.startsWith('numbers ')));
+      assert.equal(first.length, 1);
+      // The next build: a changed page.js and a storage.js, named anew as the build names it.
+      fs.appendFileSync(path.join(folder, 'page.js'), '\nwindow.numbersTestBuild = "next";\n');
+      fs.appendFileSync(path.join(folder, 'storage.js'), '\nwindow.numbersTestStorage = "next";\n');
+      execFileSync('python3', [path.join(root, 'platform/web/stamp_site.py'),
+        path.join(root, 'platform/web/page/service_worker.js'), folder]);
+      await page.reload();
+      // The new worker takes over and the page reloads itself into the new build.
+      await waitFor(page, () => window.numbersTestBuild === 'next', 'the new build\'s page.js');
+      await waitForScreen(page, (l) => l[0] === paceQuestion.trimEnd(), 'the pace question of the new build');
+      assert.equal(await page.evaluate(() => window.numbersTestStorage), 'next');
+      const kept = await page.evaluate(async () => {
+        const names = (await caches.keys()).filter((n) => n.startsWith('numbers '));
+        const cache = await caches.open(names[0]);
+        return [names, await (await cache.match('page.js')).text(), (await cache.keys()).length];
+      });
+      assert.equal(kept[0].length, 1);
+      assert.notEqual(kept[0][0], first[0]);
+      assert.match(kept[1], /numbersTestBuild = "next"/);
+      assert.equal(kept[2], fs.readdirSync(folder).length - 1); // every file but the worker itself
+      await page.closeAll();
+    } finally {
+      await own.stop();
+      fs.rmSync(folder, { recursive: true, force: true });
+    }
+  });
+
+  test('Tab and Shift+Tab leave the game and come back; the bar works by keyboard', async () => {
+    const page = await atPaceQuestion();
+    await page.focus('canvas');
+    await page.keyboard.down('Shift');
+    await page.keyboard.press('Tab');
+    await page.keyboard.up('Shift');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'load-button');
+    await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'canvas');
+    assert.deepEqual(await screenLines(page), [paceQuestion.trimEnd()]); // the game took neither key
+    // Space on "Load table" opens the file chooser and types nothing into the game.
+    await page.focus('#load-button');
+    const [chooser] = await Promise.all([page.waitForFileChooser({ timeout: 20000 }), page.keyboard.press('Space')]);
+    await chooser.cancel();
+    assert.deepEqual(await screenLines(page), [paceQuestion.trimEnd()]);
+    // Enter on "Download table" saves the table.
+    const file = path.join(os.tmpdir(), `numbers-keyboard-${process.pid}.dat`);
+    fs.writeFileSync(file, tenEntries());
+    await loadTable(page, file, 'replace');
+    await waitFor(page, () => /Table loaded/.test(document.getElementById('status').textContent), 'the table loaded');
+    fs.rmSync(file);
+    const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'numbers-downloads-'));
+    const cdp = await browser.target().createCDPSession();
+    await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads, browserContextId: page.browserContext().id });
+    await page.focus('#download');
+    await page.keyboard.press('Enter');
+    await waitUntil(async () => fs.existsSync(path.join(downloads, 'numhisco.dat')), 'the saved table');
+    assert.ok(fs.readFileSync(path.join(downloads, 'numhisco.dat')).equals(tenEntries()));
+    fs.rmSync(downloads, { recursive: true, force: true });
+    // What a screen reader needs to pass keys to the game.
+    assert.deepEqual(await page.$eval('canvas', (c) => [c.getAttribute('role'), c.tabIndex]), ['application', 0]);
+    await page.closeAll();
+  });
+});

@@ -147,8 +147,10 @@
     }
     frame.style.width = w + 'px';
     frame.style.height = h + 'px';
-    frame.style.left = snap(Math.max(0, (width - w) / 2)) + 'px';
-    frame.style.top = snap(Math.max(0, (height - h) / 2)) + 'px';
+    // Whole device pixels from the viewport's corner, wherever the bar has put the screen's top.
+    const at = full ? { left: 0, top: 0 } : screen.getBoundingClientRect();
+    frame.style.left = snap(at.left + Math.max(0, (width - w) / 2)) - at.left + 'px';
+    frame.style.top = snap(at.top + Math.max(0, (height - h) / 2)) - at.top + 'px';
     canvas.style.imageRendering = sharp ? 'pixelated' : 'auto';
   }
   window.addEventListener('resize', layout);
