@@ -3,6 +3,8 @@
 // question on the canvas, idle cost at the pace question beside a page holding only a focused text
 // field (Chromium's own TaskDuration over the same seconds), key press to the changed frame, and
 // the page's memory (JS heap and wasm memory).
+// Then, for this build, the same on a phone (390 x 844 at 3x, touch): navigation, idle, and a tap
+// on the game at the manual pace's stops to the changed frame; and what the service worker adds.
 // usage: node bench/web_bench.mjs [seconds [threaded-site-folder threaded-serve.py]]
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
@@ -101,11 +103,88 @@ async function measure(browser, label, folder, server) {
   await game.closeAll();
 }
 
+const phone = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+
+async function onPhone(browser, url) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.setViewport(phone);
+  await page.goto(url);
+  page.closeAll = () => context.close();
+  await waitForScreen(page, (l) => l[0] === question, 'the pace question');
+  return page;
+}
+
+async function measurePhone(browser, server) {
+  console.log('-- this build on a phone (390 x 844 at 3x, touch)');
+  const worker = ['service_worker.js', 'manifest.webmanifest']
+    .map((n) => zlib.gzipSync(fs.readFileSync(path.join(pageFolder, n)), { level: 9 }).length)
+    .reduce((a, b) => a + b, 0);
+  console.log(`what the service worker adds, gzip -9 (service_worker.js, manifest.webmanifest): ` +
+    `${(worker / 1024).toFixed(1)} KB (goal: at most 5 KB)`);
+  const loads = [];
+  for (let i = 0; i < 9; ++i) {
+    await new Promise((r) => setTimeout(r, Math.random() * 1000));
+    const page = await onPhone(browser, server.url);
+    await page.waitForFunction(() => window.numbersQuestionShown !== undefined, { timeout: 20000 });
+    const [shown, reads] = await page.evaluate(() => [window.numbersQuestionShown, window.numbersCalendarReads || []]);
+    loads.push(shown - (reads.length >= 2 ? reads[reads.length - 1] - reads[0] : 0));
+    await page.closeAll();
+  }
+  console.log(`navigation to the pace question, without the program's wait for the next whole second: ` +
+    `median ${median(loads).toFixed(0)} ms, worst ${Math.max(...loads).toFixed(0)} ms (9 loads; goal: median at most 1000 ms)`);
+
+  const game = await onPhone(browser, server.url);
+  const fieldContext = await browser.createBrowserContext();
+  const blank = await fieldContext.newPage();
+  await blank.setViewport(phone);
+  await blank.setContent('<meta name="viewport" content="width=device-width"><input id="f" autofocus>');
+  await blank.focus('#f');
+  const sessions = [await game.createCDPSession(), await blank.createCDPSession()];
+  for (const s of sessions) await s.send('Performance.enable');
+  const task = async (s) => (await s.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
+  const before = await Promise.all(sessions.map(task));
+  await new Promise((r) => setTimeout(r, seconds * 1000));
+  const after = await Promise.all(sessions.map(task));
+  console.log(`idle at the pace question, ${seconds} s, Chromium's TaskDuration: the game ` +
+    `${((after[0] - before[0]) * 1000).toFixed(1)} ms, a focused text field ${((after[1] - before[1]) * 1000).toFixed(1)} ms`);
+  await fieldContext.close();
+
+  const middle = await game.evaluate(() => {
+    const b = document.getElementById('canvas').getBoundingClientRect();
+    return [b.left + b.width / 2, b.top + b.height / 2];
+  });
+  const cdp = await game.createCDPSession();
+  await game.touchscreen.tap(middle[0], middle[1]);
+  await cdp.send('Input.insertText', { text: 'm' });
+  await cdp.send('Input.insertText', { text: '\n' });
+  await waitForScreen(game, (l) => l[l.length - 1] === 'press any key to continue', 'the first stop');
+  await game.evaluate(() => {
+    window.tapTimes = [];
+    document.addEventListener('pointerdown', (e) => window.tapTimes.push(e.timeStamp), true);
+  });
+  const latencies = [];
+  for (let i = 0; i < 30; ++i) {
+    await waitForScreen(game, (l) => ['press any key to continue', 'too many moves'].includes(l[l.length - 1]) ||
+      l[0] === 'High Scores', 'a stop');
+    await new Promise((r) => setTimeout(r, 100)); // the stop's own frame shown first
+    const taps = await game.evaluate(() => window.tapTimes.length);
+    await game.touchscreen.tap(middle[0], middle[1]);
+    await game.waitForFunction((n) => window.tapTimes.length > n && window.numbersLastFrameShown > window.tapTimes[n],
+      { timeout: 25000 }, taps);
+    latencies.push(await game.evaluate((n) => window.numbersLastFrameShown - window.tapTimes[n], taps));
+  }
+  console.log(`tap on the game to the changed frame shown: median ${median(latencies).toFixed(1)} ms, ` +
+    `worst ${Math.max(...latencies).toFixed(1)} ms (30 taps; goal: median at most 16 ms)`);
+  await game.closeAll();
+}
+
 const browser = await launch();
 try {
   const server = await serve();
   try {
     await measure(browser, 'this build (one thread, any static host)', pageFolder, server);
+    await measurePhone(browser, server);
   } finally {
     await server.stop();
   }
