@@ -1,8 +1,8 @@
 #include "core/console/binary_file.h"
 
-#include "core/runtime/platform.h"
 #include "core/runtime/errors.h"
 #include "core/runtime/host_state.h"
+#include "core/runtime/platform.h"
 
 #include <cerrno>
 #include <cstring>
@@ -79,7 +79,8 @@ void open_file(std::string_view name, std::int32_t n) {
 ByteSpan describe_bytes(void* address, std::int64_t length) { return {address, length < 0 ? 0 : length}; }
 
 // Steps shared by reads and writes: the file, its mode and access, and the offset.
-static OpenFile* positioned_file(std::int32_t n, std::int64_t position, bool for_write, std::int64_t& offset) {
+static OpenFile* positioned_file(std::int32_t n, std::int64_t position, bool for_write,
+                                 std::int64_t& offset) {
     if (n < 1 || table_entry(n) == -1) {
         raise_error(52);
         return nullptr;

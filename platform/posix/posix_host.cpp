@@ -43,7 +43,8 @@ CalendarTime posix_calendar_now() {
     CalendarTime t{std::int64_t(now.tv_sec), std::int32_t(now.tv_nsec / 1000000), 0};
     std::tm local{};
     std::time_t seconds = now.tv_sec;
-    if (localtime_r(&seconds, &local)) t.local_seconds = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+    if (localtime_r(&seconds, &local))
+        t.local_seconds = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
     return t;
 }
 

@@ -40,8 +40,8 @@ namespace {
 struct WebHost {
     std::int64_t (*housekeeping_step)() = nullptr;
     const Waiter* housekeeping = nullptr; // the housekeeping's waiter: a wake makes a step due now
-    bool in_housekeeping = false; // a step runs now, called by the page's timer
-    int box_answer = -1;          // the button the page's box was answered with; -1: none yet
+    bool in_housekeeping = false;         // a step runs now, called by the page's timer
+    int box_answer = -1;                  // the button the page's box was answered with; -1: none yet
     // Blocks handed to the page's audio and played through (the page says as each block ends).
     std::uint64_t audio_queued = 0;
     std::uint64_t audio_played = 0;
