@@ -161,7 +161,8 @@ async function measurePhone(browser, server) {
   await waitForScreen(game, (l) => l[l.length - 1] === 'press any key to continue', 'the first stop');
   await game.evaluate(() => {
     window.tapTimes = [];
-    document.addEventListener('pointerdown', (e) => window.tapTimes.push(e.timeStamp), true);
+    // The tap is made as the finger lifts.
+    document.addEventListener('pointerup', (e) => window.tapTimes.push(e.timeStamp), true);
   });
   const latencies = [];
   for (let i = 0; i < 30; ++i) {
@@ -172,10 +173,13 @@ async function measurePhone(browser, server) {
     await game.touchscreen.tap(middle[0], middle[1]);
     await game.waitForFunction((n) => window.tapTimes.length > n && window.numbersLastFrameShown > window.tapTimes[n],
       { timeout: 25000 }, taps);
-    latencies.push(await game.evaluate((n) => window.numbersLastFrameShown - window.tapTimes[n], taps));
+    latencies.push(await game.evaluate((n) => [window.numbersLastPaint - window.tapTimes[n],
+      window.numbersLastFrameShown - window.tapTimes[n]], taps));
   }
-  console.log(`tap on the game to the changed frame shown: median ${median(latencies).toFixed(1)} ms, ` +
-    `worst ${Math.max(...latencies).toFixed(1)} ms (30 taps; goal: median at most 16 ms)`);
+  const painted = latencies.map((l) => l[0]), shown = latencies.map((l) => l[1]);
+  console.log(`tap on the game to the changed frame shown: median ${median(shown).toFixed(1)} ms, ` +
+    `worst ${Math.max(...shown).toFixed(1)} ms (30 taps; goal: median at most 16 ms); ` +
+    `to the canvas painted: median ${median(painted).toFixed(1)} ms`);
   await game.closeAll();
 }
 

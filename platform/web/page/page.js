@@ -228,8 +228,9 @@
       context.putImageData(image, x, y);
     }
     paintedStamp = Module._web_frame_stamp();
-    // When frames reach the screen, for ./bench.sh: the next animation frame after the paint,
-    // and the first row the frame was taken with.
+    // When frames reach the canvas and the screen, for ./bench.sh: the paint, the next animation
+    // frame after it, and the first row the frame was taken with.
+    window.numbersLastPaint = performance.now();
     const firstRow = rowText(1);
     requestAnimationFrame(() => {
       const shown = performance.now();
@@ -425,18 +426,23 @@
   if (matchMedia('(pointer: coarse)').matches) showTouch();
   window.addEventListener('touchstart', showTouch, { passive: true, once: true });
 
-  // On the click, which comes after the browser has moved the focus for the tap.
+  // A tap is a key as the finger lifts; while the game reads a line it brings up the keyboard
+  // instead, on the click that follows, after the browser has moved the focus for the tap.
   let tapPointer = 'mouse';
+  let tapForKeyboard = false;
   canvas.addEventListener('pointerdown', (e) => { tapPointer = e.pointerType; });
-  canvas.addEventListener('click', () => {
-    if (tapPointer === 'mouse' || !running || boxOpen) return;
+  canvas.addEventListener('pointerup', (e) => {
+    tapForKeyboard = false;
+    if (e.pointerType === 'mouse' || !running || boxOpen) return;
     showTouch();
-    if (Module._web_cursor(0)) {
-      typing.focus(); // the game reads a line: the keyboard comes up (the tap is the gesture it needs)
-      resetTyping();
-    } else {
-      pressKey(32);
-    }
+    if (Module._web_cursor(0)) tapForKeyboard = true;
+    else pressKey(32);
+  });
+  canvas.addEventListener('click', () => {
+    if (tapPointer === 'mouse' || !tapForKeyboard) return;
+    tapForKeyboard = false;
+    typing.focus(); // the tap is the gesture the on-screen keyboard needs
+    resetTyping();
   });
   $('touch-pause').addEventListener('click', () => running && pressKey(extendedKeys().Pause));
   $('touch-break').addEventListener('click', () => running && pressKey(Module._web_break_code()));
