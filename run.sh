@@ -2,7 +2,7 @@
 # Installs what is missing, builds, and starts the game.
 #   ./run.sh                 a release build, in a window
 #   ./run.sh --terminal      the same, in this terminal (no X needed: over ssh, say)
-#   ./run.sh --web [--port N] the page, built into build-web/ and served at http://127.0.0.1:8080/
+#   ./run.sh --web [--port N] the page, built into build-web/site/ and served at http://127.0.0.1:8080/
 set -euo pipefail
 cd "$(dirname "$0")"
 web=0
