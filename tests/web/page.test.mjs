@@ -436,6 +436,17 @@ describe('any static host', () => {
     }
   });
 
+  test('where service workers are off, the page plays all the same', async () => {
+    const page = await atPaceQuestion({
+      beforeLoad: () => Object.defineProperty(Navigator.prototype, 'serviceWorker', { get: () => undefined }),
+    });
+    assert.equal(await page.evaluate(() => 'serviceWorker' in navigator && navigator.serviceWorker), undefined);
+    await startManualGame(page, page.keyboard);
+    await waitForScreen(page, (l) => l[0].startsWith('current number in play:'), 'the first turn');
+    assert.deepEqual(page.errors, []);
+    await page.closeAll();
+  });
+
   test('serve.py serves the page folder compressed, with no isolation headers', async () => {
     const get = (name, encoding) => fetch(server.url + name, { headers: { 'Accept-Encoding': encoding } });
     for (const name of ['numbers.wasm', 'numbers.js', 'page.js', '']) {

@@ -650,12 +650,19 @@
   };
   // Offline after one visit, and installable: a service worker keeps this build's files. When a new
   // build takes over from the one this page was loaded with, the page reloads to be all of it.
-  if ('serviceWorker' in navigator) {
-    const hadController = !!navigator.serviceWorker.controller;
-    navigator.serviceWorker.addEventListener('controllerchange', () => {
-      if (hadController) location.reload();
-    });
-    navigator.serviceWorker.register('service_worker.js').catch(() => {});
+  // Where service workers are off (private windows of some browsers: the property is there and
+  // undefined, or its use throws) the page plays all the same.
+  try {
+    const workers = navigator.serviceWorker;
+    if (workers) {
+      const hadController = !!workers.controller;
+      workers.addEventListener('controllerchange', () => {
+        if (hadController) location.reload();
+      });
+      workers.register('service_worker.js').catch(() => {});
+    }
+  } catch (e) {
+    // nothing kept for offline use; the game itself needs no worker
   }
 
   status('Loading...');
