@@ -86,12 +86,22 @@ window.numbersStorage = (function () {
         giveUp.abort();
         resolve(() => {});
       }, patienceMs);
-      navigator.locks.request('numbers ' + key, { signal: giveUp.signal }, () => new Promise((release) => {
-        if (settled) return release();
+      const goOnWithout = () => {
+        if (settled) return;
         settled = true;
         clearTimeout(timer);
-        resolve(release);
-      })).catch(() => {});
+        resolve(() => {});
+      };
+      try {
+        navigator.locks.request('numbers ' + key, { signal: giveUp.signal }, () => new Promise((release) => {
+          if (settled) return release();
+          settled = true;
+          clearTimeout(timer);
+          resolve(release);
+        })).catch(goOnWithout); // refused (an opaque origin, say): no lock to be had
+      } catch (e) {
+        goOnWithout();
+      }
     });
   }
 
