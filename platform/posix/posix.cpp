@@ -60,7 +60,7 @@ bool make_folders(char* path) {
 // The launcher of earlier versions ran a copy of the program kept in the player's folder. Only that
 // exact file goes, and only when it is a regular file holding an executable; never the table.
 void remove_old_program_copy() {
-    int fd = openat(posix_data_folder(), "numbers", O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    int fd = open("numbers", O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return;
     struct stat st {};
     char magic[4] = {};
@@ -70,7 +70,7 @@ void remove_old_program_copy() {
                                "ELF",
                                4) == 0;
     close(fd);
-    if (program) unlinkat(posix_data_folder(), "numbers", 0);
+    if (program) unlink("numbers");
 }
 
 [[noreturn]] void fail_data_folder(const char* folder, int reason) {
@@ -99,9 +99,8 @@ void posix_enter_data_folder() {
         std::snprintf(marker, sizeof marker, "%s/%s", folder, installed_marker) < int(sizeof marker) &&
         access(marker, F_OK) == 0;
     if (!installed) {
-        // Names resolve in the executable's folder; where it cannot be entered, in the folder the
-        // program was started in.
-        if (access(folder, X_OK) == 0) posix_use_data_folder(open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC));
+        // Relative names then resolve against the folder the program was started in.
+        if (chdir(folder) != 0) return;
         return;
     }
     const char* home = std::getenv("HOME");
@@ -113,9 +112,7 @@ void posix_enter_data_folder() {
     if (data_home_folder(std::getenv("XDG_DATA_HOME"), home, data, sizeof data).empty())
         fail_data_folder("(no home folder)", ENOENT);
     if (!make_folders(data)) fail_data_folder(data, errno);
-    int entered = open(data, O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (entered < 0 || access(data, X_OK) != 0) fail_data_folder(data, errno);
-    posix_use_data_folder(entered);
+    if (chdir(data) != 0) fail_data_folder(data, errno);
     remove_old_program_copy();
 }
 

@@ -21,14 +21,10 @@ std::string_view data_home_folder(const char* xdg_data_home, const char* home, c
 // An installed program has this file beside it; a build or a copied build folder has not.
 constexpr const char* installed_marker = "numbers.installed";
 
-// Chooses the folder numhisco.dat lives in: the player's data folder for an installed program, else
-// the executable's folder (the current folder when that cannot be told or entered). Ends the
-// process with exit_no_data_folder and one line when the player's folder cannot be made.
+// Makes the current folder the one numhisco.dat lives in (the files below open there): the
+// player's data folder for an installed program, else the executable's folder. Ends the process
+// with exit_no_data_folder and one line when the player's folder cannot be made.
 void posix_enter_data_folder();
-// The chosen folder as a descriptor (AT_FDCWD: the current folder); use takes it over, -1 for the
-// current folder.
-void posix_use_data_folder(int folder);
-int posix_data_folder();
 
 // The data folder's files (Platform::file_open and the rest).
 int posix_file_open(const std::string& name, FileAccess& opened);

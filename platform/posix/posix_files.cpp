@@ -1,6 +1,6 @@
-// The data folder's files for every POSIX platform: opened by name relative to the folder the
-// platform chose, read and written at offsets, and held against another copy of the game from
-// open to close.
+// The data folder's files for every POSIX platform: opened by name in the current folder, which
+// posix_enter_data_folder made the data folder, read and written at offsets, and held against
+// another copy of the game from open to close.
 #include "platform/posix/posix.h"
 
 #include <cerrno>
@@ -13,16 +13,9 @@
 
 namespace {
 
-// The folder names resolve in: a descriptor of it, or the current folder. Written at start-up by
-// enter_data_folder, read by the program thread.
-struct DataFolder {
-    int descriptor = AT_FDCWD;
-};
-DataFolder data_folder;
-
 // Open-or-create without truncating; a folder of that name is refused as the system refuses it there.
 int open_or_create(const std::string& name, int access) {
-    int fd = ::openat(data_folder.descriptor, name.c_str(), access | O_CREAT | O_CLOEXEC, 0666);
+    int fd = ::open(name.c_str(), access | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return -1;
     struct stat info;
     if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
@@ -50,13 +43,6 @@ void hold_for_this_copy(int fd) {
 }
 
 } // namespace
-
-void posix_use_data_folder(int folder) {
-    if (data_folder.descriptor != AT_FDCWD) ::close(data_folder.descriptor);
-    data_folder.descriptor = folder < 0 ? AT_FDCWD : folder;
-}
-
-int posix_data_folder() { return data_folder.descriptor; }
 
 int posix_file_open(const std::string& name, FileAccess& opened) {
     opened = {-1, true, true};
