@@ -2,6 +2,7 @@
 
 #include "core/runtime/host_state.h"
 
+#include <algorithm>
 #include <cmath>
 
 std::uint32_t clock_base_ms = 0;

@@ -4,7 +4,6 @@
 #pragma once
 #include "core/runtime/platform.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
