@@ -852,8 +852,14 @@ describe('phones, tablets, installed and offline, every hand', () => {
     assert.equal(await page.evaluate(() => document.activeElement.id), 'canvas');
     assert.deepEqual(await screenLines(page), [paceQuestion.trimEnd()]); // the game took neither key
     // Space on "Load table" opens the file chooser and types nothing into the game.
+    await page.bringToFront();
     await page.focus('#load-button');
-    const [chooser] = await Promise.all([page.waitForFileChooser({ timeout: 20000 }), page.keyboard.press('Space')]);
+    // The browser must be intercepting choosers before the key arrives, or it shows (and, headless,
+    // drops) a real one: a round trip through the page after asking makes sure it has been told.
+    const chooserShown = page.waitForFileChooser({ timeout: 20000 });
+    await page.evaluate(() => document.activeElement.id);
+    await page.keyboard.press('Space');
+    const chooser = await chooserShown;
     await chooser.cancel();
     assert.deepEqual(await screenLines(page), [paceQuestion.trimEnd()]);
     // Enter on "Download table" saves the table.
