@@ -39,28 +39,40 @@ async function loadTable(page, file, answer) {
   await page.click(answer === 'replace' ? '#confirm-replace' : '#confirm-keep');
 }
 
-// The table as "Download table" saves it; null when the page says there is none yet.
-async function downloadTable(page) {
+// What the browser saves as the table once `start` has asked for it, read when the browser reports
+// the download complete (the file can stand under its name before it is whole); null when `nothing`
+// says first that there was nothing to save.
+async function savedTable(page, start, nothing = async () => false) {
   const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'numbers-downloads-'));
+  const cdp = await browser.target().createCDPSession();
   try {
-    const cdp = await browser.target().createCDPSession();
-    await cdp.send('Browser.setDownloadBehavior', {
-      behavior: 'allow', downloadPath: downloads, browserContextId: page.browserContext().id,
+    const names = new Map();
+    let saved = null;
+    cdp.on('Browser.downloadWillBegin', (e) => names.set(e.guid, e.suggestedFilename));
+    cdp.on('Browser.downloadProgress', (e) => {
+      if (e.state === 'completed') saved = names.get(e.guid);
+      else if (e.state === 'canceled') saved = `(canceled ${names.get(e.guid)})`;
     });
-    await page.evaluate(() => { document.getElementById('status').textContent = ''; });
-    await page.bringToFront(); // a click goes to the tab in front
-    await page.click('#download');
-    const saved = path.join(downloads, 'numhisco.dat');
-    // The browser writes a download under another name and renames it when it is whole.
-    let none = false;
-    await waitUntil(async () => {
-      none = /No table yet/.test(await page.$eval('#status', (x) => x.textContent));
-      return none || fs.existsSync(saved);
-    }, 'the downloaded table');
-    return none ? null : fs.readFileSync(saved);
+    await cdp.send('Browser.setDownloadBehavior', {
+      behavior: 'allow', downloadPath: downloads, browserContextId: page.browserContext().id, eventsEnabled: true,
+    });
+    await start();
+    await waitUntil(async () => saved !== null || (await nothing()), 'the downloaded table');
+    if (saved === null) return null;
+    assert.equal(saved, 'numhisco.dat');
+    return fs.readFileSync(path.join(downloads, saved));
   } finally {
+    await cdp.detach().catch(() => {});
     fs.rmSync(downloads, { recursive: true, force: true });
   }
+}
+
+// The table as "Download table" saves it; null when the page says there is none yet.
+async function downloadTable(page) {
+  await page.evaluate(() => { document.getElementById('status').textContent = ''; });
+  await page.bringToFront(); // a click goes to the tab in front
+  return savedTable(page, () => page.click('#download'),
+    async () => /No table yet/.test(await page.$eval('#status', (x) => x.textContent)));
 }
 
 // Ten entries, differences 90 down to 0 by tens, and 3 bytes before the first as in any table.
@@ -868,14 +880,9 @@ describe('phones, tablets, installed and offline, every hand', () => {
     await loadTable(page, file, 'replace');
     await waitFor(page, () => /Table loaded/.test(document.getElementById('status').textContent), 'the table loaded');
     fs.rmSync(file);
-    const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'numbers-downloads-'));
-    const cdp = await browser.target().createCDPSession();
-    await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads, browserContextId: page.browserContext().id });
     await page.focus('#download');
-    await page.keyboard.press('Enter');
-    await waitUntil(async () => fs.existsSync(path.join(downloads, 'numhisco.dat')), 'the saved table');
-    assert.ok(fs.readFileSync(path.join(downloads, 'numhisco.dat')).equals(tenEntries()));
-    fs.rmSync(downloads, { recursive: true, force: true });
+    const saved = await savedTable(page, () => page.keyboard.press('Enter'));
+    assert.ok(saved.equals(tenEntries()));
     // What a screen reader needs to pass keys to the game.
     assert.deepEqual(await page.$eval('canvas', (c) => [c.getAttribute('role'), c.tabIndex]), ['application', 0]);
     await page.closeAll();
