@@ -479,13 +479,17 @@ describe('any static host', () => {
   });
 });
 
+// Whether a deal is won is chance: tests that need a won game play up to this many, far more than a
+// win takes, so that only a game that never ends fails them, not a run of losses.
+const dealsToWin = 40;
+
 // Plays manual games until one is won, whose writes fail: each write is an error box (#75, as a
 // failed write on the desktop), answered Yes, and then the won game's table shows. A lost game
 // writes nothing.
 async function expectWriteErrorBoxes(page) {
   await startManualGame(page, page.keyboard);
   const boxText = () => page.$eval('#box', (b) => b.querySelector('h2').textContent + '\n' + b.querySelector('pre').textContent);
-  for (let n = 0; n < 8; ++n) {
+  for (let n = 0; n < dealsToWin; ++n) {
     const game = await playManualGameToTheEnd(page);
     if (!game.stopped) {
       assert.equal(game.lines[0], 'High Scores', game.lines.join('\n'));
@@ -514,7 +518,7 @@ async function expectWriteErrorBoxes(page) {
     assert.ok(boxes >= 1);
     return;
   }
-  assert.fail('no game was won in eight');
+  assert.fail(`no game was won in ${dealsToWin}`);
 }
 
 // Each game the tab finishes until it has won one (a lost game writes nothing), in order:
@@ -522,7 +526,7 @@ async function expectWriteErrorBoxes(page) {
 async function playUntilWon(page) {
   const games = [];
   await startManualGame(page, page.keyboard);
-  for (let n = 0; n < 8; ++n) {
+  for (let n = 0; n < dealsToWin; ++n) {
     const game = await playManualGameToTheEnd(page);
     assert.equal(game.lines[0], 'High Scores', game.lines.join('\n'));
     games.push([game.player, game.cpu]);
