@@ -99,8 +99,9 @@ void posix_enter_data_folder() {
         std::snprintf(marker, sizeof marker, "%s/%s", folder, installed_marker) < int(sizeof marker) &&
         access(marker, F_OK) == 0;
     if (!installed) {
-        // Relative names then resolve against the folder the program was started in.
-        if (chdir(folder) != 0) return;
+        // Names resolve in the executable's folder; where it cannot be entered, in the folder the
+        // program was started in, so a failed chdir is no error here.
+        [[maybe_unused]] int entered = chdir(folder);
         return;
     }
     const char* home = std::getenv("HOME");

@@ -25,8 +25,8 @@ EM_JS(int, web_local_seconds, (double epoch_ms), {
     return d.getHours() * 3600 + d.getMinutes() * 60 + d.getSeconds();
 });
 // Files in the browser's storage. Open reads the stored bytes afresh into the page's copy and
-// returns its handle (1 and up; -1: refused, -2: no answer in time); each write lands on the stored bytes before it
-// returns (1: kept; 0: refused or no answer in time).
+// returns its handle (1 and up; -1: refused, -2: no answer in time); each write lands on the
+// stored bytes before it returns (1: kept; 0: refused or no answer in time).
 EM_ASYNC_JS(int, web_storage_open, (const char* name), { return await numbersFileOpen(UTF8ToString(name)); });
 EM_JS(double, web_storage_read, (int handle, void* bytes, double length, double offset),
       { return numbersFileRead(handle, bytes, length, offset); });
