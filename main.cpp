@@ -3,9 +3,11 @@
 #ifdef __EMSCRIPTEN__
 #include "platform/web/web_platform.h"
 #else
+#include "core/host/command_line.h"
 #include "platform/terminal/terminal_platform.h"
 #include "platform/x11/x11_platform.h"
 
+#include <cstdio>
 #include <cstring>
 #endif
 
@@ -13,15 +15,22 @@ int main(int argc, char** argv) {
 #ifdef __EMSCRIPTEN__
     platform = &web_platform;
 #else
-    platform = &x11_platform;
-    // --terminal plays in the terminal instead of a window; the flag goes before the window
-    // system sees the arguments.
+    CommandLine line = read_command_line(argc, argv);
+    switch (line.action) {
+    case CommandLine::Action::help: std::fputs(help_text(), stdout); return 0;
+    case CommandLine::Action::version: std::puts(version_text().c_str()); return 0;
+    case CommandLine::Action::refuse:
+        std::fprintf(stderr, "%s\n", refusal_text(line.refused).c_str());
+        return exit_usage;
+    case CommandLine::Action::play: break;
+    }
+    platform = line.terminal ? &terminal_platform : &x11_platform;
+    // --terminal is ours: the window toolkit sees only its own options.
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--terminal") == 0) {
-            platform = &terminal_platform;
             for (int j = i; j < argc; ++j) argv[j] = argv[j + 1];
             --argc;
-            break;
+            --i;
         }
 #endif
     program_routine = run_game;

@@ -62,6 +62,11 @@ struct FileAccess {
 
 enum class MessageButtons { ok, yes_no };
 enum class MessageAnswer { none, ok, yes, no };
+// The answer of a box the player did not answer (an end signal while it was open): No to a report's
+// "Continue?", which ends the game in order; OK to a box that has nothing else.
+constexpr MessageAnswer declined_answer(MessageButtons buttons) {
+    return buttons == MessageButtons::yes_no ? MessageAnswer::no : MessageAnswer::ok;
+}
 enum class AudioStatus { ready, no_device, no_context };
 
 // Exit statuses of start-up failures, a lost display, and critical errors.

@@ -10,6 +10,7 @@ TerminalKey control_key(std::uint8_t byte) {
     switch (byte) {
     case 3: return {key_break};  // Ctrl+C: the orderly end, as Ctrl+Break
     case 19: return {key_pause}; // Ctrl+S: holds as Pause does, as terminals' users expect
+    case 26: return {key_suspend};
     case 8:
     case 127: return {8};
     case 9: return {9};

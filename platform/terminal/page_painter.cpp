@@ -97,7 +97,7 @@ std::string paint_page(PainterState& state, const TerminalLook& look, const Page
     std::string out;
     if (!state.valid) out += "\x1b[0m\x1b[H\x1b[2J"; // whatever the terminal showed goes
     int row_at = -1, column_at = -1, attribute_at = -1;
-    for (int row = 0; row < page_rows; ++row)
+    for (int row = 0; row < look.rows; ++row)
         for (int column = 0; column < page_columns; ++column) {
             std::size_t i = std::size_t(row * page_columns + column);
             if (state.valid && state.shown[i] == cells[i]) continue;
@@ -128,15 +128,30 @@ std::string paint_page(PainterState& state, const TerminalLook& look, const Page
 }
 
 std::string paint_size_notice(PainterState& state, int columns, int rows) {
-    std::string line = "numbers needs a terminal of 80 x 25 or more; this one is " + std::to_string(columns) +
-                       " x " + std::to_string(rows) + ".";
-    if (columns > 0 && int(line.size()) > columns) line.resize(std::size_t(columns));
+    std::string notice = "numbers needs a terminal of " + std::to_string(page_columns) + " x " +
+                         std::to_string(least_rows) + " or more; this one is " + std::to_string(columns) +
+                         " x " + std::to_string(rows) + ".";
     state.valid = false;
     state.cursor_shown = false;
-    return "\x1b[0m\x1b[H\x1b[2J\x1b[?25l" + line;
+    std::string out = "\x1b[0m\x1b[H\x1b[2J\x1b[?25l";
+    // Wrapped at spaces to the width there is (a word longer than a line is cut), a line a row.
+    std::size_t width = std::size_t(std::max(columns, 1));
+    int row = 0;
+    for (std::size_t at = 0; at < notice.size() && (rows <= 0 || row < rows); ++row) {
+        std::size_t take = std::min(width, notice.size() - at);
+        if (at + take < notice.size()) {
+            std::size_t space = notice.rfind(' ', at + take);
+            if (space != std::string::npos && space > at) take = space - at;
+        }
+        if (row > 0) move_to(out, row, 0);
+        out.append(notice, at, take);
+        at += take;
+        while (at < notice.size() && notice[at] == ' ') ++at;
+    }
+    return out;
 }
 
-void draw_box(PageCells& cells, const BoxView& box) {
+void draw_box(PageCells& cells, const BoxView& box, int rows) {
     std::vector<std::string> lines = split_lines(box.text);
     std::vector<std::string> labels = button_labels(box.buttons);
     std::string button_row;
@@ -148,8 +163,8 @@ void draw_box(PageCells& cells, const BoxView& box) {
     for (const std::string& line : lines) inner = std::max(inner, int(line.size()));
     inner = std::min(inner, page_columns - 6);
     int width = inner + 4, height = int(lines.size()) + 4;
-    height = std::min(height, page_rows);
-    int top = (page_rows - height) / 2, left = (page_columns - width) / 2;
+    height = std::min(height, rows);
+    int top = (rows - height) / 2, left = (page_columns - width) / 2;
     for (int r = 0; r < height; ++r)
         put_text(cells, top + r, left, std::string(std::size_t(width), ' '), box_attribute);
     // The frame in the font's double lines.
@@ -192,6 +207,7 @@ MessageAnswer box_key(BoxView& box, std::uint32_t code) {
     case 13:
     case ' ': return selected;
     case 27: return yes_no ? MessageAnswer::no : MessageAnswer::ok;
+    case key_break: return declined_answer(box.buttons); // Ctrl+C
     case 'y':
     case 'Y': return yes_no ? MessageAnswer::yes : MessageAnswer::none;
     case 'n':

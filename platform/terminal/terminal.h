@@ -12,6 +12,8 @@
 constexpr int page_columns = 80;
 constexpr int page_rows = 25;
 constexpr int page_cells = page_columns * page_rows;
+// The game never prints to row 25 (only a clear blanks it), so a terminal of 24 rows shows all of it.
+constexpr int least_rows = page_rows - 1;
 using PageCells = std::array<std::uint16_t, page_cells>;
 
 // ---- characters (cp437_text.cpp)
@@ -26,6 +28,7 @@ void append_utf8(std::string& out, char32_t c);
 // ---- the page as escape sequences (page_painter.cpp)
 struct TerminalLook {
     bool utf8 = true;
+    int rows = page_rows;                    // the page's rows shown: 24 where the terminal has no 25th
     bool direct_colour = false;              // 24-bit colour (COLORTERM=truecolor or 24bit)
     int colours = 16;                        // what the terminal offers: 8 shows the bright colours in bold
     std::array<std::uint32_t, 16> palette{}; // 0xRRGGBB, for direct colour
@@ -43,7 +46,8 @@ struct PainterState {
 // changed cells, each run of them after one cursor move, colours only where they change.
 std::string paint_page(PainterState& state, const TerminalLook& look, const PageCells& cells,
                        const CursorView& cursor);
-// One line telling the player the size the page needs, on an otherwise cleared screen.
+// The size the page needs and the size there is, wrapped to the terminal's width, on an otherwise
+// cleared screen.
 std::string paint_size_notice(PainterState& state, int columns, int rows);
 
 // A message box drawn over the page: a frame with the title in its top edge, the text's lines, and
@@ -53,12 +57,16 @@ struct BoxView {
     MessageButtons buttons = MessageButtons::ok;
     int selected = 0; // 0: OK or Yes, 1: No
 };
-void draw_box(PageCells& cells, const BoxView& box);
+// Centred in the rows shown.
+void draw_box(PageCells& cells, const BoxView& box, int rows);
 
 // What a key does to an open box: nothing, move the selection, or answer.
 MessageAnswer box_key(BoxView& box, std::uint32_t code);
 
 // ---- keys (key_decoder.cpp)
+// Ctrl+Z: the terminal is given back and the program stops, as every terminal program does.
+constexpr std::uint32_t key_suspend = 0x7FFF0001;
+
 // A key as the port takes it, with the modifiers the terminal's bytes said were held.
 struct TerminalKey {
     std::uint32_t code = 0;

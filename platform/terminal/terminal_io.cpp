@@ -34,7 +34,8 @@ constexpr int escape_wait_ms = 100;
 struct Terminal {
     termios saved{};                        // the modes found at start-up, put back at every end
     std::atomic<bool> raw{false};           // our modes and the alternate screen are in force
-    std::string enter_screen, leave_screen; // the terminal's own strings (terminfo smcup, rmcup)
+    std::string enter_screen, leave_screen; // the terminal's own strings (terminfo smcup, rmcup);
+                                            // empty where it has no alternate screen
     TerminalLook look;
     KeyDecoder decoder;
     int wake_read = -1, wake_write = -1; // frame_ready and message_box wake the loop through it
@@ -66,6 +67,7 @@ struct BoxRequest {
     bool open = false, changed = false;
     BoxView view;
     MessageAnswer answer = MessageAnswer::none;
+    bool declined = false; // an end signal came: this box and every later one is declined
 };
 BoxRequest box;
 
@@ -161,13 +163,23 @@ void enter_raw() {
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &t);
 }
 
+// The bytes that give the terminal back as it was: colours reset, the cursor shown, the main screen.
+// Where there is no alternate screen the page is cleared, so the shell goes on at the top of a clean
+// screen and not in the middle of the page.
+std::string giving_back() {
+    std::string out = "\x1b[0m\x1b[?25h";
+    out += terminal.leave_screen.empty() ? std::string("\x1b[H\x1b[2J") : terminal.leave_screen;
+    return out;
+}
+
 // ---- the page
 
 void show_size_notice() { send(paint_size_notice(loop.painter, loop.columns, loop.rows)); }
 
 void check_size() {
     read_size(loop.columns, loop.rows);
-    bool small = loop.columns < page_columns || loop.rows < page_rows;
+    bool small = loop.columns < page_columns || loop.rows < least_rows;
+    terminal.look.rows = std::min(loop.rows, page_rows);
     if (small) {
         if (!loop.too_small) port_hold(true);
         loop.too_small = true;
@@ -201,7 +213,7 @@ void present() {
     port_screen_cells(cells.data(), page_cells);
     CursorView cursor = port_cursor();
     if (box_open) {
-        draw_box(cells, view);
+        draw_box(cells, view, terminal.look.rows);
         cursor.visible = false;
     }
     loop.page_stale = false;
@@ -223,6 +235,12 @@ void press(const TerminalKey& key) {
 }
 
 void take_key(const TerminalKey& key) {
+    if (key.code == key_suspend) {
+        // As the terminal itself would on Ctrl+Z: the stop signal to the whole foreground job,
+        // which comes back here as SIGTSTP.
+        kill(0, SIGTSTP);
+        return;
+    }
     {
         std::lock_guard hold(box.lock);
         if (box.open) {
@@ -248,6 +266,54 @@ void decode_input(bool flush) {
     for (const TerminalKey& key : keys) take_key(key);
 }
 
+// An end signal: the box open now, and any opened later, is answered as declined (nobody is there
+// to answer it: a shutdown, a logout).
+void decline_boxes() {
+    std::lock_guard hold(box.lock);
+    box.declined = true;
+    if (!box.open) return;
+    box.answer = declined_answer(box.view.buttons);
+    box.open = false;
+    box.changed = true;
+    box.answered.notify_all();
+}
+
+// Back from a stop (ours or anyone's): the shell may have put its own modes and screen back
+// meanwhile, so the page is taken again and drawn whole.
+void resume() {
+    enter_raw();
+    send(terminal.enter_screen + "\x1b[?25l");
+    loop.painter.cursor_shown = false;
+    loop.painter.valid = false;
+    loop.page_stale = true;
+    check_size();
+}
+
+// Ctrl+Z or SIGTSTP: the terminal given back as at an end, then the process stops as SIGTSTP's own
+// action stops it (the shell says "Stopped"), and takes the terminal again once continued. Where
+// nobody could continue it (a job without a shell's job control) the kernel drops the stop, and the
+// game takes the terminal back at once.
+void suspend() {
+    {
+        std::lock_guard hold(terminal.output_lock);
+        write_all(giving_back());
+        tcsetattr(STDIN_FILENO, TCSADRAIN, &terminal.saved);
+    }
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    raise(SIGTSTP); // pending for this thread alone, which lets it through for a moment
+    pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);
+    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+    // The SIGCONT that continued the process asks for nothing more than what follows.
+    sigset_t cont;
+    sigemptyset(&cont);
+    sigaddset(&cont, SIGCONT);
+    timespec none{};
+    sigtimedwait(&cont, nullptr, &none);
+    resume();
+}
+
 // The terminal went away (an ssh connection dropped): as when the display is lost.
 [[noreturn]] void hang_up() {
     terminal.hung_up.store(true);
@@ -269,14 +335,11 @@ void take_signal() {
     case 0: break;
     case SIGWINCH: check_size(); break;
     case SIGHUP: hang_up();
-    case SIGCONT: // back from a stop: the shell may have put its own modes back meanwhile
-        enter_raw();
-        loop.painter.valid = false;
-        loop.page_stale = true;
-        check_size();
-        break;
+    case SIGTSTP: suspend(); break;
+    case SIGCONT: resume(); break;
     default: // SIGTERM, SIGINT, SIGQUIT: an orderly end, as a close request
         posix_end_for_signal(signal);
+        decline_boxes();
         port_close_requested();
         break;
     }
@@ -301,9 +364,16 @@ bool terminal_start(int&, char**) {
                    stderr);
         posix_end(exit_no_display_mode);
     }
+    const char* name = std::getenv("TERM");
     if (!terminfo_setup()) {
-        const char* name = std::getenv("TERM");
         std::fprintf(stderr, "numbers: the terminal type \"%s\" is not known here\n", name ? name : "");
+        posix_end(exit_no_display_mode);
+    }
+    // Said before a single escape sequence is written (an editor's shell buffer, TERM=dumb).
+    if (terminfo_string("cup").empty() || terminfo_string("clear").empty()) {
+        std::fprintf(stderr,
+                     "numbers: the terminal type \"%s\" cannot place the cursor, which the page needs\n",
+                     name ? name : "");
         posix_end(exit_no_display_mode);
     }
     std::setlocale(LC_CTYPE, "");
@@ -312,13 +382,18 @@ bool terminal_start(int&, char**) {
     terminal.look.direct_colour =
         colour_term && (std::strcmp(colour_term, "truecolor") == 0 || std::strcmp(colour_term, "24bit") == 0);
     terminal.look.colours = terminfo_number("colors");
+    // NO_COLOR (set and not empty): shown as on a terminal without colours, boxes in reverse video.
+    if (const char* no_colour = std::getenv("NO_COLOR"); no_colour && no_colour[0] != 0) {
+        terminal.look.colours = 0;
+        terminal.look.direct_colour = false;
+    }
     for (int i = 0; i < 16; ++i) terminal.look.palette[std::size_t(i)] = port_palette(i);
     terminal.enter_screen = terminfo_string("smcup");
     terminal.leave_screen = terminfo_string("rmcup");
     read_key_strings(terminal.decoder);
 
     // Every thread started after this inherits the mask: the signals reach the loop alone.
-    terminal.signals = posix_signal_fd({SIGWINCH, SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGCONT});
+    terminal.signals = posix_signal_fd({SIGWINCH, SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGCONT, SIGTSTP});
     std::signal(SIGPIPE, SIG_IGN); // a write to a terminal that is gone fails instead
     int wake[2];
     if (terminal.signals < 0 || pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
@@ -408,6 +483,7 @@ MessageAnswer terminal_message_box(const std::string& text, const std::string& t
                                    MessageButtons buttons) {
     std::unique_lock hold(box.lock);
     if (!terminal.raw.load()) return MessageAnswer::none; // no page to draw it on yet
+    if (box.declined) return declined_answer(buttons);
     box.view = BoxView{text, title, buttons, 0};
     box.open = true;
     box.changed = true;
@@ -424,7 +500,7 @@ void terminal_end(int status) {
         for (;;) pause();
     terminal.output_lock.lock(); // held for good: no frame after the terminal is restored
     if (terminal.raw.load()) {
-        write_all("\x1b[0m\x1b[?25h" + terminal.leave_screen);
+        write_all(giving_back());
         tcsetattr(STDIN_FILENO, TCSADRAIN, &terminal.saved);
     }
     if (terminal.hung_up.load()) std::fputs("numbers: lost the terminal\n", stderr);

@@ -7,8 +7,13 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -117,7 +122,26 @@ unsigned long server_pixel(const PixelMasks& masks, std::uint32_t rgb) {
 
 namespace {
 
+// Set for good by decline_x11_boxes (window loop); read by the thread that shows a box, which the
+// descriptor wakes.
+std::atomic<bool> boxes_declined{false};
+int decline_fd() {
+    static const int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    return fd;
+}
+
+// Waits until the box's connection has an event or the boxes are declined; false for the latter.
+bool wait_for_box_event(Display* display) {
+    while (!boxes_declined.load()) {
+        if (XPending(display) != 0) return true;
+        pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {decline_fd(), POLLIN, 0}};
+        poll(fds, 2, -1);
+    }
+    return false;
+}
+
 MessageAnswer show_x11_box(const std::string& text, const std::string& title, MessageButtons buttons) {
+    if (boxes_declined.load()) return declined_answer(buttons);
     Display* display = XOpenDisplay(nullptr);
     if (!display) return MessageAnswer::none;
     std::vector<std::string> lines = split_lines(text);
@@ -166,6 +190,10 @@ MessageAnswer show_x11_box(const std::string& text, const std::string& title, Me
 
     MessageAnswer answer = MessageAnswer::none;
     while (answer == MessageAnswer::none) {
+        if (!wait_for_box_event(display)) {
+            answer = declined_answer(buttons);
+            break;
+        }
         XEvent event;
         XNextEvent(display, &event);
         if (event.type == Expose || event.type == MapNotify) {
@@ -203,4 +231,11 @@ MessageAnswer show_x11_box(const std::string& text, const std::string& title, Me
 
 MessageAnswer x11_message_box(const std::string& text, const std::string& title, MessageButtons buttons) {
     return show_x11_box(text, title, buttons);
+}
+
+void decline_x11_boxes() {
+    boxes_declined.store(true);
+    std::uint64_t one = 1;
+    // A full counter already holds a wake-up.
+    [[maybe_unused]] ssize_t n = write(decline_fd(), &one, sizeof one);
 }

@@ -55,6 +55,8 @@ void frame_ready_x11();              // any thread
 
 // message_box.cpp: a modal box on a connection of its own; any thread.
 MessageAnswer x11_message_box(const std::string& text, const std::string& title, MessageButtons buttons);
+// An end signal came: every box open now or later is answered as declined (the window loop).
+void decline_x11_boxes();
 // The channel masks of a TrueColor visual.
 struct PixelMasks {
     unsigned long red, green, blue;

@@ -198,9 +198,13 @@ int on_protocol_error(Display* display, XErrorEvent* error) {
 // FreeGLUT's own failures (no display, say) end here at once: its way out is exit(), whose
 // handlers would run under our threads.
 void on_glut_error(const char* format, va_list args) {
-    std::fputs("numbers: ", stderr);
-    std::vfprintf(stderr, format, args);
-    std::fputc('\n', stderr);
+    char said[512];
+    std::vsnprintf(said, sizeof said, format, args);
+    // Without a display (over ssh, say) the terminal is the one way left to play.
+    const char* hint = std::strncmp(said, "failed to open display", 22) == 0
+                           ? "; numbers --terminal plays in this terminal"
+                           : "";
+    std::fprintf(stderr, "numbers: %s%s\n", said, hint);
     posix_end(exit_no_display_mode);
 }
 
@@ -293,7 +297,10 @@ void run_window_loop() {
         // With the window gone the shutdown is under way; only the end signals still mean anything.
         while (interceptor.window_gone.load())
             if (poll(fds + 2, 1, -1) > 0)
-                if (int signal = posix_take_signal(end_signals)) posix_end_for_signal(signal);
+                if (int signal = posix_take_signal(end_signals)) {
+                    posix_end_for_signal(signal);
+                    decline_x11_boxes();
+                }
         if (redraw_wanted()) {
             glutPostRedisplay();
             continue;
@@ -308,8 +315,10 @@ void run_window_loop() {
         if (poll(fds, 3, poll_timeout(next_frame_ms)) <= 0) continue;
         if (fds[2].revents & POLLIN) {
             // Ended in order, as a close request: an update of the table finishes, files close.
+            // Nobody is there to answer a box (a shutdown, a logout): it is taken as declined.
             if (int signal = posix_take_signal(end_signals)) {
                 posix_end_for_signal(signal);
+                decline_x11_boxes();
                 port_close_requested();
             }
         }

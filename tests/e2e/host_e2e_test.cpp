@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -344,6 +345,19 @@ TEST_F(ErrorBoxE2E, CloseRequestWaitsForTheAnswer) {
     move_and_focus(box);
     tap_key("y");
     EXPECT_EQ(exit_within(patience_ms), 0);
+}
+
+// Nobody is there to answer a box when a shutdown or logout sends its signal: the box is taken as
+// declined, and the program ends in order as it does without one.
+TEST_F(ErrorBoxE2E, EndSignalsWithTheBoxOpenEndTheProgram) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        open_box();
+        kill(program.pid, signal);
+        EXPECT_EQ(exit_within(patience_ms), 128 + signal);
+        EXPECT_EQ(find_window("Unhandled Error #53", 0), 0u) << "the box outlived the program";
+        kill_program(program);
+    }
 }
 
 // The program's folder is cut at the last '/' only: '\' and ':' are parts of a Linux file name.

@@ -1,10 +1,13 @@
 // Start-up failures end at once, every time, with their status and one line on standard error.
 #include "x11_driver.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -45,7 +48,61 @@ void expect_every_start_fails(const Failure& f) {
 
 TEST(StartupE2E, NoDisplayEndsWithStatusOneAndOneLine) {
     expect_every_start_fails(
-        {"DISPLAY unset", {"DISPLAY=", "ALSOFT_DRIVERS=null"}, 1, "numbers: failed to open display"});
+        {"DISPLAY unset",
+         {"DISPLAY=", "ALSOFT_DRIVERS=null"},
+         1,
+         "numbers: failed to open display ''; numbers --terminal plays in this terminal"});
+}
+
+struct Answer {
+    int status;
+    std::string out, err;
+};
+
+// The program run with arguments and no display, the way a person types it at a shell.
+Answer run_with(const std::string& arguments) {
+    std::string base =
+        std::filesystem::temp_directory_path() / ("numbers-args-" + std::to_string(::getpid()));
+    int status = std::system(("DISPLAY= ALSOFT_DRIVERS=oss " + numbers + " " + arguments + " > " + base +
+                              ".out 2> " + base + ".err < /dev/null")
+                                 .c_str());
+    Answer a{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(base + ".out"),
+             read_file(base + ".err")};
+    std::filesystem::remove(base + ".out");
+    std::filesystem::remove(base + ".err");
+    return a;
+}
+
+// --help and --version answer on standard output and start nothing (no display, no sound needed);
+// an option not understood is named in one line with status 2.
+TEST(StartupE2E, CommandLineHelpVersionAndRefusals) {
+    Answer help = run_with("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("numbers: a number game", 0), 0u) << help.out;
+    for (const char* must : {"--terminal", "--version", "Ctrl+Break", "Ctrl+Z", "numhisco.dat"})
+        EXPECT_NE(help.out.find(must), std::string::npos) << must;
+    EXPECT_EQ(help.err, "");
+
+    Answer version = run_with("--terminal --version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("numbers ", 0), 0u) << version.out;
+    EXPECT_EQ(std::count(version.out.begin(), version.out.end(), '\n'), 1) << version.out;
+
+    struct Refused {
+        const char* arguments;
+        const char* line;
+    };
+    const Refused refused[] = {
+        {"--frobnicate", "numbers: unknown option '--frobnicate'; numbers --help lists the options\n"},
+        {"--terminal extra", "numbers: unknown option 'extra'; numbers --help lists the options\n"},
+        {"--terminal -display :0", "numbers: unknown option '-display'; numbers --help lists the options\n"},
+    };
+    for (const Refused& r : refused) {
+        Answer a = run_with(r.arguments);
+        EXPECT_EQ(a.status, 2) << r.arguments;
+        EXPECT_EQ(a.err, r.line) << r.arguments;
+        EXPECT_EQ(a.out, "") << r.arguments;
+    }
 }
 
 TEST(StartupE2E, UnreachableDisplayEndsWithStatusOneAndOneLine) {

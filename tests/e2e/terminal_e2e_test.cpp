@@ -129,8 +129,9 @@ TEST_F(TerminalE2E, AnswersOtherThanALowerAOrMAreAskedAgainOnAClearedScreen) {
         wait_for([&] { return capture(pane)[0].rfind("current number in play:", 0) == 0; }, patience_ms));
 }
 
-TEST_F(TerminalE2E, WholeManualGameByKeysEndsInTheHighScoreTable) {
-    start("numbers");
+// At 80 x 24, the size most terminals and ssh sessions open at: the game never prints to row 25.
+TEST_F(TerminalE2E, WholeManualGameAtEightyByTwentyFourEndsInTheHighScoreTable) {
+    start("numbers", {}, 80, 24);
     ASSERT_TRUE(shows(pace_question));
     send_keys(pane, "m Enter");
     ASSERT_TRUE(shows("press any key to continue"));
@@ -215,14 +216,22 @@ TEST_F(TerminalE2E, ClosedTerminalEndsTheProgram) {
 }
 
 TEST_F(TerminalE2E, TooSmallATerminalShowsTheSizeItNeedsAndTheGameGoesOnWhenResized) {
-    start("numbers", {}, 79, 24);
+    start("numbers", {}, 79, 23);
     ASSERT_TRUE(wait_for(
         [&] {
-            return capture(pane)[0] == "numbers needs a terminal of 80 x 25 or more; this one is 79 x 24.";
+            return capture(pane)[0] == "numbers needs a terminal of 80 x 24 or more; this one is 79 x 23.";
         },
         patience_ms))
         << capture(pane)[0];
-    tmux(pane, "resize-window -t 0 -x 80 -y 25");
+    tmux(pane, "resize-window -t 0 -x 40 -y 23"); // the notice wraps to the width there is
+    ASSERT_TRUE(wait_for(
+        [&] {
+            std::vector<std::string> s = capture(pane);
+            return s[0] == "numbers needs a terminal of 80 x 24 or" && s[1] == "more; this one is 40 x 23.";
+        },
+        patience_ms))
+        << capture(pane)[0];
+    tmux(pane, "resize-window -t 0 -x 80 -y 24");
     ASSERT_TRUE(shows(pace_question));
     send_keys(pane, "m Enter");
     EXPECT_TRUE(shows("press any key to continue"));
@@ -336,6 +345,48 @@ TEST_F(TerminalBoxE2E, NoEndsTheProgramInOrder) {
     expect_terminal_restored();
 }
 
+// Nobody may be there to answer a box (a shutdown, a logout, tmux kill-server): an end signal takes
+// it as declined and ends as it does without one; Ctrl+C in a box answers No.
+TEST_F(TerminalBoxE2E, CtrlCAndEndSignalsWithABoxOpenEndInOrder) {
+    struct Case {
+        const char* what;
+        int signal; // 0: Ctrl+C typed
+        int status;
+        const char* line;
+    };
+    const Case cases[] = {{"Ctrl+C", 0, 0, ""},
+                          {"SIGTERM", SIGTERM, 128 + SIGTERM, "numbers: ended by SIGTERM\n"},
+                          {"SIGINT", SIGINT, 128 + SIGINT, "numbers: ended by SIGINT\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        open_first_box();
+        if (c.signal == 0)
+            send_keys(pane, "C-c");
+        else
+            kill(program_pid(), c.signal);
+        EXPECT_EQ(wait_for_status(), c.status);
+        EXPECT_EQ(said(), c.line);
+        expect_terminal_restored();
+        stop_pane(pane);
+        for (const char* file : {"status.txt", "after.txt", "before.txt"}) fs::remove(home / file);
+        fs::remove(home / "numhisco.dat");
+    }
+}
+
+// A box at 80 x 24 keeps to the rows there are.
+TEST_F(TerminalBoxE2E, BoxFitsInTwentyFourRows) {
+    fs::create_directory(home / "numhisco.dat");
+    start("host_probe", {"NUMBERS_PROBE=show_table"}, 80, 24);
+    ASSERT_TRUE(wait_for([&] { return box_title_row() >= 0; }, patience_ms)) << "no box";
+    std::vector<std::string> s = capture(pane);
+    int top = box_title_row();
+    ASSERT_LT(top + 6, 24);
+    EXPECT_NE(s[std::size_t(top + 5)].find("[ Yes ]   [ No ]"), std::string::npos);
+    EXPECT_NE(s[std::size_t(top + 6)].find("╚"), std::string::npos) << "the bottom edge";
+    send_keys(pane, "n");
+    EXPECT_EQ(wait_for_status(), 0);
+}
+
 TEST_F(TerminalBoxE2E, WithoutAUtf8LocaleTheFrameIsDrawnInAsciiStandIns) {
     open_first_box({"LC_ALL=C"});
     std::string title = capture(pane)[std::size_t(box_title_row())];
@@ -343,6 +394,110 @@ TEST_F(TerminalBoxE2E, WithoutAUtf8LocaleTheFrameIsDrawnInAsciiStandIns) {
     EXPECT_EQ(title.find("╔"), std::string::npos);
     send_keys(pane, "Escape"); // Esc answers No
     EXPECT_EQ(wait_for_status(), 0);
+}
+
+// A terminal without an alternate screen (the Linux console, a vt100): every end clears the page
+// and leaves the cursor at the start of a clean line, where the shell goes on.
+TEST_F(TerminalE2E, WithoutAnAlternateScreenEveryEndLeavesACleanScreen) {
+    for (const char* end : {"Ctrl+C", "SIGTERM"}) {
+        SCOPED_TRACE(end);
+        start("numbers", {"TERM=linux"});
+        ASSERT_TRUE(shows(pace_question));
+        send_keys(pane, "m Enter");
+        ASSERT_TRUE(shows("press any key to continue"));
+        if (std::string(end) == "Ctrl+C")
+            send_keys(pane, "C-c");
+        else
+            kill(program_pid(), SIGTERM);
+        EXPECT_GE(wait_for_status(), 0);
+        for (const std::string& line : capture(pane)) EXPECT_EQ(line, "") << "the page was left behind";
+        EXPECT_EQ(pane_format(pane, "#{cursor_x},#{cursor_y},#{cursor_flag}"), "0,0,1");
+        EXPECT_EQ(read_text_file((home / "before.txt").string()),
+                  read_text_file((home / "after.txt").string()));
+        stop_pane(pane);
+        for (const char* file : {"status.txt", "after.txt", "before.txt"}) fs::remove(home / file);
+    }
+}
+
+// TERM=dumb (an editor's shell buffer) cannot place the cursor: one line and status 1, and not one
+// escape sequence written. script(1) keeps every byte the program writes to the terminal.
+TEST_F(TerminalE2E, ATerminalThatCannotPlaceTheCursorIsRefusedBeforeAnyEscape) {
+    executable = (home / "numbers").string();
+    std::string inner =
+        "TERM=dumb ALSOFT_DRIVERS=null " + shell_quote(executable) + " --terminal 2> stderr.txt";
+    pane = start_pane(home.string(), 80, 25,
+                      "cd " + shell_quote(home.string()) + " && script -q -e -c " + shell_quote(inner) +
+                          " typescript.bin; echo $? > status.txt; echo done > after.txt; exec sleep 100000");
+    EXPECT_EQ(wait_for_status(), 1);
+    EXPECT_EQ(said(), "numbers: the terminal type \"dumb\" cannot place the cursor, which the page needs\n");
+    std::string written = read_text_file((home / "typescript.bin").string());
+    // script's own first line ("Script started ..."), then what the program wrote: nothing.
+    std::size_t header = written.find('\n');
+    ASSERT_NE(header, std::string::npos) << written;
+    EXPECT_EQ(written.find('\x1b', header), std::string::npos) << written;
+}
+
+// Colours off where NO_COLOR asks: the page in the terminal's own colours, boxes in reverse video.
+TEST_F(TerminalE2E, NoColorShowsThePageWithoutColours) {
+    start("numbers", {"NO_COLOR=1"});
+    ASSERT_TRUE(shows(pace_question));
+    EXPECT_EQ(capture_escaped(pane)[0], pace_question);
+}
+
+// Ctrl+Z, and SIGTSTP from outside, at a shell with job control: the terminal given back as at an
+// end (main screen, cursor shown, the same modes), the shell's "Stopped", and fg brings the same page
+// back and the game goes on.
+TEST_F(TerminalE2E, CtrlZAndSigtstpSuspendAndFgBringsTheSamePageBack) {
+    for (const char* how : {"Ctrl+Z", "SIGTSTP"}) {
+        SCOPED_TRACE(how);
+        executable = (home / "numbers").string();
+        pane = start_pane(home.string(), 80, 25,
+                          "cd " + shell_quote(home.string()) +
+                              " && exec env -i PATH=/usr/bin:/bin HOME=" + shell_quote(home.string()) +
+                              " TERM=tmux-256color PS1='$ ' bash --norc --noprofile -i");
+        ASSERT_TRUE(shows("$"));
+        send_text(pane, "stty -a > before.txt; ALSOFT_DRIVERS=null LC_ALL=C.UTF-8 " +
+                            shell_quote(executable) + " --terminal; stty -a > after.txt");
+        send_keys(pane, "Enter");
+        ASSERT_TRUE(shows(pace_question));
+        send_keys(pane, "m Enter");
+        ASSERT_TRUE(shows("press any key to continue"));
+        std::vector<std::string> page = capture(pane);
+        if (std::string(how) == "Ctrl+Z")
+            send_keys(pane, "C-z");
+        else
+            kill(program_pid(), SIGTSTP);
+        ASSERT_TRUE(wait_for(
+            [&] {
+                std::vector<std::string> s = capture(pane);
+                return std::any_of(s.begin(), s.end(), [](const std::string& l) {
+                    return l.find("Stopped") != std::string::npos;
+                });
+            },
+            patience_ms))
+            << "the shell did not report the stop";
+        EXPECT_EQ(pane_format(pane, "#{cursor_flag},#{alternate_on}"), "1,0");
+        send_text(pane, "stty -a > during.txt");
+        send_keys(pane, "Enter");
+        ASSERT_TRUE(
+            wait_for([&] { return !read_text_file((home / "during.txt").string()).empty(); }, patience_ms));
+        EXPECT_EQ(read_text_file((home / "before.txt").string()),
+                  read_text_file((home / "during.txt").string()))
+            << "the terminal's modes were not given back";
+        send_text(pane, "fg");
+        send_keys(pane, "Enter");
+        ASSERT_TRUE(wait_for([&] { return capture(pane) == page; }, patience_ms)) << "not the same page";
+        EXPECT_EQ(pane_format(pane, "#{alternate_on}"), "1");
+        send_keys(pane, "x"); // the game goes on where it was
+        ASSERT_TRUE(wait_for([&] { return capture(pane) != page; }, patience_ms));
+        send_keys(pane, "C-c");
+        ASSERT_TRUE(
+            wait_for([&] { return !read_text_file((home / "after.txt").string()).empty(); }, patience_ms));
+        EXPECT_EQ(read_text_file((home / "before.txt").string()),
+                  read_text_file((home / "after.txt").string()));
+        stop_pane(pane);
+        for (const char* file : {"after.txt", "before.txt", "during.txt"}) fs::remove(home / file);
+    }
 }
 
 } // namespace

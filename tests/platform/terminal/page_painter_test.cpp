@@ -129,11 +129,41 @@ TEST(PagePainter, SizeNoticeSaysWhatIsNeededAndTheNextPaintIsWhole) {
     PainterState state;
     PageCells cells = blank_page();
     paint_page(state, sixteen_colours(), cells, CursorView{});
-    std::string notice = paint_size_notice(state, 79, 24);
-    EXPECT_NE(notice.find("numbers needs a terminal of 80 x 25 or more; this one is 79 x 24."),
-              std::string::npos);
-    EXPECT_EQ(paint_size_notice(state, 20, 5).substr(notice.find("numbers")), "numbers needs a term");
+    const std::string clear = "\x1b[0m\x1b[H\x1b[2J\x1b[?25l";
+    EXPECT_EQ(paint_size_notice(state, 79, 23),
+              clear + "numbers needs a terminal of 80 x 24 or more; this one is 79 x 23.");
     EXPECT_EQ(paint_page(state, sixteen_colours(), cells, CursorView{}).rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u);
+}
+
+TEST(PagePainter, SizeNoticeWrapsAtSpacesToTheWidthThereIs) {
+    struct Case {
+        int columns, rows;
+        std::string lines; // the notice's rows after the clear, each after its move
+    };
+    const Case cases[] = {
+        {20, 5, "numbers needs a\x1b[2;1Hterminal of 80 x 24\x1b[3;1Hor more; this one is\x1b[4;1H20 x 5."},
+        {20, 2, "numbers needs a\x1b[2;1Hterminal of 80 x 24"}, // no row below the terminal's last
+        {6, 30,
+         "number\x1b[2;1Hs\x1b[3;1Hneeds\x1b[4;1Ha\x1b[5;1Htermin\x1b[6;1Hal of\x1b[7;1H80 x"
+         "\x1b[8;1H24 or\x1b[9;1Hmore;\x1b[10;1Hthis\x1b[11;1Hone is\x1b[12;1H6 x\x1b[13;1H30."},
+    };
+    for (const Case& c : cases) {
+        PainterState state;
+        EXPECT_EQ(paint_size_notice(state, c.columns, c.rows), "\x1b[0m\x1b[H\x1b[2J\x1b[?25l" + c.lines)
+            << c.columns << " x " << c.rows;
+    }
+}
+
+TEST(PagePainter, TwentyFourRowsShowEveryRowButTheTwentyFifth) {
+    PainterState state;
+    TerminalLook look;
+    look.rows = 24;
+    PageCells cells = blank_page();
+    print(cells, 23, 0, "press any key to continue");
+    std::string bytes = paint_page(state, look, cells, CursorView{});
+    EXPECT_NE(bytes.find("\x1b[24;1H"), std::string::npos);
+    EXPECT_NE(bytes.find("press any key to continue"), std::string::npos);
+    EXPECT_EQ(bytes.find("\x1b[25;"), std::string::npos) << "a row the terminal does not have";
 }
 
 std::string row_text(const PageCells& cells, int row) {
@@ -144,14 +174,40 @@ std::string row_text(const PageCells& cells, int row) {
 
 TEST(MessageBox, FramedInTheMiddleWithTitleTextAndButtons) {
     PageCells cells = blank_page();
-    draw_box(cells, BoxView{"Line:84\nPermission denied\nContinue?", "Unhandled Error #70",
-                            MessageButtons::yes_no, 0});
+    draw_box(
+        cells,
+        BoxView{"Line:84\nPermission denied\nContinue?", "Unhandled Error #70", MessageButtons::yes_no, 0},
+        page_rows);
     EXPECT_EQ(row_text(cells, 9).substr(27, 25), "\xC9\xCD Unhandled Error #70 \xCD\xBB");
     EXPECT_EQ(row_text(cells, 10).substr(27, 25), "\xBA Line:84               \xBA");
     EXPECT_EQ(row_text(cells, 14).substr(27, 25), "\xBA   [ Yes ]   [ No ]    \xBA");
     EXPECT_EQ(row_text(cells, 15).substr(27, 25), "\xC8" + std::string(23, '\xCD') + "\xBC");
     EXPECT_EQ(cells[std::size_t(14 * page_columns + 31)] >> 8, 0x1F) << "the selected button stands out";
     EXPECT_EQ(row_text(cells, 8), std::string(80, ' '));
+}
+
+TEST(MessageBox, FitsInTheRowsShown) {
+    struct Case {
+        const char* text;
+        int rows, top, bottom; // the frame's first and last row, 0-based
+    };
+    const Case cases[] = {
+        {"Line:84\nPermission denied\nContinue?", 24, 8, 14},
+        {"1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n13\n14\n15\n16\n17\n18\n19\n20\n21\n22", 24, 0, 23},
+    };
+    for (const Case& c : cases) {
+        PageCells cells = blank_page();
+        draw_box(cells, BoxView{c.text, "title", MessageButtons::ok, 0}, c.rows);
+        int top = -1, bottom = -1;
+        for (int row = 0; row < page_rows; ++row)
+            if (row_text(cells, row) != std::string(80, ' ')) {
+                if (top < 0) top = row;
+                bottom = row;
+            }
+        EXPECT_EQ(top, c.top) << c.text;
+        EXPECT_EQ(bottom, c.bottom) << c.text;
+        EXPECT_EQ(row_text(cells, c.bottom)[40], '\xCD') << "the bottom edge is drawn";
+    }
 }
 
 TEST(MessageBox, KeysAnswerAsAPersonExpects) {
@@ -170,6 +226,9 @@ TEST(MessageBox, KeysAnswerAsAPersonExpects) {
         {MessageButtons::yes_no, {'x', 'o', 'n'}, MessageAnswer::no},
         {MessageButtons::ok, {'y', 'n', 13}, MessageAnswer::ok},
         {MessageButtons::ok, {27}, MessageAnswer::ok},
+        {MessageButtons::yes_no, {key_break}, MessageAnswer::no}, // Ctrl+C declines
+        {MessageButtons::yes_no, {9, key_break}, MessageAnswer::no},
+        {MessageButtons::ok, {key_break}, MessageAnswer::ok},
     };
     for (const Case& c : cases) {
         BoxView box{"text", "title", c.buttons, 0};
