@@ -5,7 +5,7 @@
 # figures in headless Chromium (bench/web_bench.mjs).
 set -euo pipefail
 cd "$(dirname "$0")"
-tools/install_packages.sh xterm emscripten chromium python3 less
+tools/install_packages.sh test web xterm chromium less
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc)" >/dev/null
 echo "== micro-benchmarks ($(nproc) cores, $(uname -m))"

@@ -28,12 +28,12 @@ while [ $# -gt 0 ]; do
   shift
 done
 if [ "$web" = 1 ]; then
-  tools/install_packages.sh emscripten python3
+  tools/install_packages.sh web
   tools/build_web.sh
   echo "Open http://127.0.0.1:$port/ in a browser; Ctrl+C here stops serving."
   exec python3 platform/web/serve.py build-web/site --port "$port"
 fi
-tools/install_packages.sh
+tools/install_packages.sh play
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DNUMBERS_TESTS=OFF -DNUMBERS_BENCHMARKS=OFF >/dev/null
 cmake --build build-release -j "$(nproc)"
 exec build-release/numbers "${terminal[@]}"

@@ -17,7 +17,7 @@ case "${1:-}" in
   ;;
 esac
 
-tools/install_packages.sh
+tools/install_packages.sh test
 
 # Every ctest run appends its closing line here; the last line of this script adds them up.
 export NUMBERS_TEST_SUMMARY="$PWD/build/test-summary.txt"

@@ -1,21 +1,33 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the program and the tests need, when any is missing;
-# packages named as arguments are added to the list (bench.sh adds xterm, its yardstick).
+# Installs the Debian packages a task needs, when any is missing. Arguments are needs or packages:
+#   play    building and playing: the compiler, CMake, FreeGLUT, GLEW, OpenAL, ncurses
+#   web     building and serving the page: emscripten, python3
+#   test    play, and what the test tiers use: the sanitizers' clang, GoogleTest, Xvfb, tmux, ...
+#   NAME    that package too (bench.sh adds xterm, its yardstick)
+# With no argument: play.
 set -euo pipefail
-packages=(
-  cmake ninja-build g++ clang libclang-rt-14-dev clang-format
-  libgtest-dev libbenchmark-dev
-  libpng-dev freeglut3-dev libglew-dev libglu1-mesa-dev libopenal-dev libopenal1 libx11-dev libxtst-dev
-  libncurses-dev pkg-config tmux openbox
-  xvfb xauth xdotool x11-apps x11-utils imagemagick
-  dpkg-dev lintian desktop-file-utils appstream
-  "$@"
-)
+play=(cmake ninja-build g++ pkg-config libpng-dev freeglut3-dev libglew-dev libglu1-mesa-dev
+  libopenal-dev libopenal1 libx11-dev libncurses-dev)
+web=(cmake ninja-build emscripten python3)
+test=("${play[@]}" clang libclang-rt-14-dev clang-format libgtest-dev libbenchmark-dev libxtst-dev
+  tmux openbox xvfb xauth xdotool x11-apps x11-utils imagemagick procps
+  dpkg-dev lintian desktop-file-utils appstream)
+[ $# -gt 0 ] || set -- play
+packages=()
+for need in "$@"; do
+  case "$need" in
+  play) packages+=("${play[@]}") ;;
+  web) packages+=("${web[@]}") ;;
+  test) packages+=("${test[@]}") ;;
+  *) packages+=("$need") ;;
+  esac
+done
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
+mapfile -t missing < <(printf '%s\n' "${missing[@]}" | sort -u)
 echo "Installing: ${missing[*]}"
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"

@@ -4,7 +4,7 @@
 # reference tones come from build/tests/opening_tones). Appends its count to NUMBERS_TEST_SUMMARY.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-extra=(emscripten chromium python3)
+extra=(test web chromium)
 command -v node >/dev/null && command -v npm >/dev/null || extra+=(nodejs npm)
 tools/install_packages.sh "${extra[@]}"
 tools/build_web.sh

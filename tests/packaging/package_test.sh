@@ -166,6 +166,7 @@ check "cmake --install puts the program in lib/numbers" test -x "$prefix/lib/num
 check "cmake --install puts the menu entry in share/applications" test -s "$prefix/share/applications/local.numbers.numbers.desktop"
 check "cmake --install puts the metainfo in share/metainfo" test -s "$prefix/share/metainfo/local.numbers.numbers.metainfo.xml"
 check "cmake --install puts the README in share/doc/numbers" test -s "$prefix/share/doc/numbers/README.md"
+check "the README's documents beside it" test -s "$prefix/share/doc/numbers/docs/playing.md"
 check "cmake --install puts the marker beside the program" test -f "$prefix/lib/numbers/numbers.installed"
 rm -rf "$home/.local"
 check "the installed launcher opens the window" start_and_see_window "$prefix/bin/numbers" -u XDG_DATA_HOME HOME="$home"
