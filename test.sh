@@ -32,16 +32,20 @@ summary() {
 trap summary EXIT
 
 jobs=$(nproc)
+# A hang fails by the test's name within minutes instead of stalling the run; a loaded machine
+# takes seconds over what takes milliseconds, far inside it. The sanitizer builds get twice as long.
+export NUMBERS_TEST_TIMEOUT="${NUMBERS_TEST_TIMEOUT:-600}"
 tools/check_layers.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
 # Tests that open windows get a private X server; sound goes to OpenAL Soft's silent driver.
 xvfb-run -a -s "-screen 0 1280x800x24" \
-  env ALSOFT_DRIVERS=null ctest --test-dir build --output-on-failure -j "$jobs" | tee -a "$NUMBERS_TEST_SUMMARY"
+  env ALSOFT_DRIVERS=null ctest --test-dir build --output-on-failure -j "$jobs" --timeout "$NUMBERS_TEST_TIMEOUT" |
+  tee -a "$NUMBERS_TEST_SUMMARY"
 
 if [ "$all" = 1 ]; then
   tools/sanitizers.sh
-  tests/packaging/package_test.sh
+  timeout 1800 tests/packaging/package_test.sh
   tools/web_tests.sh
   tools/fuzz.sh "${NUMBERS_FUZZ_SECONDS:-60}"
 fi

@@ -1,7 +1,7 @@
-// format_single over raw 32-bit patterns, against the C library's %.6e digits.
+// format_single over raw 32-bit patterns: every text reads back as its value and has the game's form.
 #include "core/console/number_text.h"
 #include "fuzz_support.h"
-#include "number_text_oracle.h"
+#include "number_text_properties.h"
 
 #include <cmath>
 #include <cstdio>
@@ -16,7 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memcpy(&value, &bits, 4);
     std::string text = format_single(value);
     if (!std::isfinite(value)) return 0;
-    if (text != oracle(value)) fuzz::finding("format_single differs from the oracle");
-    if (text.size() < 2 || text.size() > 13) fuzz::finding("text length");
+    if (!number_text_fault(value, text).empty()) fuzz::finding("format_single's text breaks a property");
     return 0;
 }

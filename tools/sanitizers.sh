@@ -16,6 +16,7 @@ for sanitizer in thread address,undefined; do
   cmake --build "$dir" -j "$jobs"
   echo "== tests under -fsanitize=$sanitizer"
   xvfb-run -a -s "-screen 0 1280x800x24" \
-    env ALSOFT_DRIVERS=null ctest --test-dir "$dir" --output-on-failure -j "$jobs" |
+    env ALSOFT_DRIVERS=null ctest --test-dir "$dir" --output-on-failure -j "$jobs" \
+    --timeout "$((2 * ${NUMBERS_TEST_TIMEOUT:-600}))" |
     tee -a "${NUMBERS_TEST_SUMMARY:-/dev/null}"
 done

@@ -15,7 +15,8 @@ NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH} em++ -std=c++20 -O2 -I. tes
   core/console/number_text.cpp -sSINGLE_FILE=1 -sENVIRONMENT=node -o build-web/number_text_dump.js
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 set +e
-node --test --test-concurrency=1 tests/web/ 2>&1 | tee build-web/web-tests.log
+# A hang fails by the test's name after ten minutes.
+node --test --test-concurrency=1 --test-timeout=600000 tests/web/ 2>&1 | tee build-web/web-tests.log
 set -e
 pass=$(sed -n 's/^# pass \([0-9]*\)$/\1/p' build-web/web-tests.log | tail -1)
 fail=$(sed -n 's/^# fail \([0-9]*\)$/\1/p' build-web/web-tests.log | tail -1)

@@ -105,6 +105,10 @@ std::size_t plain_key(std::string_view in, TerminalKey& key) {
         return 1;
     }
     int n = utf8_length(b);
+    // A lead byte whose sequence is broken by a byte that does not continue it types nothing, and
+    // that byte is read for itself.
+    for (int i = 1; i < n && i < int(in.size()); ++i)
+        if ((std::uint8_t(in[std::size_t(i)]) & 0xC0) != 0x80) n = 0;
     if (n == 0) {
         key = {};
         return 1;

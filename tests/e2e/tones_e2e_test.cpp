@@ -1,6 +1,5 @@
 // The opening tones of the first deal, recorded from the real program through OpenAL Soft's
-// wave writer and compared sample for sample with the synthesized tones.
-#include "core/console/tones.h"
+// wave writer and compared sample for sample with the tones worked out from the wave's closed form.
 #include "x11_driver.h"
 
 #include <cmath>
@@ -76,24 +75,33 @@ Recording read_wav(const fs::path& path) {
     return r;
 }
 
-// What the stream holds for a tone: its samples, one step closer to zero, as the recording shows them.
-void append_expected(std::vector<float>& out, double frequency, double ticks) {
-    ToneSamples tone = synthesize_tone(frequency, ticks / 18.2, 1.0);
-    for (int i = 0; i < tone.frames; ++i) {
-        auto stored = std::int16_t(float(tone.samples[std::size_t(i) * 2]) / 32768.0f * 32767.0f);
-        out.push_back(float(stored) / 32768.0f);
+// A 600 Hz triangle of so many frames as the recording shows it, from the closed form of the wave
+// (full swing 32767, stored one step closer to zero).
+void append_tone(std::vector<float>& out, int frames) {
+    const double step = 4.0 * 600 / 44100;
+    for (int i = 0; i < frames; ++i) {
+        double x = std::fmod(i * step + 1, 4.0) - 1;
+        out.push_back(float((x < 1 ? x : 2 - x) * 32767 / 32768));
     }
 }
 
 // 600 Hz for 2 ticks, a rest of 1 tick, 600 Hz for 2 ticks, and the silence that fills the third
-// block: 4778 + 2423 + 4778 + 309 frames, three whole blocks of 4096.
+// block: 4778 + 2423 + 4778 + 309 frames, three whole blocks of 4096. A tone ends at its last
+// rising zero crossing within its ticks (2 ticks are 4846 frames), so it never ends in a click.
 std::vector<float> equal_scores_signal() {
     std::vector<float> expected;
-    append_expected(expected, 600, 2);
-    append_expected(expected, 0, 1);
-    append_expected(expected, 600, 2);
+    append_tone(expected, 4778);
+    expected.resize(expected.size() + 2423, 0.0f);
+    append_tone(expected, 4778);
     expected.resize(3 * 4096, 0.0f);
     return expected;
+}
+
+// The recording holds a sample of the signal: silence exactly, a tone within three steps (the
+// truncations and the sum of steps drift from the closed form by up to that).
+bool holds(float recorded, float expected) {
+    if (expected == 0.0f) return recorded == 0.0f;
+    return std::fabs(double(recorded) - double(expected)) <= 3.0 / 32768;
 }
 
 // The overwritten sample (NaN) counts as silence here and is not compared below.
@@ -155,7 +163,8 @@ std::string difference(const Recording& r, const std::vector<float>& expected, s
                 if (expected[at] != 0.0f) return "the recording ends early";
             return "";
         }
-        if (r.left[start + at] != expected[at] && !std::isnan(r.left[start + at])) return "a sample differs";
+        if (!holds(r.left[start + at], expected[at]) && !std::isnan(r.left[start + at]))
+            return "a sample differs";
     }
     for (std::size_t i = start + expected.size(); i < r.left.size(); ++i)
         if (r.left[i] != 0.0f && !std::isnan(r.left[i]))

@@ -5,7 +5,6 @@
 #include "test_support.h"
 
 #include <gtest/gtest.h>
-#include <map>
 #include <random>
 
 namespace {
@@ -195,33 +194,16 @@ TEST_F(DisplayTest, BlinkFrameNamesTheOneCellItChanged) {
     EXPECT_EQ(blink.dirty_height, 16);
 }
 
-// Every frame the renderer produces equals the screen drawn whole from the font and palette, and
-// every pixel that differs from the frame it was drawn over lies inside its changed rectangle:
-// random prints, colours, blinking text and cursor moves. Cursor moves and visibility changes come with a
-// blink phase change, which is when the renderer takes them up.
+// Every frame drawn over the last equals the same screen drawn whole, and every pixel that differs
+// from the frame it was drawn over lies inside its changed rectangle: random prints, colours,
+// blinking text and cursor moves. Cursor moves and visibility changes come with a blink phase
+// change, which is when the renderer takes them up. (What a whole frame shows is the golden
+// frames' business.)
 TEST_F(DisplayTest, IncrementalFramesEqualTheWholeScreenAndStayInsideTheirRectangle) {
-    auto model = [&](bool phase) {
-        std::vector<std::uint32_t> pixels(640 * 400);
-        int cursor = (s.cursor_row - 1) * 80 + (s.cursor_column - 1);
-        for (int i = 0; i < 2000; ++i) {
-            std::uint16_t cell = s.cells[std::size_t(i)];
-            int attribute = cell >> 8, fg = attribute & 15, bg = (attribute >> 4) & 7;
-            if ((attribute & 0x80) && phase) fg = bg;
-            for (int y = 0; y < 16; ++y)
-                for (int x = 0; x < 8; ++x) {
-                    bool on = font_file()[std::size_t((cell & 0xFF) * 16 + y)] & (0x80 >> x);
-                    std::uint32_t colour = text_palette[on ? fg : bg];
-                    if (y == 14 && s.cursor_visible && phase && i == cursor)
-                        colour = text_palette[attribute & 15];
-                    pixels[std::size_t(((i / 80) * 16 + y) * 640 + (i % 80) * 8 + x)] = colour;
-                }
-        }
-        return pixels;
-    };
     std::mt19937 random(20261215);
     auto pick = [&](int n) { return int(random() % unsigned(n)); };
-    std::map<std::uint64_t, std::vector<std::uint32_t>> produced;
     int partial_frames = 0;
+    ASSERT_TRUE(render_frame(s, f));
     for (int step = 0; step < 400; ++step) {
         switch (pick(6)) {
         case 0:
@@ -241,23 +223,28 @@ TEST_F(DisplayTest, IncrementalFramesEqualTheWholeScreenAndStayInsideTheirRectan
             break;
         default: frame_counter += std::uint32_t(1 + pick(16)); break;
         }
+        Frame before = f;
         if (!render_frame(s, f)) continue;
-        const Frame& slot = f;
-        ASSERT_EQ(slot.pixels, model((frame_counter & 8) != 0)) << "step " << step;
-        if (slot.based_on != 0) {
-            ++partial_frames;
-            ASSERT_TRUE(produced.count(slot.based_on)) << "step " << step;
-            const std::vector<std::uint32_t>& before = produced[slot.based_on];
-            for (int y = 0; y < 400; ++y)
-                for (int x = 0; x < 640; ++x) {
-                    bool inside = x >= slot.dirty_x && x < slot.dirty_x + slot.dirty_width &&
-                                  y >= slot.dirty_y && y < slot.dirty_y + slot.dirty_height;
-                    std::size_t at = std::size_t(y * 640 + x);
-                    if (inside) continue;
-                    ASSERT_EQ(slot.pixels[at], before[at]) << "step " << step << " at " << x << "," << y;
-                }
-        }
-        produced[slot.stamp] = slot.pixels;
+        ASSERT_NE(f.based_on, 0u) << "step " << step << ": drawn whole, not over the last frame";
+        ASSERT_EQ(f.based_on, before.stamp) << "step " << step;
+        ++partial_frames;
+        for (int y = 0; y < 400; ++y)
+            for (int x = 0; x < 640; ++x) {
+                bool inside = x >= f.dirty_x && x < f.dirty_x + f.dirty_width && y >= f.dirty_y &&
+                              y < f.dirty_y + f.dirty_height;
+                std::size_t at = std::size_t(y * 640 + x);
+                if (inside) continue;
+                ASSERT_EQ(f.pixels[at], before.pixels[at]) << "step " << step << " at " << x << "," << y;
+            }
+        // The same screen drawn whole by a renderer that remembers nothing; the chain goes on from it.
+        std::uint32_t counter = frame_counter;
+        reset_renderer();
+        frame_counter = counter;
+        Frame whole;
+        ASSERT_TRUE(render_frame(s, whole));
+        ASSERT_EQ(whole.based_on, 0u);
+        ASSERT_EQ(f.pixels, whole.pixels) << "step " << step;
+        f = whole;
     }
     EXPECT_GT(partial_frames, 100); // the rectangles were tried, not only whole frames
 }

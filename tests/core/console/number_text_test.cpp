@@ -1,5 +1,5 @@
 #include "core/console/number_text.h"
-#include "number_text_oracle.h"
+#include "number_text_properties.h"
 
 #include <cmath>
 #include <cstdio>
@@ -45,6 +45,19 @@ TEST(NumberText, TableOfValues) {
         {std::numeric_limits<float>::denorm_min(), " 1.401298E-45"},
         {-5.0f, "-5"},
         {12.0f, " 12"},
+        // The edges of fixed notation, worked by hand from seven significant digits: at most
+        // seven places after the point and seven digits before it.
+        {0.1234567f, " .1234567"},
+        {0.01234567f, " 1.234567E-02"}, // fixed would need eight places
+        {0.0000012f, " .0000012"},
+        {1.5e-7f, " 1.5E-07"},
+        {1.2e-7f, " 1.2E-07"},
+        {123.4567f, " 123.4567"},
+        {1234567.25f, " 1234567"}, // the eighth digit rounds away
+        {-1234567.0f, "-1234567"},
+        {8388607.5f, " 8388608"}, // an eighth digit of 5 rounds the seventh up
+        {16777216.0f, " 1.677722E+07"},
+        {0.3f, " .3"},
     };
     for (const Case& c : cases) EXPECT_EQ(format_single(c.value), c.text) << c.value;
 }
@@ -55,42 +68,42 @@ TEST(NumberText, InfinityAndNaNAreShortReadableTexts) {
     EXPECT_EQ(format_single(std::numeric_limits<float>::quiet_NaN()), " NaN");
 }
 
-void check_against_oracle(float value) {
-    ASSERT_EQ(format_single(value), oracle(value))
-        << "bits " << std::hex << std::bit_cast<std::uint32_t>(value);
+void check_properties(float value) {
+    std::string text = format_single(value);
+    ASSERT_EQ(number_text_fault(value, text), "")
+        << text << " for bits " << std::hex << std::bit_cast<std::uint32_t>(value);
 }
 
-TEST(NumberText, MatchesOracleOnRandomBitPatterns) {
+TEST(NumberText, PropertiesHoldOnRandomBitPatterns) {
     std::mt19937 random(12345);
     for (int i = 0; i < 2000000; ++i) {
         float value = std::bit_cast<float>(std::uint32_t(random()));
         if (std::isnan(value) || std::isinf(value)) continue;
-        check_against_oracle(value);
+        check_properties(value);
     }
 }
 
-TEST(NumberText, MatchesOracleOnEveryWholeNumberUpToTenMillion) {
+TEST(NumberText, WholeNumbersOfUpToSevenDigitsPrintAsThemselves) {
     for (int i = 0; i <= 10000000; ++i) {
         float value = float(i);
-        // Whole numbers of up to seven digits print as themselves.
         if (i < 10000000) {
             char expected[16];
             std::snprintf(expected, sizeof expected, " %d", i);
             ASSERT_EQ(format_single(value), expected);
         } else {
-            check_against_oracle(value);
+            ASSERT_EQ(format_single(value), " 1E+07");
         }
     }
 }
 
-TEST(NumberText, MatchesOracleAroundPowersOfTen) {
+TEST(NumberText, PropertiesHoldAroundPowersOfTen) {
     for (int e = -45; e <= 38; ++e) {
         float p = std::strtof(("1e" + std::to_string(e)).c_str(), nullptr);
         float value = p;
         for (int step = 0; step < 50; ++step) value = std::nextafter(value, 0.0f);
         for (int step = 0; step < 100; ++step) {
-            check_against_oracle(value);
-            check_against_oracle(-value);
+            check_properties(value);
+            check_properties(-value);
             value = std::nextafter(value, std::numeric_limits<float>::infinity());
         }
     }

@@ -1,7 +1,7 @@
 #include "core/console/tones.h"
 
-#include "platform/posix/posix.h"
 #include "core/host/host.h"
+#include "platform/posix/posix.h"
 #include "test_support.h"
 
 #include <cmath>
@@ -132,11 +132,23 @@ TEST_F(TonesTest, FirstToneIsPaddedToAWholeBlock) {
     EXPECT_FALSE(tone_stream.load()->restart_pad.load());
     const std::int16_t* block = tone_stream.load()->ring[1].get();
     for (int i = 0; i < 1743 * 2; ++i) ASSERT_EQ(block[i], 0);
-    ToneSamples tone = synthesize_tone(600, 1 / 18.2, 1.0);
-    for (int i = 0; i < 2353 * 2; ++i) {
-        // One step closer to zero than synthesized: trunc(s * 32767 / 32768).
-        auto expected = std::int16_t(float(tone.samples[std::size_t(i)]) / 32768.0f * 32767.0f);
-        ASSERT_EQ(block[1743 * 2 + i], expected) << "sample " << i;
+    const std::int16_t* tone = block + 1743 * 2;
+    // Worked by hand: 600 Hz steps 4 * 600 / 44100 of the full swing a frame; a sample is
+    // trunc(value * 32767), stored one step closer to zero (trunc(s * 32767 / 32768)). It rises
+    // to frame 18, reflects off 1 at frame 19, falls through 0 by frame 37, reflects off -1 at 56.
+    const std::pair<int, int> worked[] = {{0, 0},     {1, 1782},    {2, 3565},    {18, 32097}, {19, 31651},
+                                          {37, -444}, {55, -32543}, {56, -31205}, {74, 890}};
+    for (auto [frame, value] : worked) {
+        EXPECT_EQ(tone[frame * 2], value) << "frame " << frame;
+        EXPECT_EQ(tone[frame * 2 + 1], value) << "frame " << frame << ", right";
+    }
+    // Every frame within three steps of the triangle's closed form, both channels alike.
+    const double step = 4.0 * 600 / 44100;
+    for (int i = 0; i < 2353; ++i) {
+        double x = std::fmod(i * step + 1, 4.0) - 1; // from -1, rising to 1 at 2, falling to -1 at 4
+        double triangle = x < 1 ? x : 2 - x;
+        ASSERT_NEAR(tone[i * 2], triangle * 32767, 3.0) << "frame " << i;
+        ASSERT_EQ(tone[i * 2], tone[i * 2 + 1]) << "frame " << i;
     }
 }
 

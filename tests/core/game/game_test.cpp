@@ -156,6 +156,7 @@ TEST_F(GameTest, TurnOutcomes) {
         g.move_count = float(c.moves);
         g.player_score = float(c.player_score);
         g.cpu_score = float(c.cpu_score);
+        std::uint32_t state_before = random_state;
         EXPECT_EQ(play_turn(g), c.end) << c.name;
         auto want = join(turn_screen(c.current, c.player, c.cpu, c.moves + 1), c.happened);
         if (c.score_lines) want = join(want, score_lines(c.player_score_after, c.cpu_score_after));
@@ -166,7 +167,9 @@ TEST_F(GameTest, TurnOutcomes) {
         EXPECT_EQ(g.cpu_hand, c.cpu_after) << c.name;
         EXPECT_EQ(g.move_count, float(c.moves_after)) << c.name;
         if (c.end == TurnEnd::go_on) {
-            EXPECT_GE(g.current_number, 1) << c.name << ": a new current number is drawn";
+            // No hand drew in these turns, so a moved generator is the next current number's draw.
+            EXPECT_NE(random_state, state_before) << c.name << ": no new current number was drawn";
+            EXPECT_GE(g.current_number, 1) << c.name;
             EXPECT_LE(g.current_number, 4) << c.name;
         }
     }
@@ -212,28 +215,31 @@ TEST_F(GameTest, AutomaticPaceWaitsOneSecondAfterATurnAndFourAfterAResult) {
     EXPECT_NEAR(double(virtual_clock.slept_ms - before), 4000, 1);
 }
 
-// Plays deals from the start until a game ends; returns the number of turns played.
-int play_until_game_ends(GameState& g) {
-    float won_before = g.player_games_won;
+// How a whole game ended: the turns played, and the scores at the start of the last turn.
+struct GameEnd {
     int turns = 0;
-    for (;;) {
+    float player_score = 0, cpu_score = 0;
+};
+
+// Plays deals from the start until the high-score table is shown, which only a game's end does;
+// a game that never ends fails after far more turns than any game takes.
+GameEnd play_until_game_ends(GameState& g) {
+    constexpr int most_turns = 100000;
+    GameEnd end;
+    while (end.turns < most_turns) {
         start_deal(g);
-        TurnEnd end;
+        TurnEnd turn;
         do {
-            ++turns;
-            bool scores_differ = g.player_score != g.cpu_score;
-            bool game_over = scores_differ && (g.player_score >= 150 || g.cpu_score >= 150);
-            end = play_turn(g);
-            if (game_over) {
-                EXPECT_EQ(end, TurnEnd::new_deal);
-                EXPECT_EQ(g.player_score, 0);
-                EXPECT_EQ(g.cpu_score, 0);
-                EXPECT_GE(g.player_games_won, won_before);
-                return turns;
-            }
-            EXPECT_LE(g.move_count, 53);
-        } while (end == TurnEnd::go_on);
+            ++end.turns;
+            end.player_score = g.player_score;
+            end.cpu_score = g.cpu_score;
+            turn = play_turn(g);
+            std::vector<std::string> lines = screen_lines();
+            if (!lines.empty() && lines[0] == "High Scores") return end;
+        } while (turn == TurnEnd::go_on && end.turns < most_turns);
     }
+    ADD_FAILURE() << "no game ended in " << most_turns << " turns";
+    return end;
 }
 
 TEST_F(GameTest, WholeGamesEndAtOneHundredFiftyWithTheTable) {
@@ -241,14 +247,18 @@ TEST_F(GameTest, WholeGamesEndAtOneHundredFiftyWithTheTable) {
     g.result_pause = 0;
     for (int game = 0; game < 3; ++game) {
         float won_before = g.player_games_won;
-        int turns = play_until_game_ends(g);
-        EXPECT_GT(turns, 30);
+        GameEnd end = play_until_game_ends(g);
+        EXPECT_GT(end.turns, 30);
+        EXPECT_TRUE(end.player_score >= 150 || end.cpu_score >= 150);
+        EXPECT_EQ(g.player_score, 0) << "the scores start again";
+        EXPECT_EQ(g.cpu_score, 0);
+        EXPECT_EQ(g.player_games_won, won_before + (end.player_score > end.cpu_score ? 1 : 0));
         std::vector<std::string> lines = screen_lines();
         ASSERT_GE(lines.size(), 11u);
         EXPECT_EQ(lines[0], "High Scores");
         EXPECT_EQ(lines[1].rfind("#1 - diffrence:", 0), 0u);
         EXPECT_EQ(lines[10].rfind("#10 - diffrence:", 0), 0u);
-        bool won = g.player_games_won > won_before;
+        bool won = end.player_score > end.cpu_score;
         EXPECT_EQ(lines.size(), won ? 11u : 12u); // only a lost game shows the key line
         // The next deal plays the equal-scores signal.
         played_tones.clear();

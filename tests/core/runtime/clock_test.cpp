@@ -124,8 +124,11 @@ TEST_F(ClockTest, WaitEndsWhenWokenWithItsConditionOrAtItsDeadline) {
         ready.store(true);
         wake(waiter);
     });
-    // A wake that got lost would leave this wait to its far deadline and return false.
-    EXPECT_TRUE(wait_until(waiter, ms_clock() + 60000, [] { return ready.load(); }));
+    // A lost wake leaves the wait to its deadline, where it returns true all the same (the
+    // condition holds by then): only returning before the deadline shows the wake arrived.
+    std::int64_t far = ms_clock() + 60000;
+    EXPECT_TRUE(wait_until(waiter, far, [] { return ready.load(); }));
+    EXPECT_LT(ms_clock(), far) << "the wake was lost: the wait ran to its deadline";
     other.join();
 
     std::int64_t deadline = ms_clock() + 30;

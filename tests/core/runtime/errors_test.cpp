@@ -118,8 +118,15 @@ TEST_F(ErrorsTest, CriticalMessages) {
     for (int n : {10, 12, 256, 501, 519}) EXPECT_FALSE(critical_error_message(n, text, title)) << n;
 }
 
-TEST_F(ErrorsTest, CriticalErrorExitsWithFailureStatus) {
-    EXPECT_EXIT(raise_error(517), ::testing::ExitedWithCode(exit_critical_error), "");
+// Where no box can be shown (the null platform has none) the report goes to standard error, title
+// then text, and the critical error still ends with its status.
+TEST_F(ErrorsTest, CriticalErrorWithoutABoxIsSaidOnStandardErrorAndEndsWithItsStatus) {
+    EXPECT_EXIT(
+        {
+            message_box_handler = nullptr;
+            raise_error(517);
+        },
+        ::testing::ExitedWithCode(exit_critical_error), "Critical Error #17\nOut of memory\n");
 }
 
 // On the virtual clock the checkpoint's sleeps run the hook, so the test sees the hold itself:

@@ -78,10 +78,11 @@ TEST(PosixTest, ArithmeticFaultIsCriticalDivisionByZero) {
             posix.trap_faults = posix_trap_faults;
             posix.end = posix_end;
             platform = &posix;
+            message_box_handler = nullptr; // the null platform has no box: the report is written
             prepare_program_thread();
             divide_by_zero();
         },
-        ::testing::ExitedWithCode(exit_critical_error), "");
+        ::testing::ExitedWithCode(exit_critical_error), "Critical Error\nDivision by zero\n");
 }
 
 } // namespace

@@ -104,6 +104,28 @@ TEST(KeyDecoder, PartSequencesWaitUntilFlushed) {
     EXPECT_EQ(describe(decode_all(std::string("\x1b[1;5") + "A", false)), describe({{0x4800, false, true}}));
 }
 
+// Bytes that are not UTF-8 type nothing, and never swallow the keys after them.
+TEST(KeyDecoder, MalformedUtf8TypesNothingAndKeepsWhatFollows) {
+    const Case cases[] = {
+        {"\x80", {}}, // a continuation byte alone
+        {"\xff", {}}, // no character starts with it
+        {"\xc3"
+         "a",
+         {{'a'}}}, // a lead byte cut short by a plain key
+        {"\xe2\x82"
+         "x",
+         {{'x'}}},              // three bytes promised, two sent
+        {"\xc3\xa9", {{0x82}}}, // é, well formed, for contrast
+        {"\x80\xc3\xa9", {{0x82}}},
+    };
+    for (const Case& c : cases) {
+        std::size_t used = 0;
+        std::vector<TerminalKey> keys = decode_all(c.bytes, false, &used);
+        EXPECT_EQ(describe(keys), describe(c.keys)) << testing::PrintToString(std::string(c.bytes));
+        EXPECT_EQ(used, std::string(c.bytes).size()) << testing::PrintToString(std::string(c.bytes));
+    }
+}
+
 TEST(KeyDecoder, SequencesTheTerminalsDescriptionNamesComeFirst) {
     KeyDecoder decoder;
     decoder.named.emplace_back("\x1b[Q", TerminalKey{0x4400}); // a terminal whose F10 is Esc [ Q
