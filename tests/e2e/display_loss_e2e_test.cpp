@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <random>
@@ -97,13 +98,51 @@ struct DisplayLossE2E : ::testing::Test {
     }
 };
 
-TEST_F(DisplayLossE2E, AtThePaceQuestion) {
+// The display lost at each kind of moment: status 69 and its line, and a table on disk unchanged.
+TEST_F(DisplayLossE2E, AtEachKindOfMoment) {
+    struct Case {
+        const char* moment;
+        std::function<void()> reach;
+        bool table_is_a_folder; // every file statement fails: the error box is open
+    };
+    const Case cases[] = {
+        {"the pace question",
+         [&] {
+             start("numbers");
+             ASSERT_TRUE(wait_for_line(window, "numbers--(a)automatic (m)manual?", patience_ms));
+         },
+         false},
+        {"an error box open",
+         [&] {
+             start("host_probe", {"NUMBERS_PROBE=show_table"});
+             ASSERT_NE(find_window("Unhandled Error #70", patience_ms), 0u);
+         },
+         true},
+        // Every new deal queues its tones; a few quick keys reach the next deals while they sound.
+        {"tones playing",
+         [&] {
+             start_manual_game();
+             for (int k = 0; k < 8; ++k) tap_key("Shift_L", {}, 5);
+         },
+         false},
+    };
     fs::path table = home / "numhisco.dat";
-    std::ofstream(table, std::ios::binary) << sample_table();
-    start("numbers");
-    ASSERT_TRUE(wait_for_line(window, "numbers--(a)automatic (m)manual?", patience_ms));
-    lose_display_and_expect_clean_end("pace question");
-    EXPECT_EQ(read_file(table), sample_table());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.moment);
+        fs::remove_all(table);
+        if (c.table_is_a_folder)
+            fs::create_directory(table);
+        else
+            std::ofstream(table, std::ios::binary) << sample_table();
+        c.reach();
+        if (HasFatalFailure()) return;
+        lose_display_and_expect_clean_end(c.moment);
+        if (!c.table_is_a_folder) {
+            EXPECT_EQ(read_file(table), sample_table());
+        }
+        end_round_cleanly();
+        program = {};
+    }
 }
 
 // Several threads use the display at once (the window's, the lock-key reads, the renderer's
@@ -124,23 +163,6 @@ TEST_F(DisplayLossE2E, MidGameAtTheManualPaceRepeatedly) {
         end_round_cleanly();
         program = {};
     }
-}
-
-TEST_F(DisplayLossE2E, WithAnErrorBoxOpen) {
-    fs::create_directory(home / "numhisco.dat"); // the table's file cannot be opened
-    start("host_probe", {"NUMBERS_PROBE=show_table"});
-    ASSERT_NE(find_window("Unhandled Error #70", patience_ms), 0u);
-    lose_display_and_expect_clean_end("error box");
-}
-
-TEST_F(DisplayLossE2E, WhileTonesPlay) {
-    fs::path table = home / "numhisco.dat";
-    std::ofstream(table, std::ios::binary) << sample_table();
-    start_manual_game();
-    // Every new deal queues its tones; a few quick keys reach the next deals while they sound.
-    for (int k = 0; k < 8; ++k) tap_key("Shift_L", {}, 5);
-    lose_display_and_expect_clean_end("tones");
-    EXPECT_EQ(read_file(table), sample_table());
 }
 
 } // namespace

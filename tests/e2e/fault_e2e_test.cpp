@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <random>
 #include <thread>
@@ -82,35 +83,56 @@ TEST_F(FaultE2E, ShrunkWindowSpringsBackWhereNothingBlinks) {
     }
 }
 
-TEST_F(FaultE2E, CloseDuringThePaceQuestion) {
-    start("numbers");
-    ASSERT_TRUE(wait_for_line(window, "numbers--(a)automatic (m)manual?", patience_ms));
-    type_string("a"); // typed but never entered
-    close_and_expect_orderly_end();
-    EXPECT_FALSE(fs::exists(home / "numhisco.dat"));
-}
-
-TEST_F(FaultE2E, CloseDuringAPause) {
-    start_manual_game();
-    std::this_thread::sleep_for(300ms);
-    close_and_expect_orderly_end();
-}
-
-TEST_F(FaultE2E, CloseWhileTonesPlay) {
-    start_manual_game();
-    tap_key("Shift_L");
-    // Each new deal plays tones; close right after a key while they may still sound.
-    for (int i = 0; i < 10; ++i) tap_key("Shift_L");
-    close_and_expect_orderly_end();
+// A close request at each kind of moment ends the program in order.
+TEST_F(FaultE2E, CloseAtEachKindOfMomentEndsInOrder) {
+    struct Case {
+        const char* moment;
+        std::function<void()> reach;
+        bool table_made; // whether the table's file may exist afterwards
+    };
+    const Case cases[] = {
+        {"the pace question, a letter typed but not entered",
+         [&] {
+             start("numbers");
+             ASSERT_TRUE(wait_for_line(window, "numbers--(a)automatic (m)manual?", patience_ms));
+             type_string("a");
+         },
+         false},
+        {"a stop of the manual pace", [&] { start_manual_game(); }, true},
+        // Each new deal plays tones; the close comes right after keys while they may still sound.
+        {"tones playing",
+         [&] {
+             start_manual_game();
+             for (int i = 0; i < 11; ++i) tap_key("Shift_L");
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.moment);
+        fs::remove(home / "numhisco.dat");
+        c.reach();
+        if (HasFatalFailure()) return;
+        close_and_expect_orderly_end();
+        if (!c.table_made) {
+            EXPECT_FALSE(fs::exists(home / "numhisco.dat"));
+        }
+        kill_program(program);
+    }
 }
 
 TEST_F(FaultE2E, CloseWhileAnErrorBoxIsOpenEndsAfterTheAnswer) {
     fs::create_directory(home / "numhisco.dat"); // the table's file cannot be opened
+    auto started = std::chrono::steady_clock::now();
     start("host_probe", {"NUMBERS_PROBE=show_table"});
     Window box = find_window("Unhandled Error #70", patience_ms);
     ASSERT_NE(box, 0u);
+    // Sized by this machine's pace: from the start to the box, many times over.
+    int start_to_box_ms =
+        int(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+                .count());
     send_close_request(window);
-    EXPECT_FALSE(wait_for_exit(program, 500)) << "ended before the box was answered";
+    EXPECT_FALSE(wait_for_exit(program, std::max(500, 5 * start_to_box_ms)))
+        << "ended before the box was answered";
     // Every failed step reports; answer each until the program gets to the shutdown.
     for (int answered = 0; answered < 40 && !wait_for_exit(program, 100); ++answered) {
         Window next = find_window("Unhandled Error #70", 200);
@@ -214,12 +236,20 @@ TEST_F(FaultE2E, TwoCopiesRecordingTogetherKeepBothEntries) {
     auto marked = [&](const std::string& file) {
         return wait_until([&] { return fs::exists(home / file); }, patience_ms);
     };
+    auto started = std::chrono::steady_clock::now();
     program = copy("first", 200, true);
     ASSERT_TRUE(marked("first.read")) << "the first copy never read the table";
+    int start_to_read_ms =
+        int(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+                .count());
     RunningProgram second = copy("second", 180, false);
     ASSERT_TRUE(marked("second.opening"));
-    // While the first holds the table between its read and its write, the second cannot finish.
-    EXPECT_FALSE(wait_until([&] { return fs::exists(home / "second.done"); }, 1500))
+    // While the first holds the table between its read and its write, the second cannot finish: it
+    // waits up to 5 s for the lock. Watched for as long as the first took to get to its read
+    // (within those 5 s); a second copy that took no lock is caught by the bytes below in any case:
+    // it writes its entry over a table read before the first wrote.
+    EXPECT_FALSE(wait_until([&] { return fs::exists(home / "second.done"); },
+                            std::clamp(start_to_read_ms, 1500, 4000)))
         << "the second copy recorded while the first held the table";
     std::ofstream(home / "release").put('x');
     EXPECT_TRUE(wait_for_exit(program, patience_ms));

@@ -176,9 +176,14 @@ int heartbeat_step(Window window) {
     return row.rfind("step ", 0) == 0 ? std::atoi(row.c_str() + 5) : -1;
 }
 
-// Waits until the step count stands still for a whole second: a running heartbeat moves every
-// 20 ms. Returns the step held, or -1 when it never stood still before the deadline.
-int wait_for_held_step(Window window, int timeout_ms) {
+// How long ten steps of the running heartbeat take here and now, read off the screen (-1 ms when it
+// did not move ten steps before the deadline). A hold is judged against this machine's own pace.
+std::chrono::milliseconds ten_steps(Window window, int timeout_ms);
+
+// Waits until the step count stands still for as long as fifty running steps take here (at least
+// a second): a running heartbeat moves every 20 ms. Returns the step held, or -1 when it never
+// stood still before the deadline.
+int wait_for_held_step(Window window, int timeout_ms, std::chrono::milliseconds still) {
     using clock = std::chrono::steady_clock;
     auto deadline = clock::now() + std::chrono::milliseconds(timeout_ms);
     int held = heartbeat_step(window);
@@ -189,7 +194,7 @@ int wait_for_held_step(Window window, int timeout_ms) {
         if (now != held) {
             held = now;
             since = clock::now();
-        } else if (held >= 0 && clock::now() - since >= std::chrono::seconds(1)) {
+        } else if (held >= 0 && clock::now() - since >= still) {
             return held;
         }
     }
@@ -200,12 +205,22 @@ bool wait_for_step_beyond(Window window, int step, int timeout_ms) {
     return wait_until([&] { return heartbeat_step(window) > step; }, timeout_ms);
 }
 
+std::chrono::milliseconds ten_steps(Window window, int timeout_ms) {
+    auto begun = std::chrono::steady_clock::now();
+    int from = heartbeat_step(window);
+    if (!wait_for_step_beyond(window, from + 9, timeout_ms)) return std::chrono::milliseconds(-1);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begun);
+}
+
 TEST_F(HostE2E, PauseHoldsAtTheNextCheckpointAndTheResumingKeyIsNotStored) {
     start("heartbeat");
     ASSERT_TRUE(wait_for_line(window, "heartbeat", patience_ms));
     ASSERT_TRUE(wait_for_step_beyond(window, 0, patience_ms)) << "the heartbeat never ran";
+    std::chrono::milliseconds pace = ten_steps(window, patience_ms);
+    ASSERT_GT(pace.count(), 0) << "the heartbeat did not keep going";
     tap_key("Pause");
-    int held = wait_for_held_step(window, patience_ms);
+    int held = wait_for_held_step(window, patience_ms,
+                                  std::max<std::chrono::milliseconds>(std::chrono::seconds(1), 5 * pace));
     ASSERT_GE(held, 0) << "the program went on while paused";
     tap_key("x");
     // Ten steps later the heartbeat has asked for a key twice: a stored x would show by then.
@@ -270,7 +285,9 @@ TEST_F(HostE2E, XProtocolErrorIsReportedInOneLineAndEndsNothing) {
     ASSERT_NE(window, 0u) << "no window";
     move_and_focus(window);
     EXPECT_TRUE(wait_for_line(window, "went on after the X error", patience_ms));
-    EXPECT_LT(exit_within(100), 0) << "the X error ended the program";
+    // Still running in order: a close request ends it as it ends a program that had no error.
+    send_close_request(window);
+    EXPECT_EQ(exit_within(patience_ms), 0) << "the X error ended the program";
     std::ifstream in(err);
     std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(said.find("numbers: X protocol error: BadWindow"), 0u) << said;
@@ -280,11 +297,18 @@ TEST_F(HostE2E, XProtocolErrorIsReportedInOneLineAndEndsNothing) {
 
 struct ErrorBoxE2E : HostE2E {
     Window box = 0;
+    // How long the box took to appear after the key: this machine's pace for a round trip through
+    // the program, by which a wait for something that must not happen is sized.
+    int box_took_ms = 0;
     void open_box() {
         start("error");
         ASSERT_TRUE(wait_for_line(window, "press a key for error 53", patience_ms));
+        auto pressed = std::chrono::steady_clock::now();
         tap_key("space");
         box = find_window("Unhandled Error #53", patience_ms);
+        box_took_ms = int(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed)
+                .count());
         ASSERT_NE(box, 0u);
         move_and_focus(box);
     }
@@ -310,7 +334,8 @@ TEST_F(ErrorBoxE2E, ReportShowsLineTextAndContinueAndYesGoesOn) {
     EXPECT_EQ(wait_for_box_lines(want), want);
     tap_key("Return");
     EXPECT_TRUE(wait_for_line(window, "continued after the report", patience_ms));
-    EXPECT_LT(exit_within(100), 0);
+    send_close_request(window); // still running in order after Yes
+    EXPECT_EQ(exit_within(patience_ms), 0);
 }
 
 // On a 16-bit screen the box's pixels are the visual's own: black text on grey, readable.
@@ -340,7 +365,8 @@ TEST_F(ErrorBoxE2E, NoEndsTheProgramWithStatusZero) {
 TEST_F(ErrorBoxE2E, CloseRequestWaitsForTheAnswer) {
     open_box();
     send_close_request(window);
-    EXPECT_LT(exit_within(500), 0) << "ended while the box was open";
+    // A close that ended the program would do so within a few round trips; give it many more.
+    EXPECT_LT(exit_within(std::max(500, 20 * box_took_ms)), 0) << "ended while the box was open";
     EXPECT_EQ(find_window("Untitled", 100), window) << "a close request must leave the window in place";
     move_and_focus(box);
     tap_key("y");

@@ -17,6 +17,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int patience_ms = 20000;
+constexpr int exit_lost_display_status = 69;
 const std::string pace_question = "numbers--(a)automatic (m)manual?";
 
 struct TerminalE2E : ::testing::Test {
@@ -186,6 +187,7 @@ TEST_F(TerminalE2E, EveryEndRestoresTheTerminal) {
     const Case cases[] = {{"Ctrl+C", 0, 0, ""},
                           {"SIGTERM", SIGTERM, 128 + SIGTERM, "numbers: ended by SIGTERM\n"},
                           {"SIGINT", SIGINT, 128 + SIGINT, "numbers: ended by SIGINT\n"},
+                          {"SIGQUIT", SIGQUIT, 128 + SIGQUIT, "numbers: ended by SIGQUIT\n"},
                           {"SIGHUP", SIGHUP, 69, "numbers: lost the terminal\n"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -205,14 +207,51 @@ TEST_F(TerminalE2E, EveryEndRestoresTheTerminal) {
     }
 }
 
-TEST_F(TerminalE2E, ClosedTerminalEndsTheProgram) {
-    start("numbers");
+// The terminal taken away (a dropped ssh connection) ends the program as a lost display does: status
+// 69 and its line, not a crash or the default death by SIGHUP. The wrapper outlives the hang-up (its
+// trap) to keep the status; the program gets the default disposition, as from any shell.
+TEST_F(TerminalE2E, ClosedTerminalEndsTheProgramWithItsStatusAndLine) {
+    executable = (home / "numbers").string();
+    pane = start_pane(
+        home.string(), 80, 25,
+        "trap : HUP; cd " + shell_quote(home.string()) + " && ALSOFT_DRIVERS=null LC_ALL=C.UTF-8 " +
+            shell_quote(executable) +
+            " --terminal 2> stderr.txt; echo $? > status.txt; echo done > after.txt; exec sleep 100000");
     ASSERT_TRUE(shows(pace_question));
     pid_t pid = program_pid();
     ASSERT_GT(pid, 0);
-    tmux(pane, "kill-pane -t 0"); // as a dropped ssh connection takes the terminal away
-    EXPECT_TRUE(wait_for([&] { return kill(pid, 0) != 0; }, patience_ms))
-        << "still running without a terminal";
+    tmux(pane, "kill-server"); // as a dropped ssh connection takes the terminal away
+    pane.socket.clear();
+    EXPECT_EQ(wait_for_status(), exit_lost_display_status);
+    EXPECT_EQ(said(), "numbers: lost the terminal\n");
+}
+
+// Start-up refusals: one line and status 1, before the terminal is touched.
+TEST_F(TerminalE2E, StartUpRefusalsSayWhyInOneLine) {
+    struct Case {
+        const char* what;
+        std::string command;
+        const char* line;
+    };
+    std::string run = "ALSOFT_DRIVERS=null " + shell_quote((home / "numbers").string()) + " --terminal";
+    const Case cases[] = {
+        {"not a terminal", run + " < /dev/null > /dev/null",
+         "numbers: --terminal plays in a terminal; standard input and output are not one\n"},
+        {"an unknown TERM", "TERM=no-such-terminal " + run,
+         "numbers: the terminal type \"no-such-terminal\" is not known here\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        executable = (home / "numbers").string();
+        pane =
+            start_pane(home.string(), 80, 25,
+                       "cd " + shell_quote(home.string()) + " && " + c.command +
+                           " 2> stderr.txt; echo $? > status.txt; echo done > after.txt; exec sleep 100000");
+        EXPECT_EQ(wait_for_status(), 1);
+        EXPECT_EQ(said(), c.line);
+        stop_pane(pane);
+        for (const char* file : {"status.txt", "after.txt", "stderr.txt"}) fs::remove(home / file);
+    }
 }
 
 TEST_F(TerminalE2E, TooSmallATerminalShowsTheSizeItNeedsAndTheGameGoesOnWhenResized) {
@@ -258,8 +297,14 @@ int heartbeat_step(const TmuxPane& pane) {
 TEST_F(TerminalE2E, CtrlSHoldsAsPauseAndTheResumingKeyIsNotStored) {
     start("host_probe", {"NUMBERS_PROBE=heartbeat"});
     ASSERT_TRUE(wait_for([&] { return heartbeat_step(pane) > 0; }, patience_ms)) << "the heartbeat never ran";
+    // This machine's pace: how long ten running steps take, read as the hold will be.
+    auto begun = std::chrono::steady_clock::now();
+    int from = heartbeat_step(pane);
+    ASSERT_TRUE(wait_for([&] { return heartbeat_step(pane) >= from + 10; }, patience_ms));
+    auto still = std::max<std::chrono::steady_clock::duration>(
+        std::chrono::seconds(1), 5 * (std::chrono::steady_clock::now() - begun));
     send_keys(pane, "C-s");
-    // Held: the step stands still for a whole second (a running heartbeat moves every 20 ms).
+    // Held: the step stands still for as long as fifty running steps take (at least a second).
     int held = -1;
     auto since = std::chrono::steady_clock::now();
     ASSERT_TRUE(wait_for(
@@ -269,7 +314,7 @@ TEST_F(TerminalE2E, CtrlSHoldsAsPauseAndTheResumingKeyIsNotStored) {
                 held = now;
                 since = std::chrono::steady_clock::now();
             }
-            return held >= 0 && std::chrono::steady_clock::now() - since >= std::chrono::seconds(1);
+            return held >= 0 && std::chrono::steady_clock::now() - since >= still;
         },
         patience_ms))
         << "the program went on while held";

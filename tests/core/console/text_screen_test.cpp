@@ -34,38 +34,35 @@ TEST_F(TextScreenTest, StartsBlankWithCursorHomeAndHidden) {
     EXPECT_EQ(sizeof(s.cells[0]), 2u);
 }
 
-TEST_F(TextScreenTest, EightyLettersWithoutLineEndHoldInLastColumn) {
-    print_text(letters80, false);
-    EXPECT_EQ(row_text(s, 1), letters80);
-    EXPECT_EQ(s.cursor_column, 80);
-    EXPECT_EQ(s.cursor_row, 1);
-    EXPECT_EQ(s.hold_state, 1);
-    print_text("", true); // the pending move is the line end: one break, no blank line
-    EXPECT_EQ(s.cursor_row, 2);
-    EXPECT_EQ(s.cursor_column, 1);
-    EXPECT_EQ(s.hold_state, 0);
-}
-
-TEST_F(TextScreenTest, EightyLettersWithLineEndBreakOnce) {
-    print_text(letters80, true);
-    EXPECT_EQ(s.cursor_row, 2);
-    EXPECT_EQ(s.cursor_column, 1);
-    EXPECT_EQ(s.hold_state, 0);
-}
-
-TEST_F(TextScreenTest, EightyFirstLetterWrapsToNextRow) {
-    print_text(letters80 + "y", false);
-    EXPECT_EQ(cell(2, 1), 0x0700 | 'y');
-    EXPECT_EQ(s.cursor_row, 2);
-    EXPECT_EQ(s.cursor_column, 2);
-}
-
-TEST_F(TextScreenTest, HeldLinePrintsNextTextOnNewLine) {
-    print_text(letters80, false);
-    print_text("x", false);
-    EXPECT_EQ(cell(2, 1), 0x0700 | 'x');
-    EXPECT_EQ(s.cursor_column, 2);
-    EXPECT_EQ(s.hold_state, 0);
+// A full row: where the cursor goes, whether the line is held, and where the next text lands.
+TEST_F(TextScreenTest, AFullRowHoldsWrapsOrBreaksOnce) {
+    struct Print {
+        std::string text;
+        bool end_line;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Print> prints;
+        int row, column, hold;
+        char on_row_two; // the first character of row 2 (' ': blank)
+    };
+    const Case cases[] = {
+        {"eighty letters without a line end hold in the last column", {{letters80, false}}, 1, 80, 1, ' '},
+        {"eighty letters with a line end break once", {{letters80, true}}, 2, 1, 0, ' '},
+        {"the eighty-first letter wraps to the next row", {{letters80 + "y", false}}, 2, 2, 0, 'y'},
+        {"a held line prints the next text on a new line", {{letters80, false}, {"x", false}}, 2, 2, 0, 'x'},
+        // The pending move is the line end: one break, no blank line.
+        {"a held line's line end is its one break", {{letters80, false}, {"", true}}, 2, 1, 0, ' '},
+    };
+    for (const Case& c : cases) {
+        reset_host();
+        for (const Print& p : c.prints) print_text(p.text, p.end_line);
+        EXPECT_EQ(row_text(s, 1), letters80) << c.what;
+        EXPECT_EQ(s.cursor_row, c.row) << c.what;
+        EXPECT_EQ(s.cursor_column, c.column) << c.what;
+        EXPECT_EQ(s.hold_state, c.hold) << c.what;
+        EXPECT_EQ(cell(2, 1), 0x0700 | c.on_row_two) << c.what;
+    }
 }
 
 TEST_F(TextScreenTest, NewLineOnLastPrintRowScrollsRowsTwoToTwentyFourOnly) {

@@ -186,4 +186,33 @@ TEST(PortFit, EachModePlacesTheFrameByTheOneRule) {
     }
 }
 
+// The audio output refused at start-up: the program says which in one line and ends with its status,
+// before anything else starts.
+AudioStatus refused_audio = AudioStatus::ready;
+
+TEST(AudioOpen, RefusalsEndWithTheirStatusAndLine) {
+    struct Case {
+        AudioStatus status;
+        int exit_status;
+        const char* line;
+    };
+    const Case cases[] = {
+        {AudioStatus::no_device, exit_no_audio_device, "numbers: no audio device could be opened\n"},
+        {AudioStatus::no_context, exit_no_audio_context, "numbers: no audio context could be created\n"},
+    };
+    for (const Case& c : cases) {
+        reset_host();
+        refused_audio = c.status;
+        EXPECT_EXIT(
+            {
+                static Platform refusing = null_platform;
+                refusing.audio_open = [] { return refused_audio; };
+                refusing.end = [](int status) { posix_end(status); };
+                platform = &refusing;
+                host_main(0, nullptr);
+            },
+            ::testing::ExitedWithCode(c.exit_status), c.line);
+    }
+}
+
 } // namespace
