@@ -373,6 +373,64 @@ TEST_F(ErrorBoxE2E, CloseRequestWaitsForTheAnswer) {
     EXPECT_EQ(exit_within(patience_ms), 0);
 }
 
+// Every way a person answers the box, on a report ("Continue?": Yes goes on, No ends in order) and on
+// a critical error's OK box (which ends with 70). The window manager's close answers an OK box and
+// leaves a Yes/No box open: the key after it decides (its events reach the box in order).
+TEST_F(ErrorBoxE2E, EachWayOfAnsweringTheBox) {
+    enum Kind { key, click, close_then_key };
+    constexpr int critical_status = 70;
+    struct Case {
+        const char* what;
+        bool critical; // the OK box of a critical error, else a report's Yes/No box
+        Kind kind;
+        const char* key_name;
+        int x, y;   // a click's point in the box: the buttons' middles as the box lays them out
+        int status; // -1: the program goes on after the report
+    };
+    const Case cases[] = {
+        {"Enter", false, key, "Return", 0, 0, -1},
+        {"Space", false, key, "space", 0, 0, -1},
+        {"Y", false, key, "y", 0, 0, -1},
+        {"N", false, key, "n", 0, 0, 0},
+        {"Esc", false, key, "Escape", 0, 0, 0},
+        {"a click on Yes", false, click, "", 72, 92, -1},
+        {"a click on No", false, click, "", 168, 92, 0},
+        {"the manager's close, then Y", false, close_then_key, "y", 0, 0, -1},
+        {"the manager's close, then N", false, close_then_key, "n", 0, 0, 0},
+        {"OK by Enter", true, key, "Return", 0, 0, critical_status},
+        {"OK by Esc", true, key, "Escape", 0, 0, critical_status},
+        {"a click on OK", true, click, "", 120, 60, critical_status},
+        {"the manager's close of an OK box", true, close_then_key, "", 0, 0, critical_status},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.critical) {
+            start("critical");
+            ASSERT_TRUE(wait_for_line(window, "press a key for a critical error", patience_ms));
+            tap_key("space");
+            box = find_window("Critical Error", patience_ms);
+        } else {
+            open_box();
+        }
+        ASSERT_NE(box, 0u);
+        move_and_focus(box);
+        if (c.kind == key) tap_key(c.key_name);
+        if (c.kind == click) click_at(box, c.x, c.y);
+        if (c.kind == close_then_key) {
+            send_close_request(box);
+            if (*c.key_name) tap_key(c.key_name);
+        }
+        if (c.status < 0) {
+            EXPECT_TRUE(wait_for_line(window, "continued after the report", patience_ms));
+            send_close_request(window);
+            EXPECT_EQ(exit_within(patience_ms), 0);
+        } else {
+            EXPECT_EQ(exit_within(patience_ms), c.status);
+        }
+        kill_program(program);
+    }
+}
+
 // Nobody is there to answer a box when a shutdown or logout sends its signal: the box is taken as
 // declined, and the program ends in order as it does without one.
 TEST_F(ErrorBoxE2E, EndSignalsWithTheBoxOpenEndTheProgram) {

@@ -343,6 +343,17 @@ void send_close_request(Window w) {
     XSync(test_display(), False);
 }
 
+void click_at(Window w, int x, int y) {
+    Display* d = test_display();
+    int root_x = 0, root_y = 0;
+    Window child = 0;
+    XTranslateCoordinates(d, w, DefaultRootWindow(d), x, y, &root_x, &root_y, &child);
+    XTestFakeMotionEvent(d, DefaultScreen(d), root_x, root_y, CurrentTime);
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XSync(d, False);
+}
+
 void destroy_window(Window w) {
     XDestroyWindow(test_display(), w);
     XSync(test_display(), False);

@@ -78,6 +78,8 @@ void type_string(const std::string& text);
 void set_lock_key(const std::string& keysym, bool on);
 
 void send_close_request(Window w);
+// A click of the first mouse button at a point of the window, as XTest makes it.
+void click_at(Window w, int x, int y);
 // Destroys the window from the test's own connection, as another client (xdotool windowclose) can.
 void destroy_window(Window w);
 void resize_window(Window w, int width, int height);

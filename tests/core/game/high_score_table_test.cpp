@@ -187,6 +187,21 @@ TEST_F(HighScoreTest, FolderNamedLikeTheFileIsReportedAndTheGameGoesOn) {
     EXPECT_EQ(g.cpu_score, 0);
 }
 
+// A table the game cannot open: one box for each file statement of the lost game's ending, at its
+// own statement number: the open, the ten difference reads, the twenty score reads. The close of a
+// file that never opened is no error.
+TEST_F(HighScoreTest, EveryFailingStatementOfABadTableGetsItsOwnBox) {
+    fs::create_directory("numhisco.dat");
+    g.player_score = 0;
+    g.cpu_score = 150;
+    finish_lost_game(g);
+    std::vector<int> want = {84};
+    for (int line = 85; line <= 114; ++line) want.push_back(line);
+    std::vector<int> lines;
+    for (const RecordedBox& box : recorded_boxes) lines.push_back(std::atoi(box.text.c_str() + 5));
+    EXPECT_EQ(lines, want);
+}
+
 TEST_F(HighScoreTest, AnsweringNoAtAFileErrorEndsTheProgram) {
     fs::create_directory("numhisco.dat");
     box_answers.push_back(MessageAnswer::no);
