@@ -3,7 +3,9 @@
 
 The page needs no special headers: any static server plays it. This one adds what a good host
 does: the types browsers expect, gzip for the text and wasm files when the browser accepts it,
-and "no-cache" so that a rebuilt page is picked up on the next load.
+"no-cache" so that a rebuilt page is picked up on the next load, and, as public hosts such as
+GitHub Pages do, leave for any origin to read the files, so that the page plays inside a frame
+sandboxed without its own origin (a game portal's).
 
 usage: serve.py FOLDER [--port N]
 """
@@ -31,6 +33,8 @@ class PageHandler(http.server.SimpleHTTPRequestHandler):
 
     def end_headers(self):
         self.send_header("Cache-Control", "no-cache")
+        # Public files: a page with an opaque origin (a sandboxed frame) fetches numbers.wasm too.
+        self.send_header("Access-Control-Allow-Origin", "*")
         super().end_headers()
 
     def send_head(self):

@@ -354,8 +354,8 @@ describe('missing pieces', () => {
     await page.closeAll();
   });
 
-  test('a browser that blocks storage is told so', async () => {
-    const page = await openPage(browser, server.url, {
+  test('a browser that blocks storage: the game plays, the table lives in the page, and the page says so', async () => {
+    const page = await atPaceQuestion({
       beforeLoad: () => {
         Object.defineProperty(window, 'indexedDB', {
           get() {
@@ -364,8 +364,55 @@ describe('missing pieces', () => {
         });
       },
     });
+    assert.match(await page.$eval('#status', (x) => x.textContent), /This browser keeps no table for this page/);
+    const file = path.join(os.tmpdir(), `numbers-memory-${process.pid}.dat`);
+    fs.writeFileSync(file, tenEntries());
+    await loadTable(page, file, 'replace');
+    await waitFor(page, () => /Table loaded \(123 bytes\)/.test(document.getElementById('status').textContent), 'the table loaded');
+    fs.rmSync(file);
+    await startManualGame(page, page.keyboard);
+    const game = await playManualGameToTheEnd(page);
+    assert.equal(game.lines[0], 'High Scores', game.lines.join('\n'));
+    assert.deepEqual(tableRows(await downloadTable(page)), game.lines.slice(1, 11));
+    assert.match(await page.$eval('#status', (x) => x.textContent), /keeps no table/);
+    await page.closeAll();
+  });
+
+  test('a storage that never answers at start: the game plays with the table in the page', async () => {
+    const page = await atPaceQuestion({
+      beforeLoad: () => { IDBFactory.prototype.open = () => ({}); }, // a request that never settles
+    });
+    assert.match(await page.$eval('#status', (x) => x.textContent), /This browser keeps no table for this page/);
+    await page.closeAll();
+  });
+
+  test('a missing numbers.wasm is said in a player\'s words, and Loading... stays until then', async () => {
+    const page = await openPage(browser, server.url, {
+      beforeLoad: () => {
+        const realFetch = window.fetch;
+        window.fetch = (url, ...rest) => (String(url).endsWith('.wasm')
+          ? Promise.resolve(new Response('not here', { status: 404 })) : realFetch(url, ...rest));
+      },
+    });
     await waitFor(page, () => !document.getElementById('message').hidden, 'the message');
-    assert.match(await page.$eval('#message', (m) => m.textContent), /blocks the page's storage/);
+    const said = await page.$eval('#message', (m) => m.textContent);
+    assert.match(said, /The game could not be loaded\./);
+    assert.doesNotMatch(said, /ASSERTIONS|Aborted/);
+    await page.closeAll();
+  });
+
+  test('after a game Download says that only a won game makes a table, or saves the one it made', async () => {
+    const page = await atPaceQuestion();
+    await startManualGame(page, page.keyboard);
+    const game = await playManualGameToTheEnd(page);
+    assert.equal(game.lines[0], 'High Scores', game.lines.join('\n'));
+    if (game.player > game.cpu) {
+      // Won: there is a table, the one the game showed.
+      assert.deepEqual(tableRows(await downloadTable(page)), game.lines.slice(1, 11));
+    } else {
+      assert.equal(await downloadTable(page), null);
+      assert.match(await page.$eval('#status', (x) => x.textContent), /No table yet: a won game makes it\./);
+    }
     await page.closeAll();
   });
 });
@@ -432,6 +479,30 @@ describe('any static host', () => {
     } finally {
       await outer.stop();
       await plain.stop();
+      fs.rmSync(outerFolder, { recursive: true, force: true });
+    }
+  });
+
+  test('in a frame sandboxed without an origin of its own (a game portal\'s), it plays, its table in the page', async () => {
+    const outerFolder = fs.mkdtempSync(path.join(os.tmpdir(), 'numbers-portal-'));
+    fs.writeFileSync(path.join(outerFolder, 'index.html'),
+      `<!doctype html><title>a portal</title>
+       <iframe sandbox="allow-scripts" src="${server.url}" width="700" height="500"></iframe>`);
+    const outer = await serve({ plain: true, folder: outerFolder });
+    try {
+      const page = await openPage(browser, outer.url);
+      let frame = null;
+      await waitUntil(async () => {
+        frame = page.frames().find((f) => f.url().startsWith(server.url));
+        return frame && (await screenLines(frame).catch(() => []))[0] === paceQuestion.trimEnd();
+      }, 'the pace question in the sandboxed frame');
+      assert.match(await frame.$eval('#status', (x) => x.textContent), /keeps no table/);
+      await startManualGame(frame, page.keyboard);
+      await waitForScreen(frame, (l) => (l[0] || '').startsWith('current number in play:'), 'the first turn');
+      assert.deepEqual(page.errors, []);
+      await page.closeAll();
+    } finally {
+      await outer.stop();
       fs.rmSync(outerFolder, { recursive: true, force: true });
     }
   });
@@ -504,7 +575,12 @@ async function expectWriteErrorBoxes(page) {
       if (!next) break;
     }
     assert.ok(boxes >= 1);
-    return;
+    // Nothing lost: the table the game showed is what Download saves, and the status line says
+    // where it is.
+    const shown = (await screenLines(page)).slice(1, 11);
+    assert.match(await page.$eval('#status', (x) => x.textContent), /The table was not kept in this browser: Download table saves it\./);
+    assert.deepEqual(tableRows(await downloadTable(page)), shown);
+    return boxes;
   }
   assert.fail(`no game was won in ${dealsToWin}`);
 }
@@ -696,18 +772,24 @@ describe('the table in the browser', () => {
     }
   });
 
-  test('a write that never finishes is a file error, not a silent loss', async () => {
+  test('a write that never finishes is a file error, not a silent loss, and the only wait', async () => {
     const page = await atPaceQuestion();
     // From now on the browser takes every write and never answers.
     await page.evaluate(() => {
+      window.writesTried = 0;
       const real = IDBDatabase.prototype.transaction;
       IDBDatabase.prototype.transaction = function (names, mode) {
         if (mode !== 'readwrite') return real.apply(this, arguments);
+        ++window.writesTried;
         const silent = { set onsuccess(f) {}, set onerror(f) {} };
         return { objectStore: () => ({ get: () => silent, put: () => silent }), abort() {} };
       };
     });
-    await expectWriteErrorBoxes(page);
+    const boxes = await expectWriteErrorBoxes(page);
+    // The first write waited its five seconds and marked the store stalled: every later write of
+    // the game's end failed at once, without a wait (the store was not even asked).
+    assert.ok(boxes > 1, `${boxes} boxes`);
+    assert.equal(await page.evaluate(() => window.writesTried), 1);
     await page.closeAll();
   });
 
@@ -955,6 +1037,44 @@ describe('phones, tablets, installed and offline, every hand', () => {
     assert.ok(saved.equals(tenEntries()));
     // What a screen reader needs to pass keys to the game.
     assert.deepEqual(await page.$eval('canvas', (c) => [c.getAttribute('role'), c.tabIndex]), ['application', 0]);
+    await page.closeAll();
+  });
+
+  test('Shift+Tab out of the game at a manual-pace stop leaves the turn as it was; Shift alone moves it on', async () => {
+    const page = await atPaceQuestion();
+    await startManualGame(page, page.keyboard);
+    const stop = await waitForScreen(page, (l) => l[l.length - 1] === 'press any key to continue', 'a stop');
+    // The game shows that it has the keys.
+    assert.notEqual(await page.$eval('#frame', (f) => getComputedStyle(f).outlineStyle), 'none');
+    // Every key the page hands to the game, as the game's port receives it.
+    await page.evaluate(() => {
+      window.keysToGame = [];
+      const real = Module._web_key_down;
+      Module._web_key_down = (code) => {
+        window.keysToGame.push(code);
+        return real(code);
+      };
+    });
+    await page.keyboard.down('Shift');
+    await page.keyboard.press('Tab');
+    await page.keyboard.up('Shift');
+    assert.notEqual(await page.evaluate(() => document.activeElement.id), 'canvas');
+    assert.equal(await page.$eval('#frame', (f) => getComputedStyle(f).outlineStyle), 'none');
+    assert.deepEqual(await page.evaluate(() => window.keysToGame), [], 'Shift+Tab reached the game');
+    assert.deepEqual(await screenLines(page), stop);
+    await page.focus('canvas');
+    await page.keyboard.press('Shift');
+    assert.equal(await page.evaluate(() => window.keysToGame.length), 1, 'Shift alone did not reach the game');
+    await waitForScreen(page, (l) => l.join('\n') !== stop.join('\n'), 'Shift alone to move the game on');
+    await page.closeAll();
+  });
+
+  test('after the program ends, the focus is on Start again', async () => {
+    const page = await atPaceQuestion();
+    await page.focus('canvas');
+    await pressWith(page, 'Control', 'Pause');
+    await waitFor(page, () => !document.getElementById('message').hidden, 'the page to say the game ended');
+    assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Start again');
     await page.closeAll();
   });
 });

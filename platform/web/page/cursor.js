@@ -1,52 +1,61 @@
-// The cursor's blink, on a worker of its own: it draws the 8 x 1 cursor canvas (handed over as an
-// OffscreenCanvas) at each of the program's 256 ms phases, so the page's own thread does nothing
-// while the game waits, and no animation holds key events to the page's frames.
+// The cursor's blink: it draws the 8 x 1 cursor canvas at each of the program's 256 ms phases. On a
+// worker of its own (the canvas handed over as an OffscreenCanvas) the page's own thread does
+// nothing while the game waits, and no animation holds key events to the page's frames. Where the
+// page may start no worker (a sandboxed frame) the page loads this file itself and runs the same
+// blink on its own thread.
 'use strict';
 
-let context = null;
-let colour = '#aaaaaa';
-let origin = 0;      // absolute time (timeOrigin + now) at the start of a blink cycle
-let active = false;  // a cursor is shown and not held by Pause
-let drawn = null;    // what the canvas holds: true shown, false hidden
-let timer = null;
+function numbersCursorBlink() {
+  let context = null;
+  let colour = '#aaaaaa';
+  let origin = 0;      // absolute time (timeOrigin + now) at the start of a blink cycle
+  let active = false;  // a cursor is shown and not held by Pause
+  let drawn = null;    // what the canvas holds: true shown, false hidden
+  let timer = null;
 
-const now = () => performance.timeOrigin + performance.now();
+  const now = () => performance.timeOrigin + performance.now();
 
-function draw(shown) {
-  if (!context || shown === drawn) return;
-  drawn = shown;
-  context.clearRect(0, 0, 8, 1);
-  if (shown) {
-    context.fillStyle = colour;
-    context.fillRect(0, 0, 8, 1);
+  function draw(shown) {
+    if (!context || shown === drawn) return;
+    drawn = shown;
+    context.clearRect(0, 0, 8, 1);
+    if (shown) {
+      context.fillStyle = colour;
+      context.fillRect(0, 0, 8, 1);
+    }
   }
+
+  function flip() {
+    timer = null;
+    if (!active) return;
+    const into = (((now() - origin) % 512) + 512) % 512;
+    draw(into >= 256);
+    timer = setTimeout(flip, 256 - (into % 256) + 1);
+  }
+
+  // What the page says: { canvas } once, then { active } or { active, colour, origin }.
+  return (m) => {
+    if (m.canvas) {
+      context = m.canvas.getContext('2d');
+      return;
+    }
+    if (timer !== null) clearTimeout(timer);
+    timer = null;
+    if (m.colour !== undefined) {
+      // A new place: hidden there until a phase that shows it begins, as in the desktop's frames.
+      colour = m.colour;
+      origin = m.origin;
+      drawn = null;
+      draw(false);
+    }
+    active = m.active;
+    if (!active) return;
+    const into = (((now() - origin) % 512) + 512) % 512;
+    timer = setTimeout(flip, 256 - (into % 256) + 1);
+  };
 }
 
-function flip() {
-  timer = null;
-  if (!active) return;
-  const into = (((now() - origin) % 512) + 512) % 512;
-  draw(into >= 256);
-  timer = setTimeout(flip, 256 - (into % 256) + 1);
+if (typeof window === 'undefined') {
+  const take = numbersCursorBlink();
+  onmessage = (event) => take(event.data);
 }
-
-onmessage = (event) => {
-  const m = event.data;
-  if (m.canvas) {
-    context = m.canvas.getContext('2d');
-    return;
-  }
-  if (timer !== null) clearTimeout(timer);
-  timer = null;
-  if (m.colour !== undefined) {
-    // A new place: hidden there until a phase that shows it begins, as in the desktop's frames.
-    colour = m.colour;
-    origin = m.origin;
-    drawn = null;
-    draw(false);
-  }
-  active = m.active;
-  if (!active) return;
-  const into = (((now() - origin) % 512) + 512) % 512;
-  timer = setTimeout(flip, 256 - (into % 256) + 1);
-};

@@ -26,33 +26,29 @@
       again.textContent = 'Start again';
       again.onclick = () => location.reload();
       box.append(again);
-      again.focus();
     }
     box.hidden = false;
+    if (offerRestart) box.querySelector('button').focus(); // once shown: a hidden button takes no focus
   }
 
+  // The status line: the last thing said there, and, for as long as it holds, how the table is kept
+  // where the browser's storage does not keep it.
+  let said = '';
   function status(text) {
-    $('status').textContent = text;
+    said = text;
+    const keeping = window.numbersStorage ? numbersStorage.state() : 'stored';
+    const note = keeping === 'memory'
+      ? 'This browser keeps no table for this page: Download table saves it before you leave.'
+      : keeping === 'unkept' ? 'The table was not kept in this browser: Download table saves it.' : '';
+    $('status').textContent = [text, note].filter((t) => t).join(' ');
   }
+  window.addEventListener('numbers-storage', () => status(said));
 
   // What the page needs before it loads the program.
   if (typeof WebAssembly !== 'object') {
     say('This browser cannot run the game.',
         'The game is compiled to WebAssembly, which this browser does not offer (or has turned off). ' +
         'Use a current Chrome, Edge, Firefox or Safari with WebAssembly on.', false);
-    return;
-  }
-  const storageBlocked = () => say('This browser blocks the page\'s storage.',
-      'The high-score table is kept in the browser\'s storage (IndexedDB), which this browser ' +
-      'refuses to this page. Allow this site to store data (or leave private browsing) and reload.', false);
-  let idb = null;
-  try {
-    idb = window.indexedDB;
-  } catch (e) {
-    idb = null;
-  }
-  if (!idb) {
-    storageBlocked();
     return;
   }
 
@@ -254,9 +250,25 @@
   // animation would make Chromium hold key events to the page's frames.
   let cursorAt = '';
   let cursorHeld = false;
-  const cursorWorker = new Worker('cursor.js');
-  const cursorSurface = cursor.transferControlToOffscreen();
-  cursorWorker.postMessage({ canvas: cursorSurface }, [cursorSurface]);
+  let cursorWorker = null;
+  try {
+    const worker = new Worker('cursor.js');
+    const surface = cursor.transferControlToOffscreen();
+    worker.postMessage({ canvas: surface }, [surface]);
+    cursorWorker = worker;
+  } catch (e) {
+    // No worker here (a sandboxed frame): the same blink on this thread, once cursor.js is in.
+    const pending = [{ canvas: cursor }];
+    let take = null;
+    cursorWorker = { postMessage: (m) => (take ? take(m) : pending.push(m)) };
+    const script = document.createElement('script');
+    script.src = 'cursor.js';
+    script.onload = () => {
+      take = window.numbersCursorBlink();
+      pending.forEach(take);
+    };
+    document.head.append(script);
+  }
   function holdCursor(held) {
     if (held === cursorHeld) return;
     cursorHeld = held;
@@ -357,13 +369,39 @@
   const forTheGame = (e) => e.target === canvas || e.target === document.body || e.target === screen ||
       e.target === $('typing');
 
+  // A modifier pressed alone is held back until the next key says whose it is: the browser's (Tab
+  // after Shift: the way out of the game, which must not move the game on) or the game's (any key
+  // of the game, or the modifier let go alone, as a Shift at a manual-pace stop).
+  const modifiers = new Set(['ShiftLeft', 'ShiftRight', 'ControlLeft', 'ControlRight', 'AltLeft', 'AltRight']);
+  let heldBack = null; // { name, code }: a modifier's press not handed on yet
+  const dropped = new Set(); // modifiers whose press was the browser's: their release is too
+  function handOnHeldBack() {
+    if (!heldBack) return;
+    const { code } = heldBack;
+    heldBack = null;
+    if (Module._web_key_down(code)) applyPresentMode();
+    resumeAfterHold();
+  }
+
   document.addEventListener('keydown', (e) => {
     if (!running || boxOpen || !forTheGame(e)) return;
     startAudio(); // within the autoplay rules: a key is the player's gesture
     lockKeys(e);
     const code = keyCodeOf(e);
-    if (!code) return;
+    if (!code) {
+      if (heldBack) dropped.add(heldBack.name);
+      heldBack = null;
+      return;
+    }
     e.preventDefault();
+    if (modifiers.has(e.code)) {
+      if (e.repeat || (heldBack && heldBack.name === e.code)) return;
+      handOnHeldBack();
+      dropped.delete(e.code);
+      heldBack = { name: e.code, code };
+      return;
+    }
+    handOnHeldBack();
     if (Module._web_key_down(code)) applyPresentMode();
     resumeAfterHold();
   }, true);
@@ -371,11 +409,14 @@
   document.addEventListener('keyup', (e) => {
     if (!running || boxOpen || !forTheGame(e)) return;
     lockKeys(e);
+    if (heldBack && heldBack.name === e.code) handOnHeldBack(); // pressed and let go alone: the game's
+    if (dropped.delete(e.code)) return;
     const code = keyCodeOf(e);
     if (!code) return;
     e.preventDefault();
     Module._web_key_up(code);
   }, true);
+  window.addEventListener('blur', () => { heldBack = null; });
 
   // Touch: a player without a keyboard types into a field the page owns, whose input events
   // (phone keyboards send no usable key codes) become the same keys; taps the game for a key at the
@@ -543,8 +584,8 @@
       status('The table could not be read from this browser\'s storage.');
       return;
     }
-    if (bytes === undefined) {
-      status('No table yet: it is made when a game ends.');
+    if (bytes === undefined || bytes.length === 0) {
+      status('No table yet: a won game makes it.');
       return;
     }
     const link = document.createElement('a');
@@ -615,21 +656,29 @@
     }
     if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
     screen.hidden = true;
+    document.body.classList.remove('playing');
     say(title, text, true);
   }
+  // What became of the table, in the words the end says.
+  const tableKept = () => (numbersStorage.state() === 'stored' ? 'The table keeps what was written.'
+    : 'The table was not kept in this browser: Download table saves it.');
   window.numbersEnded = (code) => {
     if (code === 70)
-      ended('The game stopped after a critical error.', 'Its message said what went wrong. The table keeps what was written.');
+      ended('The game stopped after a critical error.', 'Its message said what went wrong. ' + tableKept());
     else if (code === 0)
-      ended('The game has ended.', 'It was ended with Ctrl+Break, or an error report was answered No. The table keeps what was written.');
+      ended('The game has ended.', 'It was ended with Ctrl+Break, or an error report was answered No. ' + tableKept());
     else
-      ended('The game has ended.', 'It ended with status ' + code + '. The table keeps what was written.');
+      ended('The game has ended.', 'It ended with status ' + code + '. ' + tableKept());
   };
 
+  let opened = false;
   window.numbersOpen = () => {
+    opened = true;
+    if (said === 'Loading...') status(''); // said until the game shows
     Module._web_show_own_cursor();
     running = true;
     screen.hidden = false;
+    document.body.classList.add('playing'); // the game fills the window: no scrolling
     layout();
     canvas.focus();
     schedule(0);
@@ -642,11 +691,17 @@
   window.Module = {
     preRun: [() => {
       Module.addRunDependency('storage');
-      numbersStorage.start().then(() => Module.removeRunDependency('storage'), storageBlocked);
+      // Never refused: without storage the table lives in memory, and the status line says so.
+      numbersStorage.start().then(() => Module.removeRunDependency('storage'));
     }],
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
-    onAbort: (what) => ended('The game stopped.', 'It met an error it cannot go on from (' + what + '). The table keeps what was written.'),
+    // Before the game showed, its program did not arrive or would not start: a player's words, not
+    // the compiler's.
+    onAbort: (what) => (opened
+      ? ended('The game stopped.', 'It met an error it cannot go on from (' + what + '). ' + tableKept())
+      : say('The game could not be loaded.', 'Its program (numbers.wasm) did not arrive or would not start: ' +
+            'check the connection and reload. If it happens again, the page\'s files are incomplete on this site.', false)),
   };
   // Offline after one visit, and installable: a service worker keeps this build's files. When a new
   // build takes over from the one this page was loaded with, the page reloads to be all of it.
@@ -668,7 +723,6 @@
   status('Loading...');
   const script = document.createElement('script');
   script.src = 'numbers.js';
-  script.onload = () => status('');
   script.onerror = () => say('The game could not be loaded.', 'numbers.js did not arrive: check the connection and reload.', false);
   document.body.append(script);
 })();
