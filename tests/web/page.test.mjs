@@ -793,6 +793,22 @@ describe('the table in the browser', () => {
     await page.closeAll();
   });
 
+  test('the site\'s data cleared in the middle of a game: the next visit to the table opens the storage again', async () => {
+    const page = await atPaceQuestion();
+    await startManualGame(page, page.keyboard);
+    await waitForScreen(page, (l) => (l[0] || '').startsWith('current number in play:'), 'the first turn');
+    // As the browser's "clear site data" does, from another tab or the settings.
+    const cdp = await page.target().createCDPSession();
+    await cdp.send('Storage.clearDataForOrigin', { origin: new URL(server.url).origin, storageTypes: 'indexeddb' });
+    await cdp.detach();
+    const game = await playManualGameToTheEnd(page);
+    assert.ok(!game.stopped, 'a box came up: ' + JSON.stringify(await page.$eval('#box', (b) => b.textContent)));
+    assert.equal(game.lines[0], 'High Scores', game.lines.join('\n'));
+    assert.doesNotMatch(await page.$eval('#status', (x) => x.textContent), /not kept|keeps no table/);
+    if (game.player > game.cpu) assert.deepEqual(tableRows(await downloadTable(page)), game.lines.slice(1, 11));
+    await page.closeAll();
+  });
+
   test('Load table asks first: kept, the table stays; replaced, the file is the table', async () => {
     const page = await atPaceQuestion();
     const file = path.join(os.tmpdir(), `numbers-confirm-${process.pid}.dat`);
