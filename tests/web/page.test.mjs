@@ -308,6 +308,11 @@ describe('the page', () => {
       assert.equal(box[1], 'Unhandled Error #70');
       assert.match(box[2], /^Line:\d+\n.+\nContinue\?$/);
       assert.deepEqual(box[3], ['Yes', 'No']);
+      // A screen reader meets a dialog named by its title, its text as the description.
+      const ax = await page.accessibility.snapshot({ root: await page.$('#box'), interestingOnly: false });
+      assert.equal(ax.role, 'dialog');
+      assert.equal(ax.name, 'Unhandled Error #70');
+      assert.equal(ax.description, box[2].replace(/\n/g, ' ')); // read as one sentence after another
       for (const yes of ['y', 'Enter', ' ']) {
         const before = (await boxNow())[2];
         await page.keyboard.press(yes === ' ' ? 'Space' : yes);
@@ -1082,6 +1087,69 @@ describe('phones, tablets, installed and offline, every hand', () => {
     await page.keyboard.press('Shift');
     assert.equal(await page.evaluate(() => window.keysToGame.length), 1, 'Shift alone did not reach the game');
     await waitForScreen(page, (l) => l.join('\n') !== stop.join('\n'), 'Shift alone to move the game on');
+    await page.closeAll();
+  });
+
+  // Everything the live region is given, with when.
+  async function listenToTheReader(page) {
+    await page.evaluate(() => {
+      window.saidLog = [];
+      new MutationObserver(() => window.saidLog.push([performance.now(), document.getElementById('reader').textContent]))
+        .observe(document.getElementById('reader'), { childList: true, characterData: true, subtree: true });
+    });
+  }
+  const said = (page) => page.evaluate(() => window.saidLog);
+  const words = (text) => text.split(/\s+/).filter((w) => w).length;
+
+  test('at the automatic pace the screen reader is given what speech keeps up with, deals\' ends included', async () => {
+    const page = await atPaceQuestion();
+    await listenToTheReader(page);
+    await page.focus('canvas');
+    await page.keyboard.type('a');
+    await page.keyboard.press('Enter');
+    const begun = await page.evaluate(() => performance.now());
+    // A minute of play, measured by the page's own clock: the game's turns go on meanwhile.
+    const deadline = Date.now() + 180000;
+    while ((await page.evaluate(() => performance.now())) - begun < 60000) {
+      assert.ok(Date.now() < deadline, 'the page\'s clock did not reach a minute');
+      await new Promise((r) => setTimeout(r, 200));
+    }
+    const log = (await said(page)).filter(([t]) => t >= begun && t < begun + 60000);
+    const total = log.reduce((n, [, text]) => n + words(text), 0);
+    // 180 a minute and the few words said ahead; a deal's end is said beyond that.
+    assert.ok(total <= 220, `${total} words in a minute`);
+    assert.ok(log.some(([, text]) => /win|can't play|too many moves/.test(text)), 'no deal\'s end was said: ' + JSON.stringify(log));
+    await page.closeAll();
+  });
+
+  test('a game\'s end and the table are always said; Alt+R reads the whole screen and is no key of the game\'s', async () => {
+    const page = await atPaceQuestion();
+    await listenToTheReader(page);
+    await page.evaluate(() => {
+      window.keysToGame = [];
+      const real = Module._web_key_down;
+      Module._web_key_down = (code) => {
+        window.keysToGame.push(code);
+        return real(code);
+      };
+    });
+    await page.focus('canvas');
+    await pressWith(page, 'Alt', 'r');
+    await waitUntil(async () => (await said(page)).some(([, t]) => t === paceQuestion.trimEnd()), 'the screen read out');
+    assert.deepEqual(await page.evaluate(() => window.keysToGame), []);
+    await page.keyboard.type('m');
+    await page.keyboard.press('Enter');
+    const game = await playManualGameToTheEnd(page);
+    assert.equal(game.lines[0], 'High Scores', game.lines.join('\n'));
+    await waitUntil(async () => (await said(page)).some(([, t]) => /High Scores/.test(t)), 'the table said');
+    const all = (await said(page)).map(([, t]) => t).join('\n');
+    if (game.player <= game.cpu) assert.match(all, /You lose the game, sorry\./);
+    for (const row of game.lines.slice(1, 11)) assert.ok(all.includes(row), `"${row}" was not said`);
+    // The screen as text, a row a line, under its own heading, in the page's main part.
+    const rows = await page.$$eval('#screen-text > div', (d) => d.map((x) => x.textContent));
+    assert.deepEqual(rows.slice(0, 11), game.lines.slice(0, 11));
+    assert.equal(await page.$eval('main h2', (h) => h.textContent), 'The screen as text');
+    assert.equal(await page.$eval('h1', (h) => h.textContent), 'numbers');
     await page.closeAll();
   });
 

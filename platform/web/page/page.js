@@ -65,6 +65,7 @@
   // The program's waits: each resolves when something wakes the program or its time comes.
   let wakeProgram = null;
   window.numbersBlock = (ms) => new Promise((resolve) => {
+    listenToScreen(); // what the program printed before it waits may be gone before a frame shows it
     let timer = null;
     const done = () => {
       if (timer !== null) clearTimeout(timer);
@@ -234,10 +235,7 @@
       window.numbersLastFrameRow = firstRow;
       if (window.numbersQuestionShown === undefined && firstRow.startsWith('numbers--')) window.numbersQuestionShown = shown;
     });
-    if (!readerDue) {
-      readerDue = true;
-      setTimeout(updateReader, 250);
-    }
+    listenToScreen();
   }
 
   function resumeAfterHold() {
@@ -307,20 +305,78 @@
     for (let c = heap[at]; c !== 0; c = heap[++at]) text += c >= 128 ? cp437High[c - 128] : c < 32 ? ' ' : String.fromCharCode(c);
     return text;
   }
-  // The whole screen as text (for reading it over), and in the live region only what changed
-  // since it last spoke: the rows that differ, so a turn is announced, not the whole screen.
-  let spoken = [];
-  function updateReader() {
-    readerDue = false;
-    if (!running) return;
+  function screenRows() {
     const lines = [];
     for (let row = 1; row <= 25; ++row) lines.push(rowText(row));
     while (lines.length && lines[lines.length - 1] === '') lines.pop();
-    const whole = lines.join('\n');
-    if ($('screen-text').textContent !== whole) $('screen-text').textContent = whole;
-    const changed = lines.filter((line, i) => line !== '' && line !== spoken[i]);
-    spoken = lines;
-    if (changed.length) $('reader').textContent = changed.join('\n');
+    return lines;
+  }
+
+  // What a screen reader says. Every frame's new lines are noted (a game's end is on the screen for
+  // a moment only); a line already on the screen (moved up by a new line, or printed again the
+  // same) is not new, and a row that goes blank says nothing. After a key, the lines it brought are
+  // all said; at the automatic pace speech keeps up: about three words a second (180 a minute)
+  // are said, and past that only what matters: a deal's or the game's end and the table. Alt+R
+  // reads the whole screen.
+  const wordsPerSecond = 3, mostWordsAhead = 20;
+  const mattersRe = /win|can't play|too many moves|You lose|High Scores|^#\d+ - /;
+  let lastScreen = [];
+  let lastKeyAt = -Infinity;
+  let allowance = mostWordsAhead, allowanceAt = 0;
+  let toSay = [];
+  const wordsIn = (line) => line.split(/\s+/).filter((w) => w).length;
+  function noteScreen() {
+    const lines = screenRows();
+    const before = new Set(lastScreen);
+    const fresh = lines.filter((line) => line.trim() !== '' && !before.has(line));
+    lastScreen = lines;
+    if (!fresh.length) return;
+    const now = performance.now();
+    allowance = Math.min(mostWordsAhead, allowance + ((now - allowanceAt) / 1000) * wordsPerSecond);
+    allowanceAt = now;
+    const afterAKey = now - lastKeyAt < 1000;
+    for (const line of fresh) {
+      const words = wordsIn(line);
+      if (afterAKey || mattersRe.test(line) || words <= allowance) {
+        toSay.push(line);
+        allowance -= words;
+      }
+    }
+  }
+  function updateReader() {
+    readerDue = false;
+    if (!running) return;
+    const lines = screenRows();
+    const view = $('screen-text');
+    if (view.childElementCount !== lines.length || lines.some((l, i) => view.children[i].textContent !== l)) {
+      view.replaceChildren(...lines.map((l) => {
+        const row = document.createElement('div');
+        row.textContent = l === '' ? '\u00a0' : l;
+        return row;
+      }));
+    }
+    if (toSay.length) $('reader').textContent = toSay.join('\n');
+    toSay = [];
+  }
+  // The screen noted wherever the program hands the thread back (its waits, the table's file): the
+  // game's end is printed just before the table's open and cleared for the table after it.
+  function listenToScreen() {
+    if (!running) return;
+    noteScreen();
+    if (!readerDue) {
+      readerDue = true;
+      setTimeout(updateReader, 250);
+    }
+  }
+  for (const name of ['numbersFileOpen', 'numbersFileWrite']) {
+    const call = window[name];
+    window[name] = (...args) => {
+      listenToScreen();
+      return call(...args);
+    };
+  }
+  function readWholeScreen() {
+    $('reader').textContent = screenRows().filter((l) => l.trim() !== '').join('\n');
   }
 
   // Keys as the desktop's key codes: characters as themselves, the other keys by the table the
@@ -385,8 +441,17 @@
 
   document.addEventListener('keydown', (e) => {
     if (!running || boxOpen || !forTheGame(e)) return;
+    if (e.altKey && e.code === 'KeyR') { // the page's own: the whole screen read out
+      e.preventDefault();
+      if (heldBack) dropped.add(heldBack.name);
+      heldBack = null;
+      dropped.add('KeyR');
+      readWholeScreen();
+      return;
+    }
     startAudio(); // within the autoplay rules: a key is the player's gesture
     lockKeys(e);
+    lastKeyAt = performance.now();
     const code = keyCodeOf(e);
     if (!code) {
       if (heldBack) dropped.add(heldBack.name);
