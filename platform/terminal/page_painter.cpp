@@ -206,8 +206,8 @@ MessageAnswer box_key(BoxView& box, std::uint32_t code) {
     switch (code) {
     case 13:
     case ' ': return selected;
-    case 27: return yes_no ? MessageAnswer::no : MessageAnswer::ok;
-    case key_break: return declined_answer(box.buttons); // Ctrl+C
+    case 27: return yes_no ? MessageAnswer::none : MessageAnswer::ok; // a Yes/No box has no cancel
+    case key_break: return declined_answer(box.buttons);              // Ctrl+C
     case 'y':
     case 'Y': return yes_no ? MessageAnswer::yes : MessageAnswer::none;
     case 'n':

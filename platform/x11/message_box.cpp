@@ -201,10 +201,14 @@ MessageAnswer show_x11_box(const std::string& text, const std::string& title, Me
             if (event.type == MapNotify) XSetInputFocus(display, window, RevertToParent, CurrentTime);
         } else if (event.type == KeyPress) {
             KeySym key = XLookupKeysym(&event.xkey, 0);
+            // A Yes/No box has no cancel: Esc answers only an OK box, where it can mean nothing
+            // else; dismissing a report must not end the game.
             if (key == XK_Return || key == XK_KP_Enter || key == XK_space || key == XK_y)
                 answer = button_answer(buttons, 0);
-            else if (key == XK_Escape || key == XK_n)
-                answer = button_answer(buttons, buttons == MessageButtons::ok ? 0 : 1);
+            else if (key == XK_n && buttons == MessageButtons::yes_no)
+                answer = MessageAnswer::no;
+            else if (key == XK_Escape && buttons == MessageButtons::ok)
+                answer = MessageAnswer::ok;
         } else if (event.type == ButtonPress && event.xbutton.button == Button1) {
             for (int b = 0; b < l.button_count; ++b) {
                 int bx = l.first_button_x + b * (button_width + button_gap);

@@ -384,15 +384,18 @@ TEST_F(ErrorBoxE2E, EachWayOfAnsweringTheBox) {
         bool critical; // the OK box of a critical error, else a report's Yes/No box
         Kind kind;
         const char* key_name;
-        int x, y;   // a click's point in the box: the buttons' middles as the box lays them out
-        int status; // -1: the program goes on after the report
+        int x, y;              // a click's point in the box: the buttons' middles as the box lays them out
+        int status;            // -1: the program goes on after the report
+        const char* then = ""; // a key after the first, which a box still open takes
     };
     const Case cases[] = {
         {"Enter", false, key, "Return", 0, 0, -1},
         {"Space", false, key, "space", 0, 0, -1},
         {"Y", false, key, "y", 0, 0, -1},
         {"N", false, key, "n", 0, 0, 0},
-        {"Esc", false, key, "Escape", 0, 0, 0},
+        // A Yes/No box has no cancel: Esc does nothing, and the key after it decides.
+        {"Esc, then Y", false, key, "Escape", 0, 0, -1, "y"},
+        {"Esc, then N", false, key, "Escape", 0, 0, 0, "n"},
         {"a click on Yes", false, click, "", 72, 92, -1},
         {"a click on No", false, click, "", 168, 92, 0},
         {"the manager's close, then Y", false, close_then_key, "y", 0, 0, -1},
@@ -415,6 +418,7 @@ TEST_F(ErrorBoxE2E, EachWayOfAnsweringTheBox) {
         ASSERT_NE(box, 0u);
         move_and_focus(box);
         if (c.kind == key) tap_key(c.key_name);
+        if (*c.then) tap_key(c.then);
         if (c.kind == click) click_at(box, c.x, c.y);
         if (c.kind == close_then_key) {
             send_close_request(box);

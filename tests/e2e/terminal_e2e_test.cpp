@@ -437,7 +437,7 @@ TEST_F(TerminalBoxE2E, WithoutAUtf8LocaleTheFrameIsDrawnInAsciiStandIns) {
     std::string title = capture(pane)[std::size_t(box_title_row())];
     EXPECT_NE(title.find("+= Unhandled Error #70 =+"), std::string::npos) << title;
     EXPECT_EQ(title.find("╔"), std::string::npos);
-    send_keys(pane, "Escape"); // Esc answers No
+    send_keys(pane, "n");
     EXPECT_EQ(wait_for_status(), 0);
 }
 

@@ -286,9 +286,10 @@ describe('the page', () => {
   });
 
   // Every key that answers the box: Y, Enter and Space answer Yes (the next failing statement
-  // reports again), N and Esc answer No (the game ends). Esc never just closes the dialog.
-  for (const ending of ['n', 'Escape']) {
-    test(`an error box answered Yes by Y, Enter and Space goes on, and No by ${ending} ends the game`, async () => {
+  // reports again), N answers No (the game ends). A Yes/No box has no cancel: Esc leaves it open,
+  // even pressed twice, and the game waits for the answer.
+  for (const ending of [['n'], ['Escape', 'Escape', 'n']]) {
+    test(`an error box answered Yes by Y, Enter and Space goes on, and No by ${ending.join(', ')} ends the game`, async () => {
       const page = await atPaceQuestion();
       // The browser refuses the page its stored table: the open fails as an unreadable file does on
       // the desktop.
@@ -320,7 +321,14 @@ describe('the page', () => {
         await waitFor(page, (t) => document.getElementById('box').open && document.querySelector('#box pre').textContent !== t,
           `the next report after ${JSON.stringify(yes)}`, before);
       }
-      await page.keyboard.press(ending);
+      for (const key of ending) {
+        if (key === 'n') break;
+        const before = (await boxNow())[2];
+        await page.keyboard.press(key);
+        // Still open on the same report, the page round-tripped to after the key.
+        assert.deepEqual([(await boxNow())[0], (await boxNow())[2]], [true, before], `${key} answered the box`);
+      }
+      await page.keyboard.press('n');
       await waitFor(page, () => !document.getElementById('message').hidden, 'the page to say the game ended');
       assert.match(await page.$eval('#message', (m) => m.textContent), /The game has ended\./);
       assert.equal(await page.$eval('#box', (b) => b.open), false);

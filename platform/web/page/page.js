@@ -593,12 +593,20 @@
     });
     dialog.onkeydown = (e) => {
       const k = e.key.toLowerCase();
+      // A Yes/No box has no cancel: Esc answers only an OK box, so dismissing a report never ends
+      // the game.
       if (k === 'enter' || k === ' ' || k === 'y') answer(0, e);
-      else if (k === 'escape' || k === 'n') answer(yesNo ? 1 : 0, e);
-      else return;
-      e.preventDefault();
+      else if (k === 'n' && yesNo) answer(1, e);
+      else if (k === 'escape' && !yesNo) answer(0, e);
+      else if (k !== 'escape') return;
+      e.preventDefault(); // Escape on a Yes/No box does nothing, not even close the dialog
     };
     dialog.oncancel = (e) => e.preventDefault(); // Escape is answered above, not a silent close
+    // Should the browser close it all the same (its own rules for repeated Escapes), it is shown
+    // again: the program waits for an answer.
+    dialog.onclose = () => {
+      if (boxOpen) dialog.showModal();
+    };
     boxOpen = true;
     dialog.showModal();
     buttons.firstChild.focus();

@@ -220,7 +220,8 @@ TEST(MessageBox, KeysAnswerAsAPersonExpects) {
         {MessageButtons::yes_no, {'y'}, MessageAnswer::yes},
         {MessageButtons::yes_no, {'N'}, MessageAnswer::no},
         {MessageButtons::yes_no, {13}, MessageAnswer::yes},
-        {MessageButtons::yes_no, {27}, MessageAnswer::no},
+        {MessageButtons::yes_no, {27, 'n'}, MessageAnswer::no}, // Esc: no cancel on a Yes/No box
+        {MessageButtons::yes_no, {27, 'y'}, MessageAnswer::yes},
         {MessageButtons::yes_no, {9, 13}, MessageAnswer::no},
         {MessageButtons::yes_no, {0x4D00, 0x4B00, ' '}, MessageAnswer::yes},
         {MessageButtons::yes_no, {'x', 'o', 'n'}, MessageAnswer::no},
