@@ -67,7 +67,7 @@ const char* help_text() {
            "              (over ssh, say); the terminal needs 80 x 24 or more\n"
            "  --help      show this text and end\n"
            "  --version   show the version and end\n"
-           "  The window also takes the X toolkit's -display NAME, -geometry SPEC and -sync.\n"
+           "  The window also takes the X toolkit's -display NAME, -geometry WxH+X+Y and -sync.\n"
            "\n"
            "Keys:\n"
            "  a or m, Enter  the pace, asked at start: automatic, or a key at every stop\n"

@@ -11,7 +11,7 @@ struct CommandLine {
 };
 
 // Reads the arguments after the program's name. The window toolkit's own options (-display NAME,
-// -geometry SPEC, -sync, ...) are left for it where a window is played in; anything else unknown
+// -geometry WxH+X+Y, -sync, ...) are left for it where a window is played in; anything else unknown
 // is refused. --help and --version win over the rest, as in most programs.
 CommandLine read_command_line(int argc, const char* const* argv);
 

@@ -20,6 +20,19 @@ constexpr int patience_ms = 20000;
 constexpr int exit_lost_display_status = 69;
 const std::string pace_question = "numbers--(a)automatic (m)manual?";
 
+// A way a player or the system ends the program, and what it ends with.
+struct Ending {
+    const char* what;
+    int signal; // 0: Ctrl+C typed
+    int status;
+    const char* line;
+};
+const Ending ctrl_c{"Ctrl+C", 0, 0, ""};
+const Ending sigterm{"SIGTERM", SIGTERM, 128 + SIGTERM, "numbers: ended by SIGTERM\n"};
+const Ending sigint{"SIGINT", SIGINT, 128 + SIGINT, "numbers: ended by SIGINT\n"};
+const Ending sigquit{"SIGQUIT", SIGQUIT, 128 + SIGQUIT, "numbers: ended by SIGQUIT\n"};
+const Ending sighup{"SIGHUP", SIGHUP, 69, "numbers: lost the terminal\n"};
+
 struct TerminalE2E : ::testing::Test {
     fs::path home;
     TmuxPane pane;
@@ -81,6 +94,18 @@ struct TerminalE2E : ::testing::Test {
     }
     std::string said() const { return read_text_file((home / "stderr.txt").string()); }
     bool shows(const std::string& line) { return wait_for_screen_line(pane, line, patience_ms); }
+    // Ends the program that way, checks its status, its line and the terminal, and clears the round.
+    void end_and_expect(const Ending& e) {
+        if (e.signal == 0)
+            send_keys(pane, "C-c");
+        else
+            kill(program_pid(), e.signal);
+        EXPECT_EQ(wait_for_status(), e.status);
+        EXPECT_EQ(said(), e.line);
+        expect_terminal_restored();
+        stop_pane(pane);
+        for (const char* file : {"status.txt", "after.txt", "before.txt"}) fs::remove(home / file);
+    }
     void expect_terminal_restored() {
         EXPECT_EQ(read_text_file((home / "before.txt").string()),
                   read_text_file((home / "after.txt").string()))
@@ -178,32 +203,13 @@ TEST_F(TerminalE2E, WholeManualGameAtEightyByTwentyFourEndsInTheHighScoreTable) 
 
 // Each way a terminal player ends the game leaves the terminal's modes, cursor and screen as they were.
 TEST_F(TerminalE2E, EveryEndRestoresTheTerminal) {
-    struct Case {
-        const char* what;
-        int signal; // 0: Ctrl+C typed
-        int status;
-        const char* line;
-    };
-    const Case cases[] = {{"Ctrl+C", 0, 0, ""},
-                          {"SIGTERM", SIGTERM, 128 + SIGTERM, "numbers: ended by SIGTERM\n"},
-                          {"SIGINT", SIGINT, 128 + SIGINT, "numbers: ended by SIGINT\n"},
-                          {"SIGQUIT", SIGQUIT, 128 + SIGQUIT, "numbers: ended by SIGQUIT\n"},
-                          {"SIGHUP", SIGHUP, 69, "numbers: lost the terminal\n"}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (const Ending& e : {ctrl_c, sigterm, sigint, sigquit, sighup}) {
+        SCOPED_TRACE(e.what);
         start("numbers");
         ASSERT_TRUE(shows(pace_question));
         send_keys(pane, "m Enter");
         ASSERT_TRUE(shows("press any key to continue"));
-        if (c.signal == 0)
-            send_keys(pane, "C-c");
-        else
-            kill(program_pid(), c.signal);
-        EXPECT_EQ(wait_for_status(), c.status);
-        EXPECT_EQ(said(), c.line);
-        expect_terminal_restored();
-        stop_pane(pane);
-        for (const char* file : {"status.txt", "after.txt", "before.txt"}) fs::remove(home / file);
+        end_and_expect(e);
     }
 }
 
@@ -393,27 +399,10 @@ TEST_F(TerminalBoxE2E, NoEndsTheProgramInOrder) {
 // Nobody may be there to answer a box (a shutdown, a logout, tmux kill-server): an end signal takes
 // it as declined and ends as it does without one; Ctrl+C in a box answers No.
 TEST_F(TerminalBoxE2E, CtrlCAndEndSignalsWithABoxOpenEndInOrder) {
-    struct Case {
-        const char* what;
-        int signal; // 0: Ctrl+C typed
-        int status;
-        const char* line;
-    };
-    const Case cases[] = {{"Ctrl+C", 0, 0, ""},
-                          {"SIGTERM", SIGTERM, 128 + SIGTERM, "numbers: ended by SIGTERM\n"},
-                          {"SIGINT", SIGINT, 128 + SIGINT, "numbers: ended by SIGINT\n"}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (const Ending& e : {ctrl_c, sigterm, sigint}) {
+        SCOPED_TRACE(e.what);
         open_first_box();
-        if (c.signal == 0)
-            send_keys(pane, "C-c");
-        else
-            kill(program_pid(), c.signal);
-        EXPECT_EQ(wait_for_status(), c.status);
-        EXPECT_EQ(said(), c.line);
-        expect_terminal_restored();
-        stop_pane(pane);
-        for (const char* file : {"status.txt", "after.txt", "before.txt"}) fs::remove(home / file);
+        end_and_expect(e);
         fs::remove(home / "numhisco.dat");
     }
 }

@@ -1075,15 +1075,7 @@ describe('phones, tablets, installed and offline, every hand', () => {
     const stop = await waitForScreen(page, (l) => l[l.length - 1] === 'press any key to continue', 'a stop');
     // The game shows that it has the keys.
     assert.notEqual(await page.$eval('#frame', (f) => getComputedStyle(f).outlineStyle), 'none');
-    // Every key the page hands to the game, as the game's port receives it.
-    await page.evaluate(() => {
-      window.keysToGame = [];
-      const real = Module._web_key_down;
-      Module._web_key_down = (code) => {
-        window.keysToGame.push(code);
-        return real(code);
-      };
-    });
+    await watchKeysToGame(page);
     await page.keyboard.down('Shift');
     await page.keyboard.press('Tab');
     await page.keyboard.up('Shift');
@@ -1097,6 +1089,19 @@ describe('phones, tablets, installed and offline, every hand', () => {
     await waitForScreen(page, (l) => l.join('\n') !== stop.join('\n'), 'Shift alone to move the game on');
     await page.closeAll();
   });
+
+  // Every key the page hands to the game from now on, as the game's port receives it, in
+  // window.keysToGame.
+  async function watchKeysToGame(page) {
+    await page.evaluate(() => {
+      window.keysToGame = [];
+      const real = Module._web_key_down;
+      Module._web_key_down = (code) => {
+        window.keysToGame.push(code);
+        return real(code);
+      };
+    });
+  }
 
   // Everything the live region is given, with when.
   async function listenToTheReader(page) {
@@ -1133,14 +1138,7 @@ describe('phones, tablets, installed and offline, every hand', () => {
   test('a game\'s end and the table are always said; Alt+R reads the whole screen and is no key of the game\'s', async () => {
     const page = await atPaceQuestion();
     await listenToTheReader(page);
-    await page.evaluate(() => {
-      window.keysToGame = [];
-      const real = Module._web_key_down;
-      Module._web_key_down = (code) => {
-        window.keysToGame.push(code);
-        return real(code);
-      };
-    });
+    await watchKeysToGame(page);
     await page.focus('canvas');
     await pressWith(page, 'Alt', 'r');
     await waitUntil(async () => (await said(page)).some(([, t]) => t === paceQuestion.trimEnd()), 'the screen read out');
