@@ -316,8 +316,9 @@
   // a moment only); a line already on the screen (moved up by a new line, or printed again the
   // same) is not new, and a row that goes blank says nothing. After a key, the lines it brought are
   // all said; at the automatic pace speech keeps up: about three words a second (180 a minute)
-  // are said, and past that only what matters: a deal's or the game's end and the table. Alt+R
-  // reads the whole screen.
+  // are said, and past that only what matters: a deal's or the game's end and the table. A line
+  // gone before it could be said (an answer's echo under the next screen) is left out unless it
+  // matters. Alt+R reads the whole screen.
   const wordsPerSecond = 3, mostWordsAhead = 20;
   const mattersRe = /win|can't play|too many moves|You lose|High Scores|^#\d+ - /;
   let lastScreen = [];
@@ -355,7 +356,10 @@
         return row;
       }));
     }
-    if (toSay.length) $('reader').textContent = toSay.join('\n');
+    // A line gone again before it could be said is said only if it matters (a game's end).
+    const onScreen = new Set(lines);
+    const saying = toSay.filter((line) => onScreen.has(line) || mattersRe.test(line));
+    if (saying.length) $('reader').textContent = saying.join('\n');
     toSay = [];
   }
   // The screen noted wherever the program hands the thread back (its waits, the table's file): the
@@ -491,6 +495,7 @@
   const sentinel = ' '; // kept in the field so that Backspace always has something to delete
   function pressKey(code) {
     startAudio();
+    lastKeyAt = performance.now();
     if (Module._web_key_down(code)) applyPresentMode();
     Module._web_key_up(code);
     resumeAfterHold();
