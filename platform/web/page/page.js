@@ -34,12 +34,13 @@
   // The status line: the last thing said there, and, for as long as it holds, how the table is kept
   // where the browser's storage does not keep it.
   let said = '';
+  const notKept = 'The table was not kept in this browser: Download table saves it.';
   function status(text) {
     said = text;
     const keeping = window.numbersStorage ? numbersStorage.state() : 'stored';
     const note = keeping === 'memory'
       ? 'This browser keeps no table for this page: Download table saves it before you leave.'
-      : keeping === 'unkept' ? 'The table was not kept in this browser: Download table saves it.' : '';
+      : keeping === 'unkept' ? notKept : '';
     $('status').textContent = [text, note].filter((t) => t).join(' ');
   }
   window.addEventListener('numbers-storage', () => status(said));
@@ -348,11 +349,13 @@
     readerDue = false;
     if (!running) return;
     const lines = screenRows();
+    // A row a line; a blank row holds a no-break space, so that it keeps its line.
+    const shown = lines.map((l) => (l === '' ? '\u00a0' : l));
     const view = $('screen-text');
-    if (view.childElementCount !== lines.length || lines.some((l, i) => view.children[i].textContent !== l)) {
-      view.replaceChildren(...lines.map((l) => {
+    if (view.childElementCount !== shown.length || shown.some((l, i) => view.children[i].textContent !== l)) {
+      view.replaceChildren(...shown.map((l) => {
         const row = document.createElement('div');
-        row.textContent = l === '' ? '\u00a0' : l;
+        row.textContent = l;
         return row;
       }));
     }
@@ -738,8 +741,7 @@
     say(title, text, true);
   }
   // What became of the table, in the words the end says.
-  const tableKept = () => (numbersStorage.state() === 'stored' ? 'The table keeps what was written.'
-    : 'The table was not kept in this browser: Download table saves it.');
+  const tableKept = () => (numbersStorage.state() === 'stored' ? 'The table keeps what was written.' : notKept);
   window.numbersEnded = (code) => {
     if (code === 70)
       ended('The game stopped after a critical error.', 'Its message said what went wrong. ' + tableKept());
