@@ -4,8 +4,9 @@
 #include "platform/web/web_platform.h"
 #else
 #include "core/host/command_line.h"
-#include "platform/terminal/terminal_platform.h"
-#include "platform/x11/x11_platform.h"
+#include "platform/posix/posix.h"
+#include "platform/terminal/terminal_front_end.h"
+#include "platform/x11/x11_front_end.h"
 
 #include <cstdio>
 #include <cstring>
@@ -13,7 +14,8 @@
 
 int main(int argc, char** argv) {
 #ifdef __EMSCRIPTEN__
-    platform = &web_platform;
+    the_system = &web_system;
+    the_front_end = &web_front_end;
 #else
     CommandLine line = read_command_line(argc, argv);
     switch (line.action) {
@@ -24,7 +26,8 @@ int main(int argc, char** argv) {
         return exit_usage;
     case CommandLine::Action::play: break;
     }
-    platform = line.terminal ? &terminal_platform : &x11_platform;
+    the_system = &posix_system;
+    the_front_end = line.terminal ? &terminal_front_end : &x11_front_end;
     // --terminal is ours: the window toolkit sees only its own options.
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--terminal") == 0) {
@@ -33,6 +36,5 @@ int main(int argc, char** argv) {
             --i;
         }
 #endif
-    program_routine = run_game;
-    return host_main(argc, argv);
+    return host_main(argc, argv, run_game);
 }

@@ -8,7 +8,7 @@
 #include "core/game/game_state.h"
 #include "core/host/host.h"
 #include "core/runtime/clock.h"
-#include "platform/posix/posix.h"
+#include "test_platform.h"
 
 #include <benchmark/benchmark.h>
 #include <functional>
@@ -23,7 +23,7 @@ Frame bench_frame;
 // whose sleeps pass at once and may press keys.
 void fresh_screen() { reset_text_screens(); }
 void use_virtual_clock() {
-    platform = &null_platform;
+    use_test_platform();
     reset_process_state();
     install_virtual_clock();
 }
@@ -71,15 +71,15 @@ void BM_render_frame_nothing_changed(benchmark::State& state) {
     fresh_screen();
     reset_renderer();
     print_turn_screen_lines();
-    render_frame(visible_screen, bench_frame);
-    for (auto _ : state) benchmark::DoNotOptimize(render_frame(visible_screen, bench_frame));
+    render_frame(visible_screen, bench_frame, false);
+    for (auto _ : state) benchmark::DoNotOptimize(render_frame(visible_screen, bench_frame, false));
 }
 BENCHMARK(BM_render_frame_nothing_changed);
 
 void BM_render_frame_turn_screen(benchmark::State& state) {
     fresh_screen();
     reset_renderer();
-    render_frame(visible_screen, bench_frame);
+    render_frame(visible_screen, bench_frame, false);
     int turn = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -93,7 +93,7 @@ void BM_render_frame_turn_screen(benchmark::State& state) {
         print_line("CPU score:  30");
         print_line("press any key to continue");
         state.ResumeTiming();
-        render_frame(visible_screen, bench_frame);
+        render_frame(visible_screen, bench_frame, false);
     }
 }
 BENCHMARK(BM_render_frame_turn_screen);
@@ -104,7 +104,7 @@ void BM_render_frame_full(benchmark::State& state) {
         visible_screen.cells[i] = std::uint16_t(0x0700 | (i % 256));
     for (auto _ : state) {
         reset_renderer(); // no previous frame: everything is drawn
-        benchmark::DoNotOptimize(render_frame(visible_screen, bench_frame));
+        benchmark::DoNotOptimize(render_frame(visible_screen, bench_frame, false));
     }
 }
 BENCHMARK(BM_render_frame_full);
@@ -152,7 +152,7 @@ void BM_read_line_backspace_redraw(benchmark::State& state) {
         };
         std::string text;
         state.ResumeTiming();
-        read_line({{InputKind::text, &text}}, true);
+        read_line({&text}, true);
         benchmark::DoNotOptimize(text);
     }
     state.SetItemsProcessed(state.iterations() * pairs);
@@ -163,21 +163,28 @@ BENCHMARK(BM_read_line_backspace_redraw)->Unit(benchmark::kMillisecond);
 
 void BM_game_turns(benchmark::State& state) {
     use_virtual_clock();
-    tone_probe = [](double, double) {};
-    // every wait ends at once
-    virtual_clock.on_sleep = [](int) { key_down(key_left_shift), key_up(key_left_shift); };
+    // every wait ends at once; the tones are played through (to the test platform's output)
+    virtual_clock.on_sleep = [](int) {
+        key_down(key_left_shift), key_up(key_left_shift);
+        audio_service();
+    };
+    if (!audio_is_open()) audio_open();
     fresh_screen();
     GameState g;
     std::int64_t turns = 0;
     start_deal(g);
     for (auto _ : state) {
-        if (play_turn(g) == TurnEnd::new_deal) start_deal(g);
+        // The turns' logic alone: a deal's opening tones are synthesized outside the timing.
+        if (play_turn(g) == TurnEnd::new_deal) {
+            state.PauseTiming();
+            start_deal(g);
+            state.ResumeTiming();
+        }
         ++turns;
         if (g.player_score >= 140 || g.cpu_score >= 140) g.player_score = g.cpu_score = 0; // no file visits
     }
     state.counters["turns_per_second"] = benchmark::Counter(double(turns), benchmark::Counter::kIsRate);
     virtual_clock.on_sleep = nullptr;
-    tone_probe = nullptr;
     remove_virtual_clock();
 }
 BENCHMARK(BM_game_turns);
@@ -185,7 +192,7 @@ BENCHMARK(BM_game_turns);
 } // namespace
 
 int main(int argc, char** argv) {
-    platform = &null_platform;
+    use_test_platform();
     audio_open();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -7,24 +7,18 @@
 #include "core/host/host.h"
 #include "core/runtime/clock.h"
 #include "core/runtime/message_box.h"
-#include "platform/posix/posix.h"
+#include "test_platform.h"
 
 #include <cstdlib>
 
 namespace fuzz {
 
-inline MessageAnswer answer_yes(const std::string&, const std::string&, MessageButtons) {
-    return MessageAnswer::yes;
-}
-
-// The program's own reset of every process-wide record, then the virtual clock with no hook,
-// boxes answered Yes, and tones listened to instead of synthesized.
+// The test platform (boxes answered OK or Yes), the program's own reset of every process-wide
+// record, then the virtual clock with no hook.
 inline void reset() {
-    platform = &null_platform;
+    use_test_platform();
     reset_process_state();
     install_virtual_clock();
-    message_box_handler = answer_yes;
-    tone_probe = [](double, double) {};
 }
 
 [[noreturn]] inline void finding(const char* what) {

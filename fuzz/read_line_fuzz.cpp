@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         key_up(code);
     };
     std::string text;
-    read_line({{InputKind::text, &text}}, false);
+    read_line({&text}, false);
     virtual_clock.on_sleep = nullptr;
     if (host_state.stop_requested.load()) fuzz::finding("Enter did not end the line");
     if (text.size() > 255) fuzz::finding("text over 255 bytes");

@@ -8,35 +8,15 @@
 #include "core/console/tones.h"
 #include "core/host/host.h"
 #include "core/runtime/clock.h"
-#include "platform/posix/posix.h"
 
 #include <gtest/gtest.h>
-
-std::vector<RecordedBox> recorded_boxes;
-std::deque<MessageAnswer> box_answers;
-
-static MessageAnswer recording_box(const std::string& text, const std::string& title,
-                                   MessageButtons buttons) {
-    recorded_boxes.push_back({text, title, buttons});
-    if (box_answers.empty()) return buttons == MessageButtons::ok ? MessageAnswer::ok : MessageAnswer::yes;
-    MessageAnswer answer = box_answers.front();
-    box_answers.pop_front();
-    return answer;
-}
-
-void record_message_boxes() {
-    recorded_boxes.clear();
-    box_answers.clear();
-    message_box_handler = recording_box;
-}
 
 void reset_host() {
     // Some tests fork with threads running (the audio mixer, parked program threads): the child
     // re-runs the test binary instead of continuing a copy of a threaded process.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    platform = &null_platform;
+    use_test_platform();
     reset_process_state();
-    record_message_boxes();
 }
 
 std::string stored_key(std::uint32_t code, std::initializer_list<std::uint32_t> modifiers) {

@@ -1,7 +1,8 @@
-// Shared fixtures: the reset, typed keys, and recorded message boxes.
+// Shared fixtures: the reset on the test platform, and typed keys.
 #pragma once
-#include "core/runtime/clock.h" // the virtual clock
+#include "core/runtime/clock.h"
 #include "core/runtime/message_box.h"
+#include "test_platform.h" // the virtual clock, recorded boxes
 
 #include <atomic>
 #include <cstdint>
@@ -11,16 +12,7 @@
 #include <string>
 #include <vector>
 
-struct RecordedBox {
-    std::string text;
-    std::string title;
-    MessageButtons buttons;
-};
-extern std::vector<RecordedBox> recorded_boxes;
-extern std::deque<MessageAnswer> box_answers; // answers in order; Yes when none is left
-void record_message_boxes();
-
-// The program's own reset of every process-wide record, and message boxes recorded.
+// The test platform (boxes recorded), and the program's own reset of every process-wide record.
 void reset_host();
 
 // What one key press with the given modifier keys held stores, as read back; and the text

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Fails, naming the file and the include, when an include breaks the layering of the folders:
 #   - a file includes only its own folder and the folders below it, bottom first:
-#       core/runtime  core/console  core/game  core/host  platform/posix|openal  platform/x11|web|terminal  main.cpp
+#       core/seam  core/runtime  core/console  core/game  core/host  platform/posix|openal
+#       platform/x11|web|terminal  main.cpp
 #   - nothing under core/ includes anything under platform/;
-#   - a platform includes from core/ only the seam: core/runtime/platform.h and core/host/port.h;
+#   - a platform includes from core/ only the seam: the headers in core/seam/;
 #   - no X11, GL, GLX, GLU, GLUT, GLEW, OpenAL or curses/terminfo header is included under core/;
-#   - project headers never include each other in a circle.
+#   - no circle of modules (a header and its source are one module: x.h and x.cpp), so no source
+#     calls up into a module that calls it.
 # A new folder must be given a layer here.
 # usage: tools/check_layers.sh [ROOT]   (ROOT: the source tree, default this checkout)
 set -euo pipefail
@@ -14,18 +16,20 @@ cd "$root"
 
 layer_of() {
   case "$1" in
-  core/runtime/*) echo 0 ;;
-  core/console/*) echo 1 ;;
-  core/game/*) echo 2 ;;
-  core/host/*) echo 3 ;;
-  platform/posix/* | platform/openal/*) echo 4 ;;
-  platform/x11/* | platform/web/* | platform/terminal/*) echo 5 ;;
-  main.cpp) echo 6 ;;
+  core/seam/*) echo 0 ;;
+  core/runtime/*) echo 1 ;;
+  core/console/*) echo 2 ;;
+  core/game/*) echo 3 ;;
+  core/host/*) echo 4 ;;
+  platform/posix/* | platform/openal/*) echo 5 ;;
+  platform/x11/* | platform/web/* | platform/terminal/*) echo 6 ;;
+  main.cpp) echo 7 ;;
   *) echo none ;;
   esac
 }
 folder_of() { [ "$1" = main.cpp ] && echo . || dirname "$1"; }
-is_seam() { [ "$1" = core/runtime/platform.h ] || [ "$1" = core/host/port.h ]; }
+is_seam() { [[ $1 == core/seam/*.h ]]; }
+module_of() { echo "${1%.*}"; }
 
 status=0
 fail() {
@@ -54,17 +58,18 @@ while read -r file; do
     elif [[ $file == core/* && $included == platform/* ]]; then
       fail "$file includes \"$included\": nothing under core/ includes a platform"
     elif [[ $file == platform/* && $included == core/* ]] && ! is_seam "$included"; then
-      fail "$file includes \"$included\": a platform includes from core/ only the seam (core/runtime/platform.h, core/host/port.h)"
+      fail "$file includes \"$included\": a platform includes from core/ only the seam (core/seam/)"
     elif [ "$theirs" -gt "$mine" ] ||
       { [ "$theirs" = "$mine" ] && [ "$(folder_of "$file")" != "$(folder_of "$included")" ]; }; then
       fail "$file includes \"$included\": a file includes only its own folder and the folders below it"
     fi
-    echo "$file $included" >>"$edges"
+    [ "$(module_of "$file")" != "$(module_of "$included")" ] &&
+      echo "$(module_of "$file") $(module_of "$included")" >>"$edges"
   done < <(sed -n -e 's/^#include "\([^"]*\)".*/project \1/p' -e 's/^#include <\([^>]*\)>.*/system \1/p' "$file")
 done < <(find core platform -name '*.h' -o -name '*.cpp' | sort; echo main.cpp)
-# tsort reports a loop among the header edges, if there is one.
-if ! grep -E '\.h .*\.h$' "$edges" | tsort >/dev/null 2>"$edges.loop"; then
-  fail "headers include each other in a circle:"
+# tsort reports a loop among the modules, if there is one.
+if ! tsort "$edges" >/dev/null 2>"$edges.loop"; then
+  fail "modules include each other in a circle:"
   cat "$edges.loop"
 fi
 [ "$status" = 0 ] && echo "check_layers: every include points down"

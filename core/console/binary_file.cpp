@@ -2,7 +2,7 @@
 
 #include "core/runtime/errors.h"
 #include "core/runtime/host_state.h"
-#include "core/runtime/platform.h"
+#include "core/seam/system.h"
 
 #include <cerrno>
 #include <cstring>
@@ -62,7 +62,7 @@ void open_file(std::string_view name, std::int32_t n) {
     OpenFile slot;
 
     FileAccess opened{};
-    if (int reason = platform->file_open(std::string(name), opened); reason != 0) {
+    if (int reason = the_system->file_open(std::string(name), opened); reason != 0) {
         files.free_slots.push_back(slot_index);
         return raise_error(open_error_for(reason));
     }
@@ -109,8 +109,8 @@ void read_at(std::int32_t n, std::int64_t position, ByteSpan span) {
     std::size_t wanted = std::size_t(span.length < 0 ? 0 : span.length);
     std::size_t got = 0;
     while (got < wanted) {
-        std::int64_t r = platform->file_read(file->handle, bytes + got, std::int64_t(wanted - got),
-                                             offset + std::int64_t(got));
+        std::int64_t r = the_system->file_read(file->handle, bytes + got, std::int64_t(wanted - got),
+                                               offset + std::int64_t(got));
         if (r < 0) return raise_error(transfer_error(int(-r)));
         if (r == 0) break;
         got += std::size_t(r);
@@ -127,8 +127,8 @@ void write_at(std::int32_t n, std::int64_t position, ByteSpan span) {
     std::size_t wanted = std::size_t(span.length < 0 ? 0 : span.length);
     std::size_t done = 0;
     while (done < wanted) {
-        std::int64_t w = platform->file_write(file->handle, bytes + done, std::int64_t(wanted - done),
-                                              offset + std::int64_t(done));
+        std::int64_t w = the_system->file_write(file->handle, bytes + done, std::int64_t(wanted - done),
+                                                offset + std::int64_t(done));
         if (w < 0) return raise_error(transfer_error(int(-w)));
         if (w == 0) break;
         done += std::size_t(w);
@@ -140,7 +140,7 @@ void write_at(std::int32_t n, std::int64_t position, ByteSpan span) {
 static bool close_slot(std::int32_t n) {
     std::int32_t& entry = table_entry(n);
     OpenFile& file = files.slots[std::size_t(entry)];
-    bool kept = platform->file_close(file.handle);
+    bool kept = the_system->file_close(file.handle);
     host_state.open_files.fetch_sub(1);
     file = OpenFile();
     files.free_slots.push_back(entry);

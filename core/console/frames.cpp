@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-std::uint32_t frame_counter = 0;
-
 namespace {
 
 struct RendererMemory {
@@ -44,7 +42,7 @@ void draw_cell(std::uint32_t* pixels, int frame_width, int x, int y, std::uint16
 
 } // namespace
 
-bool render_frame(const TextScreen& screen, Frame& frame) {
+bool render_frame(const TextScreen& screen, Frame& frame, bool blink_on) {
     const int columns = screen.columns, rows = screen.rows;
     const int width = columns * 8, height = rows * 16;
     const std::size_t count = screen.cells.size();
@@ -53,7 +51,7 @@ bool render_frame(const TextScreen& screen, Frame& frame) {
 
     bool full = renderer.cells.size() != count || frame.stamp == 0 || frame.stamp != renderer.drawn ||
                 frame.pixels.size() != std::size_t(width) * std::size_t(height);
-    bool phase = (frame_counter & 8) != 0;
+    bool phase = blink_on;
     int cx = screen.cursor_column - 1, cy = screen.cursor_row - 1;
     int cursor = (cx >= 0 && cx < columns && cy >= 0 && cy < rows) ? cy * columns + cx : -1;
     bool visible = screen.cursor_visible != 0 && renderer.draws_cursor;
@@ -123,5 +121,4 @@ bool screen_blinks(const TextScreen& screen) {
 void reset_renderer() {
     renderer = RendererMemory();
     next_stamp = 1;
-    frame_counter = 0;
 }

@@ -19,13 +19,10 @@ struct Frame {
     int dirty_x = 0, dirty_y = 0, dirty_width = 0, dirty_height = 0;
 };
 
-// Blink slots of about 32 ms since start-up; bit 3 is the blink phase (8 slots on, 8 off).
-// The presenting thread only.
-extern std::uint32_t frame_counter;
-
 // Draws into the frame what visibly changed since its last render (all of it for a frame the
-// renderer did not draw last); false, and the frame untouched, when nothing did.
-bool render_frame(const TextScreen& screen, Frame& frame);
+// renderer did not draw last); false, and the frame untouched, when nothing did. blink_on: the
+// blink phase that shows the cursor and blinking text.
+bool render_frame(const TextScreen& screen, Frame& frame, bool blink_on);
 // True when a frame of the screen shows anything that blinks: a visible cursor (where frames draw
 // it), or text with the blink bit.
 bool screen_blinks(const TextScreen& screen);

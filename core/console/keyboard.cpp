@@ -139,7 +139,9 @@ void store_key(std::uint32_t code) {
     append_entry({std::uint8_t(v), std::uint8_t(KeyCodeTable[row][1])});
 }
 
-KeyAction key_down_locked(std::uint32_t code) {
+KeyAction key_down_locked(std::uint32_t code, bool ctrl_down) {
+    // Ctrl+Pause is the Break key, on every keyboard.
+    if (code == key_pause && (ctrl_down || ctrl_held())) code = key_break;
     add_held(code);
     KeyAction action = KeyAction::none;
     if (code == key_break || (code == key_scroll_lock && ctrl_held())) {
@@ -162,11 +164,11 @@ KeyAction key_down_locked(std::uint32_t code) {
 
 const std::array<KeyCodeRow, 512> KeyCodeTable = build_key_code_table();
 
-KeyAction key_down(std::uint32_t code) {
+KeyAction key_down(std::uint32_t code, bool ctrl_down) {
     KeyAction action;
     {
         std::lock_guard lock(held_keys_mutex);
-        action = key_down_locked(code);
+        action = key_down_locked(code, ctrl_down);
     }
     wake(program_wakeup);
     if (host_state.end_requested.load()) wake(housekeeping_wakeup);
@@ -175,6 +177,8 @@ KeyAction key_down(std::uint32_t code) {
 
 void key_up(std::uint32_t code) {
     std::lock_guard lock(held_keys_mutex);
+    // Pause let go after Ctrl: the key that went down was Break.
+    if (code == key_pause) remove_held(key_break);
     remove_held(code);
 }
 
@@ -222,11 +226,11 @@ void sync_lock_keys(const KeyboardState& k) {
                 remove_held(key_scroll_lock_on);
         }
         if (k.caps_lock_on && !is_held(key_caps_lock_on))
-            key_down_locked(key_caps_lock_on);
+            key_down_locked(key_caps_lock_on, false);
         else if (!k.caps_lock_on && is_held(key_caps_lock_on))
             remove_held(key_caps_lock_on);
         if (k.num_lock_on && !is_held(key_num_lock_on))
-            key_down_locked(key_num_lock_on);
+            key_down_locked(key_num_lock_on, false);
         else if (!k.num_lock_on && is_held(key_num_lock_on))
             remove_held(key_num_lock_on);
     }

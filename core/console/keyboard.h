@@ -1,7 +1,7 @@
 // Keys from the window into the BIOS-style key buffer. The key codes and KeyboardState are the
 // seam's (core/runtime/platform.h): a platform hands them in.
 #pragma once
-#include "core/runtime/platform.h"
+#include "core/seam/front_end.h"
 
 #include <array>
 #include <atomic>
@@ -31,8 +31,9 @@ extern KeyBuffer key_buffer;
 extern std::atomic<std::uint32_t> key_pressed;
 // Keys held down now. Written by the first thread at start-up, then by the platform's event thread
 // (keys, lock-key changes, focus changes) and by the thread that closes a message box (the held
-// modifiers read afresh), always under held_keys_mutex; the X hooks that call key_down take that
-// mutex while Xlib holds its display lock, and never the other way round.
+// modifiers read afresh), always under held_keys_mutex. A front end may call in holding a lock of
+// its own (X11's hooks run under Xlib's display lock); nothing done under held_keys_mutex takes
+// another lock, so the order is always theirs, then this one.
 extern std::vector<std::uint32_t> held_keys;
 extern std::mutex held_keys_mutex;
 
@@ -43,7 +44,8 @@ extern const std::array<KeyCodeRow, 512> KeyCodeTable;
 // What the window must do after a key: Alt+Enter steps through the full-screen modes, which is
 // the window's business, not the key buffer's.
 enum class KeyAction { none, full_screen_step };
-KeyAction key_down(std::uint32_t code);
+// ctrl_down: the key's own event said Ctrl was down, where the Ctrl key itself may reach here after it.
+KeyAction key_down(std::uint32_t code, bool ctrl_down = false);
 void key_up(std::uint32_t code);
 std::string read_key();
 // True when the buffer holds a key.

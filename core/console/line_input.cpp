@@ -34,7 +34,7 @@ std::unique_ptr<TextScreen> copy_of(const TextScreen& screen) {
 }
 
 // Splits the typed text into fields; false when a byte makes it unacceptable.
-bool check(LineState& st, const std::vector<InputTarget>& targets) {
+bool check(LineState& st, const std::vector<std::string*>& targets) {
     enum Quote { none, open, closed } quote = none;
     std::size_t field = 0;
     st.fields.assign(targets.size(), std::string());
@@ -58,7 +58,7 @@ bool check(LineState& st, const std::vector<InputTarget>& targets) {
         }
     }
     // Only the last field is checked; a text target takes any field.
-    *targets[field].text = st.fields[field];
+    *targets[field] = st.fields[field];
     return true;
 }
 
@@ -83,7 +83,7 @@ void take_back(LineState& st) {
 
 } // namespace
 
-void read_line(const std::vector<InputTarget>& targets, bool end_line) {
+void read_line(const std::vector<std::string*>& targets, bool end_line) {
     if (error_pending()) return;
     LineState st;
     TextScreen& screen = output_target();
@@ -97,7 +97,7 @@ void read_line(const std::vector<InputTarget>& targets, bool end_line) {
     st.saved_visible = screen.cursor_visible;
     screen.cursor_visible = 1;
     mark_screen_changed();
-    for (const InputTarget& t : targets) t.text->clear();
+    for (std::string* t : targets) t->clear();
 
     bool checked = check(st, targets);
     for (;;) {

@@ -3,11 +3,5 @@
 #include <string>
 #include <vector>
 
-enum class InputKind { text };
-
-struct InputTarget {
-    InputKind kind;
-    std::string* text;
-};
-
-void read_line(const std::vector<InputTarget>& targets, bool end_line);
+// Reads a line into the fields (comma-separated, as typed), each a text.
+void read_line(const std::vector<std::string*>& fields, bool end_line);

@@ -4,7 +4,14 @@
 
 #include <cstring>
 
-std::uint32_t random_state = random_start_state;
+// The generator. Program thread only.
+struct Random {
+    std::uint32_t state = random_start_state;
+};
+static Random random_generator;
+
+std::uint32_t random_value() { return random_generator.state; }
+void set_random_value(std::uint32_t state) { random_generator.state = state; }
 
 void seed_random(double seed) {
     if (error_pending()) return;
@@ -13,13 +20,13 @@ void seed_random(double seed) {
     auto h = std::uint32_t(bits >> 32);
     std::uint32_t x = h ^ (h >> 16);
     // Only bits 8-23 take the seed; the low byte keeps running through its own cycle.
-    random_state = ((x & 0xFFFFu) << 8) | (random_state & 0xFFu);
+    random_generator.state = ((x & 0xFFFFu) << 8) | (random_generator.state & 0xFFu);
 }
 
-void reset_random() { random_state = random_start_state; }
+void reset_random() { random_generator = Random(); }
 
 float next_random() {
     if (error_pending()) return 0;
-    random_state = (random_state * 0xFD43FDu + 0xC39EC3u) & 0xFFFFFFu;
-    return float(random_state) / 16777216.0f;
+    random_generator.state = (random_generator.state * 0xFD43FDu + 0xC39EC3u) & 0xFFFFFFu;
+    return float(random_generator.state) / 16777216.0f;
 }

@@ -2,6 +2,7 @@
 
 #include "core/runtime/clock.h"
 #include "core/runtime/host_state.h"
+#include "core/seam/front_end.h"
 
 #include <string>
 
@@ -10,7 +11,7 @@ static TextScreen* target = &visible_screen;
 std::atomic<bool> screen_changed{true};
 
 void mark_screen_changed() {
-    if (!screen_changed.exchange(true)) platform->frame_ready();
+    if (!screen_changed.exchange(true) && the_front_end->frame_ready) the_front_end->frame_ready();
 }
 
 TextScreen make_text_screen(int columns, int rows) {
@@ -72,12 +73,6 @@ static void put_cell_in(TextScreen& s, std::uint8_t code) {
 void new_line() {
     TextScreen& s = output_target();
     next_line(s);
-    mark_if_visible(s);
-}
-
-void put_cell(std::uint8_t code) {
-    TextScreen& s = output_target();
-    put_cell_in(s, code);
     mark_if_visible(s);
 }
 

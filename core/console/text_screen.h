@@ -59,7 +59,6 @@ void reset_text_screens();
 void print_text(std::string_view text, bool end_line);
 void make_fit(std::string_view text);
 void new_line();
-void put_cell(std::uint8_t code);
 void clear_screen();
 
 // Screens as values: made, copied, and read; none of these prints.

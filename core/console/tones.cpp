@@ -12,7 +12,6 @@
 #include <thread>
 
 std::atomic<RawStream*> tone_stream{nullptr};
-void (*tone_probe)(double frequency, double ticks) = nullptr;
 
 // The output was opened. Written once at start-up before the housekeeping thread starts.
 static bool audio_opened = false;
@@ -24,15 +23,14 @@ void play_tone(double frequency, double ticks) {
     if ((frequency < 37 && frequency != 0) || frequency > 32767) return raise_error(5);
     if (ticks < 0 || ticks > 65535) return raise_error(5);
     if (ticks == 0) return;
-    if (tone_probe) return tone_probe(frequency, ticks);
-    queue_tone_samples(synthesize_tone(frequency, ticks / 18.2, 1.0), true);
+    queue_tone_samples(synthesize_tone(frequency, ticks / 18.2));
 }
 
-ToneSamples synthesize_tone(double frequency, double seconds, double volume) {
+ToneSamples synthesize_tone(double frequency, double seconds) {
     double exact = 44100.0 * seconds;
     auto frames = std::int64_t(exact);
     if (frames == 0) frames = 1;
-    double amplitude = volume * 32767.0;
+    constexpr double amplitude = 32767.0; // full volume, as every tone is played
     double step = exact != 0 ? (4.0 * frequency * seconds) / exact : 0.0;
     ToneSamples tone;
     tone.samples.resize(std::size_t(frames) * 2);
@@ -112,20 +110,18 @@ static void give_accumulator(RawStream& stream) {
     stream.accumulator_lock.clear(std::memory_order_release);
 }
 
-static void put_sample_frame(RawStream& stream, float left, float right, bool mono) {
-    auto l = std::int16_t(left * 32767.0f);
-    auto r = mono ? l : std::int16_t(right * 32767.0f);
-    put_frame(stream, l, r);
+static void put_sample_frame(RawStream& stream, float left, float right) {
+    put_frame(stream, std::int16_t(left * 32767.0f), std::int16_t(right * 32767.0f));
 }
 
 void append_tone(const ToneSamples& tone, RawStream& st) {
     take_accumulator(st);
     if (st.restart_pad.exchange(false)) {
-        for (std::int32_t pad = block_frames - tone.frames; pad > 0; --pad) put_sample_frame(st, 0, 0, true);
+        for (std::int32_t pad = block_frames - tone.frames; pad > 0; --pad) put_sample_frame(st, 0, 0);
     }
     for (std::int32_t i = 0; i < tone.frames; ++i)
         put_sample_frame(st, float(tone.samples[std::size_t(i) * 2]) / 32768.0f,
-                         float(tone.samples[std::size_t(i) * 2 + 1]) / 32768.0f, false);
+                         float(tone.samples[std::size_t(i) * 2 + 1]) / 32768.0f);
     give_accumulator(st);
 }
 
@@ -134,22 +130,18 @@ void append_tone(const ToneSamples& tone, RawStream& st) {
 static constexpr double wait_share = 0.95;
 static constexpr std::int64_t wait_lead_ms = 250;
 
-void queue_tone_samples(ToneSamples tone, bool wait) {
+void queue_tone_samples(ToneSamples tone) {
     RawStream* existing = tone_stream.load(std::memory_order_acquire);
     RawStream& st = existing ? *existing : create_tone_stream();
-    std::int64_t before = 0;
-    if (wait)
-        before = std::max<std::int64_t>(
-            0, std::int64_t(double(std::int64_t(queued_seconds(st) * 1000)) * wait_share) - wait_lead_ms);
+    std::int64_t before = std::max<std::int64_t>(
+        0, std::int64_t(double(std::int64_t(queued_seconds(st) * 1000)) * wait_share) - wait_lead_ms);
     append_tone(tone, st);
     st.fresh_samples.store(true);
     wake(housekeeping_wakeup);
     tone.samples = {};
-    if (wait) {
-        std::int64_t length = std::int64_t(tone.frames) * 1000 / 44100;
-        std::int64_t after = std::int64_t(double(length) * wait_share) - wait_lead_ms;
-        if (after > 0) delay_seconds(double(after + before) / 1000.0);
-    }
+    std::int64_t length = std::int64_t(tone.frames) * 1000 / 44100;
+    std::int64_t after = std::int64_t(double(length) * wait_share) - wait_lead_ms;
+    if (after > 0) delay_seconds(double(after + before) / 1000.0);
 }
 
 double queued_seconds(const RawStream& st) {
@@ -180,11 +172,11 @@ void delay_seconds(double seconds) {
 static bool submit_block(RawStream& st) {
     std::int32_t read = st.read_index.load();
     if (read == st.write_index.load(std::memory_order_acquire)) return false;
-    std::uint64_t done = platform->audio_blocks_done();
+    std::uint64_t done = the_front_end->audio_blocks_done();
     st.blocks_done.store(done, std::memory_order_relaxed);
     if (st.blocks_queued.load(std::memory_order_relaxed) - done >= audio_queue_depth) return false;
-    platform->audio_idle(false);
-    if (!platform->audio_queue(st.ring[std::size_t(read)].get(), block_frames)) return false;
+    if (the_front_end->audio_idle) the_front_end->audio_idle(false);
+    if (!the_front_end->audio_queue(st.ring[std::size_t(read)].get(), block_frames)) return false;
     st.ring[std::size_t(read)].reset(); // the output keeps its own copy
     st.blocks_queued.fetch_add(1, std::memory_order_relaxed);
     st.may_play = true;
@@ -226,30 +218,27 @@ bool audio_service() {
                    st.fill.load(std::memory_order_relaxed) > 0;
     if (waiting) return true;
     if (!st.may_play) return false; // already seen stopped: no need to ask the output again
-    if (platform->audio_playing()) return true;
+    if (the_front_end->audio_playing()) return true;
     st.may_play = false;
-    platform->audio_idle(true);
+    if (the_front_end->audio_idle) the_front_end->audio_idle(true);
     return false;
 }
 
 void audio_open() {
-    switch (platform->audio_open()) {
+    switch (the_front_end->audio_open ? the_front_end->audio_open() : AudioStatus::ready) {
     case AudioStatus::ready: audio_opened = true; return;
     case AudioStatus::no_device:
-        std::fputs("numbers: no audio device could be opened\n", stderr);
-        platform_end(exit_no_audio_device);
+        the_system->say("numbers: no audio device could be opened");
+        system_end(exit_no_audio_device);
     case AudioStatus::no_context:
-        std::fputs("numbers: no audio context could be created\n", stderr);
-        platform_end(exit_no_audio_context);
+        the_system->say("numbers: no audio context could be created");
+        system_end(exit_no_audio_context);
     }
 }
 
 void audio_close() {
-    if (audio_opened) platform->audio_close();
+    if (audio_opened && the_front_end->audio_close) the_front_end->audio_close();
     audio_opened = false;
 }
 
-void reset_tones() {
-    delete tone_stream.exchange(nullptr);
-    tone_probe = nullptr;
-}
+void reset_tones() { delete tone_stream.exchange(nullptr); }

@@ -1,6 +1,6 @@
 // Triangle-wave tones streamed to the platform's audio output in 16384-byte blocks.
 #pragma once
-#include "core/runtime/platform.h"
+#include "core/seam/front_end.h"
 
 #include <atomic>
 #include <cstdint>
@@ -58,8 +58,9 @@ struct ToneSamples {
 extern std::atomic<RawStream*> tone_stream;
 
 void play_tone(double frequency, double ticks);
-ToneSamples synthesize_tone(double frequency, double seconds, double volume);
-void queue_tone_samples(ToneSamples samples, bool wait);
+ToneSamples synthesize_tone(double frequency, double seconds);
+// Appends the tone and holds the program until shortly before it ends.
+void queue_tone_samples(ToneSamples samples);
 // Appends a whole tone under one taking of the lock.
 void append_tone(const ToneSamples& tone, RawStream& stream);
 double queued_seconds(const RawStream& stream);
@@ -75,9 +76,6 @@ void audio_open();
 bool audio_service();
 void audio_close();
 bool audio_is_open();
-
-// Game tests listen to the tones instead of synthesizing them; null in the program.
-extern void (*tone_probe)(double frequency, double ticks);
 
 // Drops the tone stream; for tests.
 void reset_tones();

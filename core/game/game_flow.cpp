@@ -1,18 +1,12 @@
 #include "core/console/line_input.h"
-#include "core/console/number_text.h"
-#include "core/console/pause.h"
 #include "core/console/text_screen.h"
 #include "core/console/tones.h"
 #include "core/game/game_state.h"
-#include "core/runtime/clock.h"
 #include "core/runtime/errors.h"
 #include "core/runtime/host_state.h"
 #include "core/runtime/program_thread.h"
 
-#include <cmath>
-
 void run_game() {
-    prepare_program_thread();
     GameState g;
     ask_pace(g);
     for (;;) {
@@ -30,7 +24,7 @@ void ask_pace(GameState& g) {
         after_statement(2);
         print_text("? ", false);
         after_statement(3);
-        read_line({{InputKind::text, &g.pace_answer}}, true);
+        read_line({&g.pace_answer}, true);
         after_statement(4);
         if (host_state.stop_requested.load()) park_program_thread();
         if (g.pace_answer == "a") {

@@ -1,4 +1,3 @@
-#include "core/console/text_screen.h"
 #include "core/game/game_state.h"
 #include "core/runtime/errors.h"
 

@@ -7,12 +7,10 @@
 #include "core/console/text_screen.h"
 #include "core/console/tones.h"
 #include "core/runtime/clock.h"
-#include "core/runtime/platform.h"
+#include "core/runtime/errors.h"
 #include "core/runtime/program_thread.h"
-
-#include <cstdio>
-
-void (*program_routine)() = nullptr;
+#include "core/seam/front_end.h"
+#include "core/seam/system.h"
 
 // While tones are queued or playing, the stream is looked after this often.
 static constexpr int audio_pass_ms = 16;
@@ -38,7 +36,7 @@ static void step_shutdown(Housekeeping& h) {
     if ((host_state.shutdown_acks.load() & ack_all) != ack_all) return;
     close_all_files();
     audio_close();
-    platform_end(0);
+    system_end(0);
 }
 
 // One step: toward the end when a close or end was asked for, else look after the tones while
@@ -72,24 +70,28 @@ void reset_process_state() {
     housekeeping = Housekeeping();
 }
 
+// What the program thread runs. Set by host_main before the threads start.
+static void (*program_routine)() = nullptr;
+
 static void program_thread() {
     if (program_routine) program_routine();
     park_program_thread();
 }
 
-int host_main(int argc, char** argv) {
-    // Every start-up failure ends here, before any thread of ours runs.
-    if (!platform->start(argc, argv)) {
-        std::fputs("numbers: the display offers no double-buffered RGBA mode with a depth buffer\n", stderr);
-        platform_end(exit_no_display_mode);
-    }
+int host_main(int argc, char** argv, void (*program)()) {
+    program_routine = program;
+    const FrontEnd& front = *the_front_end;
+    // Every start-up failure ends here, before any thread of ours runs; the front end said why.
+    if (front.start && !front.start(argc, argv)) system_end(exit_no_display_mode);
     audio_open();
-    platform->enter_data_folder();
+    if (the_system->enter_data_folder) the_system->enter_data_folder();
     set_clock_base();
-    fill_held_keys(platform->keyboard_state());
+    fill_held_keys(front.keyboard_state ? front.keyboard_state() : KeyboardState{});
     start_presenter();
-    platform->open_display();
-    platform->run_threads(program_thread, housekeeping_step, housekeeping_wakeup);
-    platform->run();
+    if (front.open_display) front.open_display();
+    // An arithmetic fault on any thread becomes error 11, the critical "Division by zero" report.
+    if (the_system->trap_faults) the_system->trap_faults(raise_error);
+    the_system->run_threads(program_thread, housekeeping_step, housekeeping_wakeup);
+    if (front.run) front.run();
     return 0;
 }

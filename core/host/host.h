@@ -2,12 +2,9 @@
 #pragma once
 #include "core/runtime/host_state.h"
 
-// Starts the program on the platform `platform` points at; returns only on a platform whose
-// event loop returns, with the loops running.
-int host_main(int argc, char** argv);
-
-// What the program thread runs; the game sets it before start-up.
-extern void (*program_routine)();
+// Starts the program (what the program thread runs) on the system and front end in use; returns
+// only where the front end's events come from elsewhere, with the loops running.
+int host_main(int argc, char** argv, void (*program)());
 // One step of the housekeeping loop; returns when the next is due.
 std::int64_t housekeeping_step();
 

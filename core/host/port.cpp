@@ -1,4 +1,4 @@
-#include "core/host/port.h"
+#include "core/seam/port.h"
 
 #include "core/console/font.h"
 #include "core/console/frames.h"
@@ -41,6 +41,11 @@ void reset_port() { presenter = Presenter(); }
 
 std::int64_t port_now_ms() { return ms_clock(); }
 
+int port_delay_ms(std::int64_t due_ms) {
+    if (due_ms == no_frame_due) return -1;
+    return int(std::clamp<std::int64_t>(due_ms - ms_clock(), 0, 60000));
+}
+
 // windowed, stretched, stretched smoothed, aspect kept, aspect kept smoothed, and back.
 static void step_present_mode(PresentMode& m) {
     if (m.full_screen == 2 && m.smooth) {
@@ -53,11 +58,11 @@ static void step_present_mode(PresentMode& m) {
     }
 }
 
-bool port_key_down(std::uint32_t code) {
+bool port_key_down(std::uint32_t code, bool ctrl_down) {
     bool held = port_display_held();
-    KeyAction action = key_down(code);
+    KeyAction action = key_down(code, ctrl_down);
     // The key that ends a Pause: what changed meanwhile is taken now (the platform may be asleep).
-    if (held && !port_display_held()) platform->frame_ready();
+    if (held && !port_display_held() && the_front_end->frame_ready) the_front_end->frame_ready();
     if (action != KeyAction::full_screen_step) return false;
     step_present_mode(presenter.mode);
     return true;
@@ -73,6 +78,30 @@ void port_close_requested() {
     wake(housekeeping_wakeup);
 }
 
+// A change of the text is taken this settle time after it, and at most once a render gap.
+static bool change_due(Presenter& p, std::int64_t now) {
+    if (screen_changed.load() && p.render_due_ms == no_deadline)
+        p.render_due_ms = std::max(now + settle_ms, p.last_render_ms + render_gap_ms);
+    return now >= p.render_due_ms;
+}
+
+static void change_taken(Presenter& p, std::int64_t now) {
+    screen_changed.store(false);
+    p.last_render_ms = now;
+    p.render_due_ms = no_deadline;
+}
+
+bool port_take_cells(std::int64_t& next_ms) {
+    Presenter& p = presenter;
+    next_ms = no_frame_due;
+    if (port_display_held()) return false; // Pause shows nothing new until the key that ends it
+    std::int64_t now = ms_clock();
+    bool due = change_due(p, now);
+    if (due) change_taken(p, now);
+    if (p.render_due_ms != no_deadline) next_ms = p.render_due_ms;
+    return due;
+}
+
 bool port_take_frame(FrameView& out, std::int64_t& next_ms) {
     Presenter& p = presenter;
     // Pause shows nothing new, the cursor's blink included, until the key that ends it.
@@ -81,21 +110,16 @@ bool port_take_frame(FrameView& out, std::int64_t& next_ms) {
         return false;
     }
     std::int64_t now = ms_clock();
-    frame_counter = std::uint32_t((now - p.started_ms) / blink_slot_ms);
-    bool phase = (frame_counter & 8) != 0;
+    auto slots = std::uint32_t((now - p.started_ms) / blink_slot_ms);
+    bool phase = (slots & 8) != 0;
     bool blinks = screen_blinks(visible_screen);
-    if (screen_changed.load() && p.render_due_ms == no_deadline)
-        p.render_due_ms = std::max(now + settle_ms, p.last_render_ms + render_gap_ms);
-    if ((blinks && phase != p.phase_rendered) || now >= p.render_due_ms) {
-        screen_changed.store(false);
-        render_frame(visible_screen, p.frame);
-        p.last_render_ms = now;
-        p.render_due_ms = no_deadline;
+    if (change_due(p, now) || (blinks && phase != p.phase_rendered)) {
+        render_frame(visible_screen, p.frame, phase);
+        change_taken(p, now);
         p.phase_rendered = phase;
     }
     next_ms = p.render_due_ms;
-    if (blinks)
-        next_ms = std::min(next_ms, p.started_ms + std::int64_t((frame_counter | 7) + 1) * blink_slot_ms);
+    if (blinks) next_ms = std::min(next_ms, p.started_ms + std::int64_t((slots | 7) + 1) * blink_slot_ms);
     if (next_ms == no_deadline) next_ms = no_frame_due;
 
     if (p.frame.stamp == 0 || p.frame.stamp == p.taken) return false;
@@ -126,7 +150,7 @@ CursorView port_cursor() {
         std::uint16_t cell = s.cells[std::size_t(c.row * s.columns + c.column)].get();
         c.colour = text_palette[(cell >> 8) & 15] & 0xFFFFFF;
     }
-    // The phase is bit 3 of 32 ms slots since start-up, as frame_counter counts them.
+    // The phase is bit 3 of 32 ms slots since start-up, as port_take_frame counts them.
     std::int64_t cycle = 16 * blink_slot_ms;
     c.cycle_ms = int(((ms_clock() - presenter.started_ms) % cycle + cycle) % cycle);
     return c;
@@ -176,9 +200,27 @@ void port_hold(bool held) {
 
 int port_screen_row(int row, char* out, int size) {
     if (size <= 0) return 0;
-    std::string text = row >= 1 && row <= visible_screen.rows ? row_text(visible_screen, row) : std::string();
-    int n = std::min(int(text.size()), size - 1);
-    std::copy_n(text.data(), n, out);
-    out[n] = 0;
-    return n;
+    std::string bytes =
+        row >= 1 && row <= visible_screen.rows ? row_text(visible_screen, row) : std::string();
+    std::string text;
+    for (char c : bytes) {
+        std::size_t before = text.size();
+        append_utf8(text, std::uint8_t(c) < 32 ? U' ' : glyph_unicode(std::uint8_t(c)));
+        if (int(text.size()) > size - 1) {
+            text.resize(before);
+            break;
+        }
+    }
+    std::copy_n(text.data(), text.size(), out);
+    out[text.size()] = 0;
+    return int(text.size());
 }
+
+int port_glyph_utf8(std::uint8_t code, char* out) {
+    std::string bytes;
+    append_utf8(bytes, glyph_unicode(code));
+    std::copy(bytes.begin(), bytes.end(), out);
+    return int(bytes.size());
+}
+
+std::uint8_t port_typed_glyph(char32_t c) { return unicode_glyph(c); }

@@ -4,8 +4,7 @@
 #include "core/runtime/host_state.h"
 #include "core/runtime/message_box.h"
 #include "core/runtime/program_thread.h"
-
-#include "core/runtime/platform.h"
+#include "core/seam/system.h"
 
 struct ErrorText {
     std::uint32_t number;
@@ -46,7 +45,7 @@ void raise_error(std::int32_t number) {
     if (critical_error_message(number, text, title)) {
         message_box(text, title, MessageButtons::ok);
         // A critical error is a failure: say so in the exit status, without the orderly shutdown.
-        platform_end(exit_critical_error);
+        system_end(exit_critical_error);
     }
     if (number <= 0) number = 5;
     std::uint32_t none = 0;

@@ -1,7 +1,7 @@
 // The process-wide flags every thread shares, the exit statuses, and the test for a pending error.
 // The bottom of the house: it includes only the seam's types (the exit statuses).
 #pragma once
-#include "core/runtime/platform.h"
+#include "core/seam/system.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,17 +1,8 @@
 #include "core/runtime/program_thread.h"
 
 #include "core/runtime/clock.h"
-#include "core/runtime/errors.h"
 #include "core/runtime/host_state.h"
-#include "core/runtime/platform.h"
-
-#include <mutex>
-
-void prepare_program_thread() {
-    // An arithmetic fault becomes error 11, the critical "Division by zero" report.
-    static std::once_flag trapped;
-    std::call_once(trapped, [] { platform->trap_faults(raise_error); });
-}
+#include "core/seam/system.h"
 
 void park_program_thread() {
     host_state.shutdown_acks.fetch_or(ack_program_parked);

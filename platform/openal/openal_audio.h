@@ -1,7 +1,7 @@
 // The audio output over OpenAL: one source fed by a few buffers, the device paused while idle.
 // Every call but openal_open runs on the housekeeping thread.
 #pragma once
-#include "core/runtime/platform.h"
+#include "core/seam/front_end.h"
 
 #include <cstdint>
 

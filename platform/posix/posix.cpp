@@ -1,6 +1,6 @@
 #include "platform/posix/posix.h"
 
-#include "core/runtime/platform.h"
+#include "core/seam/system.h"
 
 #include <atomic>
 #include <cerrno>
@@ -57,22 +57,6 @@ bool make_folders(char* path) {
     }
 }
 
-// The launcher of earlier versions ran a copy of the program kept in the player's folder. Only that
-// exact file goes, and only when it is a regular file holding an executable; never the table.
-void remove_old_program_copy() {
-    int fd = open("numbers", O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return;
-    struct stat st {};
-    char magic[4] = {};
-    bool program = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && read(fd, magic, 4) == 4 &&
-                   std::memcmp(magic,
-                               "\x7f"
-                               "ELF",
-                               4) == 0;
-    close(fd);
-    if (program) unlink("numbers");
-}
-
 [[noreturn]] void fail_data_folder(const char* folder, int reason) {
     std::fprintf(stderr, "numbers: cannot use the folder for the high-score table %s: %s\n", folder,
                  std::strerror(reason));
@@ -114,7 +98,6 @@ void posix_enter_data_folder() {
         fail_data_folder("(no home folder)", ENOENT);
     if (!make_folders(data)) fail_data_folder(data, errno);
     if (chdir(data) != 0) fail_data_folder(data, errno);
-    remove_old_program_copy();
 }
 
 namespace {
@@ -168,6 +151,8 @@ int posix_take_signal(int fd) {
 static std::atomic<int> ending_signal{0};
 
 void posix_end_for_signal(int signal) { ending_signal.store(signal); }
+
+void posix_say(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
 
 void posix_end(int status) {
     if (int signal = ending_signal.load(); signal != 0 && status == 0) {

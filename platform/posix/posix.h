@@ -1,7 +1,7 @@
 // What every POSIX platform shares: where the table lives and its files, time, waits and threads,
 // the arithmetic-fault trap, and the end of the process.
 #pragma once
-#include "core/runtime/platform.h"
+#include "core/seam/system.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,13 +26,13 @@ constexpr const char* installed_marker = "numbers.installed";
 // with exit_no_data_folder and one line when the player's folder cannot be made.
 void posix_enter_data_folder();
 
-// The data folder's files (Platform::file_open and the rest).
+// The data folder's files (System::file_open and the rest).
 int posix_file_open(const std::string& name, FileAccess& opened);
 std::int64_t posix_file_read(int handle, void* bytes, std::int64_t length, std::int64_t offset);
 std::int64_t posix_file_write(int handle, const void* bytes, std::int64_t length, std::int64_t offset);
 bool posix_file_close(int handle);
 
-// Time, waits and threads (Platform::now_ms and the rest).
+// Time, waits and threads (System::now_ms and the rest).
 std::int64_t posix_now_ms();
 CalendarTime posix_calendar_now();
 bool posix_wait(Waiter& waiter, std::int64_t deadline_ms, bool (*ready)());
@@ -40,9 +40,8 @@ void posix_wake(Waiter& waiter);
 void posix_sleep(int ms);
 void posix_run_threads(void (*program)(), std::int64_t (*housekeeping_step)(), Waiter& housekeeping);
 
-// The platform of the tests, fuzzers and benchmarks: no window, no box, an audio output that plays
-// every block at once, and this file's files, time and threads.
-extern const Platform null_platform;
+// The system of the window, the terminal and the tests: every function below.
+extern const System posix_system;
 // Arithmetic faults (SIGFPE) reach report on a thread of their own, which may show a box.
 void posix_trap_faults(void (*report)(std::int32_t number));
 // Blocks the signals in this thread and every thread started after it (call it before any) and
@@ -54,6 +53,8 @@ int posix_take_signal(int fd);
 // the signal here and asks the port to close. The orderly end then says so in one line and ends
 // with 128 + the signal's number, as a shell reports a program a signal ended.
 void posix_end_for_signal(int signal);
+// A line to standard error.
+void posix_say(const std::string& line);
 // Flushes standard output and error and ends at once: no exit handlers run under live threads.
 [[noreturn]] void posix_end(int status);
 

@@ -78,7 +78,6 @@ std::int64_t posix_file_write(int handle, const void* bytes, std::int64_t length
     }
 }
 
-bool posix_file_close(int handle) {
-    ::close(handle);
-    return true;
-}
+// A network file system may report at the close that a write did not reach the server. EINTR
+// leaves the descriptor closed and says nothing of the data.
+bool posix_file_close(int handle) { return ::close(handle) == 0 || errno == EINTR; }

@@ -114,7 +114,7 @@ std::size_t plain_key(std::string_view in, TerminalKey& key) {
         return 1;
     }
     if (int(in.size()) < n) return 0;
-    key = {unicode_to_cp437(utf8_value(in.substr(0, std::size_t(n))))};
+    key = {port_typed_glyph(utf8_value(in.substr(0, std::size_t(n))))};
     return std::size_t(n);
 }
 

@@ -49,21 +49,12 @@ void set_attribute(std::string& out, const TerminalLook& look, int attribute) {
 }
 
 void append_character(std::string& out, const TerminalLook& look, std::uint8_t code) {
-    if (look.utf8)
-        append_utf8(out, cp437_to_unicode(code));
-    else
+    if (look.utf8) {
+        char bytes[4];
+        out.append(bytes, std::size_t(port_glyph_utf8(code, bytes)));
+    } else {
         out += cp437_to_ascii(code);
-}
-
-std::vector<std::string> split_lines(const std::string& text) {
-    std::vector<std::string> lines(1);
-    for (char c : text) {
-        if (c == '\n')
-            lines.emplace_back();
-        else if (c != '\r')
-            lines.back() += c;
     }
-    return lines;
 }
 
 // A button as the box shows it: "[ Yes ]". Strings here are built by appending: GCC 12 warns
@@ -72,11 +63,6 @@ std::string bracketed(const std::string& label) {
     std::string s = "[ ";
     s.append(label).append(" ]");
     return s;
-}
-
-std::vector<std::string> button_labels(MessageButtons buttons) {
-    if (buttons == MessageButtons::yes_no) return {"Yes", "No"};
-    return {"OK"};
 }
 
 constexpr int box_attribute = 0x70;      // black on light grey
@@ -151,13 +137,12 @@ std::string paint_size_notice(PainterState& state, int columns, int rows) {
     return out;
 }
 
-void draw_box(PageCells& cells, const BoxView& box, int rows) {
-    std::vector<std::string> lines = split_lines(box.text);
-    std::vector<std::string> labels = button_labels(box.buttons);
+void draw_box(PageCells& cells, const MessageBox& box, int rows) {
+    const std::vector<std::string>& lines = box.lines;
     std::string button_row;
-    for (const std::string& label : labels) {
+    for (int i = 0; i < box_button_count(box); ++i) {
         if (!button_row.empty()) button_row += "   ";
-        button_row += bracketed(label);
+        button_row += bracketed(box_button_label(box, i));
     }
     int inner = std::max(int(box.title.size()) + 2, int(button_row.size()));
     for (const std::string& line : lines) inner = std::max(inner, int(line.size()));
@@ -190,35 +175,10 @@ void draw_box(PageCells& cells, const BoxView& box, int rows) {
         put_text(cells, top + 1 + int(i), left + 2, std::string_view(lines[i]).substr(0, std::size_t(inner)),
                  box_attribute);
     int column = left + (width - int(button_row.size())) / 2;
-    for (std::size_t i = 0; i < labels.size(); ++i) {
-        std::string label = bracketed(labels[i]);
+    for (int i = 0; i < box_button_count(box); ++i) {
+        std::string label = bracketed(box_button_label(box, i));
         put_text(cells, top + height - 2, column, label,
-                 int(i) == box.selected ? selected_attribute : box_attribute);
+                 i == box.marked ? selected_attribute : box_attribute);
         column += int(label.size()) + 3;
-    }
-}
-
-MessageAnswer box_key(BoxView& box, std::uint32_t code) {
-    bool yes_no = box.buttons == MessageButtons::yes_no;
-    MessageAnswer selected = !yes_no             ? MessageAnswer::ok
-                             : box.selected == 0 ? MessageAnswer::yes
-                                                 : MessageAnswer::no;
-    switch (code) {
-    case 13:
-    case ' ': return selected;
-    case 27: return yes_no ? MessageAnswer::none : MessageAnswer::ok; // a Yes/No box has no cancel
-    case key_break: return declined_answer(box.buttons);              // Ctrl+C
-    case 'y':
-    case 'Y': return yes_no ? MessageAnswer::yes : MessageAnswer::none;
-    case 'n':
-    case 'N': return yes_no ? MessageAnswer::no : MessageAnswer::none;
-    case 'o':
-    case 'O': return yes_no ? MessageAnswer::none : MessageAnswer::ok;
-    case 9:
-    case key_left_arrow:
-    case key_right_arrow:
-        if (yes_no) box.selected = 1 - box.selected;
-        return MessageAnswer::none;
-    default: return MessageAnswer::none;
     }
 }

@@ -1,7 +1,7 @@
 // The terminal platform's own header, shared by its files: the page as characters and escape
 // sequences, the keys a terminal sends, and the loop that joins them to the port.
 #pragma once
-#include "core/host/port.h"
+#include "core/seam/port.h"
 
 #include <array>
 #include <cstdint>
@@ -16,14 +16,9 @@ constexpr int page_cells = page_columns * page_rows;
 constexpr int least_rows = page_rows - 1;
 using PageCells = std::array<std::uint16_t, page_cells>;
 
-// ---- characters (cp437_text.cpp)
-// The Unicode character a code page 437 byte shows (0 shows as a blank).
-char32_t cp437_to_unicode(std::uint8_t code);
-// The code page 437 byte for a Unicode character typed at the terminal; 0 when it has none.
-std::uint8_t unicode_to_cp437(char32_t c);
+// ---- characters (cp437_ascii.cpp; the Unicode ones are the port's)
 // A plain ASCII character that stands in for a code page 437 byte where the terminal is not UTF-8.
 char cp437_to_ascii(std::uint8_t code);
-void append_utf8(std::string& out, char32_t c);
 
 // ---- the page as escape sequences (page_painter.cpp)
 struct TerminalLook {
@@ -50,18 +45,9 @@ std::string paint_page(PainterState& state, const TerminalLook& look, const Page
 // cleared screen.
 std::string paint_size_notice(PainterState& state, int columns, int rows);
 
-// A message box drawn over the page: a frame with the title in its top edge, the text's lines, and
-// the buttons, the selected one marked.
-struct BoxView {
-    std::string text, title;
-    MessageButtons buttons = MessageButtons::ok;
-    int selected = 0; // 0: OK or Yes, 1: No
-};
-// Centred in the rows shown.
-void draw_box(PageCells& cells, const BoxView& box, int rows);
-
-// What a key does to an open box: nothing, move the selection, or answer.
-MessageAnswer box_key(BoxView& box, std::uint32_t code);
+// A message box drawn over the page, centred in the rows shown: a frame with the title in its top
+// edge, the text's lines, and the buttons, the marked one standing out.
+void draw_box(PageCells& cells, const MessageBox& box, int rows);
 
 // ---- keys (key_decoder.cpp)
 // Ctrl+Z: the terminal is given back and the program stops, as every terminal program does.
@@ -100,9 +86,10 @@ std::uint64_t terminal_audio_blocks_done();
 bool terminal_audio_playing();
 void terminal_audio_idle(bool idle);
 void terminal_audio_close();
-KeyboardState terminal_keyboard_state();
 void terminal_open_display();
 void terminal_run();
 void terminal_frame_ready();
-MessageAnswer terminal_message_box(const std::string& text, const std::string& title, MessageButtons buttons);
-[[noreturn]] void terminal_end(int status);
+MessageAnswer terminal_message_box(MessageBox& box);
+// Restores the terminal as it was found; the first caller holds the output for good, and any other
+// thread that comes here waits for the process to end.
+void terminal_give_back();

@@ -65,7 +65,7 @@ struct BoxRequest {
     std::mutex lock;
     std::condition_variable answered;
     bool open = false, changed = false;
-    BoxView view;
+    MessageBox view;
     MessageAnswer answer = MessageAnswer::none;
     bool declined = false; // an end signal came: this box and every later one is declined
 };
@@ -110,7 +110,8 @@ void send(std::string_view bytes) {
     }
     if (!written) {
         terminal.hung_up.store(true);
-        terminal_end(exit_lost_display);
+        terminal_give_back();
+        posix_end(exit_lost_display);
     }
 }
 
@@ -193,12 +194,11 @@ void check_size() {
 }
 
 void present() {
-    FrameView frame;
     std::int64_t next = no_frame_due;
-    if (port_take_frame(frame, next)) loop.page_stale = true;
+    if (port_take_cells(next)) loop.page_stale = true;
     loop.frame_due = next;
     bool box_changed;
-    BoxView view;
+    MessageBox view;
     bool box_open;
     {
         std::lock_guard hold(box.lock);
@@ -280,7 +280,7 @@ void decline_boxes() {
 
 // Back from a stop (ours or anyone's): the shell may have put its own modes and screen back
 // meanwhile, so the page is taken again and drawn whole.
-void resume() {
+void take_terminal_back() {
     enter_raw();
     send(terminal.enter_screen + "\x1b[?25l");
     loop.painter.cursor_shown = false;
@@ -293,7 +293,7 @@ void resume() {
 // action stops it (the shell says "Stopped"), and takes the terminal again once continued. Where
 // nobody could continue it (a job without a shell's job control) the kernel drops the stop, and the
 // game takes the terminal back at once.
-void suspend() {
+void stop_the_job() {
     {
         std::lock_guard hold(terminal.output_lock);
         write_all(giving_back());
@@ -311,13 +311,14 @@ void suspend() {
     sigaddset(&cont, SIGCONT);
     timespec none{};
     sigtimedwait(&cont, nullptr, &none);
-    resume();
+    take_terminal_back();
 }
 
 // The terminal went away (an ssh connection dropped): as when the display is lost.
 [[noreturn]] void hang_up() {
     terminal.hung_up.store(true);
-    terminal_end(exit_lost_display);
+    terminal_give_back();
+    posix_end(exit_lost_display);
 }
 
 void read_input() {
@@ -335,8 +336,8 @@ void take_signal() {
     case 0: break;
     case SIGWINCH: check_size(); break;
     case SIGHUP: hang_up();
-    case SIGTSTP: suspend(); break;
-    case SIGCONT: resume(); break;
+    case SIGTSTP: stop_the_job(); break;
+    case SIGCONT: take_terminal_back(); break;
     default: // SIGTERM, SIGINT, SIGQUIT: an orderly end, as a close request
         posix_end_for_signal(signal);
         decline_boxes();
@@ -445,13 +446,10 @@ void terminal_audio_close() {
     if (!silent.on) openal_close();
 }
 
-KeyboardState terminal_keyboard_state() { return KeyboardState{}; } // a terminal reports no held keys
-
 void terminal_open_display() {
     tcgetattr(STDIN_FILENO, &terminal.saved);
     enter_raw();
     terminal.raw.store(true);
-    port_show_own_cursor();
     send(terminal.enter_screen + "\x1b[?25l");
     loop.painter.cursor_shown = false;
     check_size();
@@ -461,10 +459,9 @@ void terminal_frame_ready() { wake_loop(); }
 
 void terminal_run() {
     for (;;) {
-        std::int64_t now = port_now_ms();
         std::int64_t due = loop.frame_due;
         if (!loop.input.empty()) due = std::min(due, loop.input_since + escape_wait_ms);
-        int timeout = due == no_frame_due ? -1 : int(std::clamp<std::int64_t>(due - now, 0, 60000));
+        int timeout = port_delay_ms(due);
         pollfd fds[3] = {
             {STDIN_FILENO, POLLIN, 0}, {terminal.wake_read, POLLIN, 0}, {terminal.signals, POLLIN, 0}};
         if (poll(fds, 3, timeout) < 0 && errno != EINTR) hang_up();
@@ -479,12 +476,11 @@ void terminal_run() {
     }
 }
 
-MessageAnswer terminal_message_box(const std::string& text, const std::string& title,
-                                   MessageButtons buttons) {
+MessageAnswer terminal_message_box(MessageBox& shown) {
     std::unique_lock hold(box.lock);
     if (!terminal.raw.load()) return MessageAnswer::none; // no page to draw it on yet
-    if (box.declined) return declined_answer(buttons);
-    box.view = BoxView{text, title, buttons, 0};
+    if (box.declined) return declined_answer(shown.buttons);
+    box.view = shown;
     box.open = true;
     box.changed = true;
     box.answer = MessageAnswer::none;
@@ -493,7 +489,7 @@ MessageAnswer terminal_message_box(const std::string& text, const std::string& t
     return box.answer;
 }
 
-void terminal_end(int status) {
+void terminal_give_back() {
     // The first end wins; another thread ending at the same moment waits here for the process to go.
     static std::atomic_flag ending = ATOMIC_FLAG_INIT;
     if (ending.test_and_set())
@@ -504,5 +500,4 @@ void terminal_end(int status) {
         tcsetattr(STDIN_FILENO, TCSADRAIN, &terminal.saved);
     }
     if (terminal.hung_up.load()) std::fputs("numbers: lost the terminal\n", stderr);
-    posix_end(status);
 }

@@ -1,9 +1,11 @@
 #include "platform/web/web_platform.h"
 
-#include "core/host/port.h"
+#include "core/seam/port.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <emscripten.h>
 #include <iterator>
 
@@ -14,12 +16,16 @@
 
 // The page's side of a wait: resolves when woken (numbersWake) or after ms (never when negative).
 EM_ASYNC_JS(void, web_block, (double ms), { await numbersBlock(ms); });
+#ifdef NUMBERS_WEB_MEASURE
 // Each read is noted for ./bench.sh, which takes the program's wait for the next whole second (the
 // time between its first and last read at start-up) out of the load time.
 EM_JS(double, web_epoch_ms, (), {
     (window.numbersCalendarReads = window.numbersCalendarReads || []).push(performance.now());
     return Date.now();
 });
+#else
+EM_JS(double, web_epoch_ms, (), { return Date.now(); });
+#endif
 EM_JS(int, web_local_seconds, (double epoch_ms), {
     const d = new Date(epoch_ms);
     return d.getHours() * 3600 + d.getMinutes() * 60 + d.getSeconds();
@@ -39,21 +45,15 @@ namespace {
 // What the two loops share with the page. Everything here runs on the browser's one thread.
 struct WebHost {
     std::int64_t (*housekeeping_step)() = nullptr;
-    const Waiter* housekeeping = nullptr; // the housekeeping's waiter: a wake makes a step due now
-    bool in_housekeeping = false;         // a step runs now, called by the page's timer
-    int box_answer = -1;                  // the button the page's box was answered with; -1: none yet
+    const Waiter* housekeeping = nullptr;           // the housekeeping's waiter: a wake makes a step due now
+    bool in_housekeeping = false;                   // a step runs now, called by the page's timer
+    MessageBox* box = nullptr;                      // the box the page shows now; null: none
+    MessageAnswer box_answer = MessageAnswer::none; // its answer, once the page has one
     // Blocks handed to the page's audio and played through (the page says as each block ends).
     std::uint64_t audio_queued = 0;
     std::uint64_t audio_played = 0;
 };
 WebHost web;
-
-// The frame the page shows, from the last take.
-struct Shown {
-    FrameView frame;
-    std::int64_t next_ms = no_frame_due;
-};
-Shown shown;
 
 std::int64_t web_now_ms() { return std::int64_t(emscripten_get_now()); }
 
@@ -92,27 +92,25 @@ void web_run_threads(void (*program)(), std::int64_t (*housekeeping_step)(), Wai
     program(); // it never returns: its end parks it in a wait
 }
 
-bool web_start(int&, char**) { return true; }
-// The page's audio starts with the first key, within the browsers' autoplay rules.
-AudioStatus web_audio_open() { return AudioStatus::ready; }
-// The table lives in the browser's storage under the page's own path; the page chose it.
-void web_enter_data_folder() {}
-KeyboardState web_keyboard_state() { return {}; }
 void web_open_display() {
     EM_ASM({ numbersOpen(); });
 }
-void web_run() {}
 void web_frame_ready() {
     EM_ASM({ numbersFrameReady(); });
 }
 
-MessageAnswer web_message_box(const std::string& text, const std::string& title, MessageButtons buttons) {
-    web.box_answer = -1;
-    EM_ASM({ numbersShowBox(UTF8ToString($0), UTF8ToString($1), $2); }, text.c_str(), title.c_str(),
-           buttons == MessageButtons::yes_no ? 1 : 0);
-    while (web.box_answer < 0) web_block(-1);
-    if (buttons == MessageButtons::ok) return MessageAnswer::ok;
-    return web.box_answer == 0 ? MessageAnswer::yes : MessageAnswer::no;
+// The page shows the box as a dialog and hands its keys and clicks back (web_box_key,
+// web_box_button); the answer comes from the box's own rules.
+MessageAnswer web_message_box(MessageBox& box) {
+    std::string lines;
+    for (const std::string& line : box.lines) lines.append(lines.empty() ? "" : "\n").append(line);
+    web.box = &box;
+    web.box_answer = MessageAnswer::none;
+    EM_ASM({ numbersShowBox(UTF8ToString($0), UTF8ToString($1), $2); }, lines.c_str(), box.title.c_str(),
+           box_button_count(box));
+    while (web.box_answer == MessageAnswer::none) web_block(-1);
+    web.box = nullptr;
+    return web.box_answer;
 }
 
 bool web_audio_queue(const std::int16_t* frames, int count) {
@@ -128,9 +126,6 @@ bool web_audio_playing() { return web.audio_queued > web.audio_played; }
 void web_audio_idle(bool idle) {
     EM_ASM({ numbersAudioIdle($0); }, idle ? 1 : 0);
 }
-void web_audio_close() {}
-// WebAssembly's integer division by zero traps and stops the module; the page reports the stop.
-void web_trap_faults(void (*)(std::int32_t)) {}
 
 int web_file_open(const std::string& name, FileAccess& opened) {
     int handle = web_storage_open(name.c_str());
@@ -149,7 +144,8 @@ std::int64_t web_file_write(int handle, const void* bytes, std::int64_t length, 
     return web_storage_write(handle, bytes, double(length), double(offset)) == 1 ? length : -EIO;
 }
 
-// Every write was kept as it happened: the close only lets another tab at the file.
+// Every write was kept as it happened (or failed as it happened): the close only lets another tab at
+// the file.
 bool web_file_close(int handle) {
     web_storage_close(handle);
     return true;
@@ -164,41 +160,45 @@ void web_end(int status) {
     emscripten_exit_with_live_runtime();
 }
 
+void web_say(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
+
 } // namespace
 
-const Platform web_platform = {
-    .start = web_start,
-    .audio_open = web_audio_open,
-    .enter_data_folder = web_enter_data_folder,
-    .keyboard_state = web_keyboard_state,
-    .open_display = web_open_display,
-    .run_threads = web_run_threads,
-    .run = web_run,
-    .frame_ready = web_frame_ready,
-    .message_box = web_message_box,
-    .audio_queue = web_audio_queue,
-    .audio_blocks_done = web_audio_blocks_done,
-    .audio_playing = web_audio_playing,
-    .audio_idle = web_audio_idle,
-    .audio_close = web_audio_close,
-    .trap_faults = web_trap_faults,
+// The table lives in the browser's storage under the page's own path: no folder to enter.
+// WebAssembly's integer division by zero traps and stops the module; the page reports the stop, so
+// there is no fault to route.
+const System web_system = {
     .now_ms = web_now_ms,
     .calendar_now = web_calendar_now,
     .wait = web_wait,
     .wake = web_wake,
     .sleep = web_sleep,
+    .run_threads = web_run_threads,
     .file_open = web_file_open,
     .file_read = web_file_read,
     .file_write = web_file_write,
     .file_close = web_file_close,
+    .say = web_say,
     .end = web_end,
+};
+
+// The page reports no held keys at start; its audio starts with the first key, within the
+// browsers' autoplay rules; its events come from the browser's own loop.
+const FrontEnd web_front_end = {
+    .open_display = web_open_display,
+    .frame_ready = web_frame_ready,
+    .show_box = web_message_box,
+    .audio_queue = web_audio_queue,
+    .audio_blocks_done = web_audio_blocks_done,
+    .audio_playing = web_audio_playing,
+    .audio_idle = web_audio_idle,
 };
 
 // What the page calls. None of it waits.
 extern "C" {
 
 // The keys that are no character, by the DOM's name for them (KeyboardEvent.code), as the codes the
-// desktop hands the port; the page reads the table from here. Pause is Break with Ctrl held.
+// desktop hands the port.
 struct DomKey {
     const char* code;
     std::uint32_t key;
@@ -235,15 +235,32 @@ const DomKey dom_keys[] = {
     {"Pause", key_pause},
 };
 
-EMSCRIPTEN_KEEPALIVE const char* web_dom_key_name(int i) {
-    return i >= 0 && i < int(std::size(dom_keys)) ? dom_keys[i].code : nullptr;
-}
-EMSCRIPTEN_KEEPALIVE unsigned web_dom_key_code(int i) {
-    return i >= 0 && i < int(std::size(dom_keys)) ? dom_keys[i].key : 0;
-}
-EMSCRIPTEN_KEEPALIVE unsigned web_break_code() { return key_break; }
+// Where the page writes a key event's code and key, each as UTF-8 ending in a 0 byte.
+char key_event_text[2][64];
+EMSCRIPTEN_KEEPALIVE char* web_key_event_text(int which) { return key_event_text[which & 1]; }
 
-EMSCRIPTEN_KEEPALIVE int web_key_down(unsigned code) { return port_key_down(code) ? 1 : 0; }
+// The key event the page wrote as the port's code, from its code (the key's place) and key (what
+// it types): the named keys by place, characters as themselves; 0 for a key the game has no code
+// for.
+EMSCRIPTEN_KEEPALIVE unsigned web_key_code() {
+    const char* dom_code = key_event_text[0];
+    const char* key = key_event_text[1];
+    for (const DomKey& k : dom_keys)
+        if (std::strcmp(k.code, dom_code) == 0) return k.key;
+    const struct {
+        const char* key;
+        unsigned code;
+    } named[] = {{"Enter", 13}, {"Backspace", 8}, {"Escape", 27}, {"Tab", 9}};
+    for (const auto& n : named)
+        if (std::strcmp(n.key, key) == 0) return n.code;
+    // One character below 128: its code (the page's key strings are UTF-8).
+    if (key[0] != 0 && key[1] == 0 && (unsigned char)key[0] < 128) return (unsigned char)key[0];
+    return 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int web_key_down(unsigned code, int ctrl) {
+    return port_key_down(code, ctrl != 0) ? 1 : 0;
+}
 EMSCRIPTEN_KEEPALIVE void web_key_up(unsigned code) { port_key_up(code); }
 
 EMSCRIPTEN_KEEPALIVE void web_lock_keys(int caps, int num, int scroll) {
@@ -264,29 +281,48 @@ EMSCRIPTEN_KEEPALIVE void web_focus(int gained, int shift, int ctrl, int alt) {
     port_focus_gained(k);
 }
 
-// 1 when a frame the page has not shown was taken; its pixels and rectangle follow.
-EMSCRIPTEN_KEEPALIVE int web_take_frame() {
-    FrameView frame;
-    bool fresh = port_take_frame(frame, shown.next_ms);
-    if (fresh) shown.frame = frame;
-    return fresh ? 1 : 0;
-}
+// The facts of one frame for the page, as 32-bit words (page.js reads them by these places).
+struct PageFrame {
+    std::int32_t fresh;                     // 0: a frame the page has not shown was taken
+    std::int32_t width, height;             // 1, 2
+    std::int32_t x, y, w, h;                // 3 to 6: the rectangle to paint (all of it: drawn whole)
+    std::uint32_t pixels;                   // 7: 0xAARRGGBB words, row by row
+    std::int32_t next_delay;                // 8: milliseconds until the next take; -1: only after a print
+    std::int32_t held;                      // 9: Pause holds the display (and the cursor's blink)
+    std::int32_t cursor_shown;              // 10
+    std::int32_t cursor_column, cursor_row; // 11, 12: 0-based cell
+    std::uint32_t cursor_colour;            // 13: 0xRRGGBB
+    std::int32_t cursor_cycle_ms;           // 14: where the blink is in its 512 ms cycle
+};
+PageFrame page_frame;
+std::uint64_t painted_stamp = 0; // the last frame handed to the page, which paints every one
 
-// Milliseconds until the next frame falls due with nothing else happening; -1: only after a print.
-EMSCRIPTEN_KEEPALIVE double web_next_frame_delay() {
-    if (shown.next_ms == no_frame_due) return -1;
-    return double(std::max<std::int64_t>(0, shown.next_ms - port_now_ms()));
-}
-
-EMSCRIPTEN_KEEPALIVE const std::uint32_t* web_frame_pixels() { return shown.frame.pixels; }
-EMSCRIPTEN_KEEPALIVE double web_frame_stamp() { return double(shown.frame.stamp); }
-EMSCRIPTEN_KEEPALIVE double web_frame_based_on() { return double(shown.frame.based_on); }
-
-// 0 to 5: width, height, and the changed rectangle's x, y, width, height.
-EMSCRIPTEN_KEEPALIVE int web_frame_size(int which) {
-    const FrameView& f = shown.frame;
-    const int values[] = {f.width, f.height, f.dirty_x, f.dirty_y, f.dirty_width, f.dirty_height};
-    return which >= 0 && which < 6 ? values[which] : 0;
+// Takes a frame when one is due and fills the record.
+EMSCRIPTEN_KEEPALIVE const PageFrame* web_frame() {
+    FrameView f;
+    std::int64_t next_ms = no_frame_due;
+    PageFrame& p = page_frame;
+    p.fresh = port_take_frame(f, next_ms) && f.width > 0 ? 1 : 0;
+    if (p.fresh) {
+        bool whole = f.based_on != painted_stamp;
+        p.width = f.width;
+        p.height = f.height;
+        p.x = whole ? 0 : f.dirty_x;
+        p.y = whole ? 0 : f.dirty_y;
+        p.w = whole ? f.width : f.dirty_width;
+        p.h = whole ? f.height : f.dirty_height;
+        p.pixels = std::uint32_t(reinterpret_cast<std::uintptr_t>(f.pixels));
+        painted_stamp = f.stamp;
+    }
+    p.next_delay = port_delay_ms(next_ms);
+    p.held = port_display_held() ? 1 : 0;
+    CursorView c = port_cursor();
+    p.cursor_shown = c.visible ? 1 : 0;
+    p.cursor_column = c.column;
+    p.cursor_row = c.row;
+    p.cursor_colour = c.colour;
+    p.cursor_cycle_ms = c.cycle_ms;
+    return &p;
 }
 
 // The place of a 640 x 400 frame in a client area in a full-screen mode: x, y, width or height by
@@ -302,29 +338,37 @@ EMSCRIPTEN_KEEPALIVE int web_display_held() { return port_display_held() ? 1 : 0
 // The page shows the cursor over the canvas, blinking on the compositor: no frame for a blink.
 EMSCRIPTEN_KEEPALIVE void web_show_own_cursor() { port_show_own_cursor(); }
 
-// 0: shown (1 or 0), 1: column, 2: row, 3: colour 0xRRGGBB, 4: milliseconds into the blink cycle.
-EMSCRIPTEN_KEEPALIVE int web_cursor(int which) {
-    CursorView c = port_cursor();
-    const int values[] = {c.visible ? 1 : 0, c.column, c.row, int(c.colour), c.cycle_ms};
-    return which >= 0 && which < 5 ? values[which] : 0;
-}
-
 // Full screen (0 to 2) times 2, plus 1 when smoothed.
 EMSCRIPTEN_KEEPALIVE int web_present_mode() {
     PresentMode m = port_present_mode();
     return m.full_screen * 2 + (m.smooth ? 1 : 0);
 }
 
-// Row 1 to 25 as code page 437 bytes.
+// Row 1 to 25 as UTF-8 text.
 EMSCRIPTEN_KEEPALIVE const char* web_screen_row(int row) {
-    static char text[128];
+    static char text[4 * 80 + 1];
     port_screen_row(row, text, sizeof text);
     return text;
 }
 
-EMSCRIPTEN_KEEPALIVE void web_box_answered(int button) {
-    web.box_answer = button;
+static void answer_box(MessageAnswer answer) {
+    web.box_answer = answer;
     EM_ASM({ numbersWake(); });
+}
+
+// A key in the page's box, as the port's code: the button now marked (the page moves its focus
+// there), or -1 once the key answered the box.
+EMSCRIPTEN_KEEPALIVE int web_box_key(unsigned code) {
+    if (!web.box || web.box_answer != MessageAnswer::none) return -1;
+    MessageAnswer answer = box_key(*web.box, code);
+    if (answer == MessageAnswer::none) return web.box->marked;
+    answer_box(answer);
+    return -1;
+}
+
+// A click on a button of the page's box.
+EMSCRIPTEN_KEEPALIVE void web_box_button(int button) {
+    if (web.box && web.box_answer == MessageAnswer::none) answer_box(box_button_answer(*web.box, button));
 }
 EMSCRIPTEN_KEEPALIVE void web_audio_blocks_played(double count) { web.audio_played = std::uint64_t(count); }
 
@@ -335,8 +379,7 @@ EMSCRIPTEN_KEEPALIVE double web_housekeeping() {
     web.in_housekeeping = true;
     std::int64_t next = web.housekeeping_step();
     web.in_housekeeping = false;
-    if (next == no_deadline) return -1;
-    return double(std::max<std::int64_t>(0, next - web_now_ms()));
+    return port_delay_ms(next); // no_deadline is no_frame_due: -1, only when woken
 }
 
 } // extern "C"

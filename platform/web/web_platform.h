@@ -1,6 +1,9 @@
-// The browser: a canvas, the page's key events, Web Audio, dialogs and the browser's storage, all
-// on the page's main thread (page/page.js); the program's threads run as workers.
+// The browser: both halves of the seam on the page's one thread (page/page.js). The system: the
+// page's clock, waits that yield to the page (ASYNCIFY), the browser's storage for the table. The
+// front end: a canvas, the page's key events, Web Audio and a dialog for the boxes.
 #pragma once
-#include "core/runtime/platform.h"
+#include "core/seam/front_end.h"
+#include "core/seam/system.h"
 
-extern const Platform web_platform;
+extern const System web_system;
+extern const FrontEnd web_front_end;

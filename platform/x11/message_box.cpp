@@ -1,6 +1,6 @@
 #include "platform/x11/x11.h"
 
-#include "core/host/port.h"
+#include "core/seam/port.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -26,17 +26,6 @@ constexpr int button_gap = 16;
 constexpr std::uint32_t face_colour = 0xC0C0C0;
 constexpr std::uint32_t ink_colour = 0x000000;
 
-std::vector<std::string> split_lines(const std::string& text) {
-    std::vector<std::string> lines(1);
-    for (char c : text) {
-        if (c == '\n')
-            lines.emplace_back();
-        else
-            lines.back() += c;
-    }
-    return lines;
-}
-
 struct Layout {
     int width, height;
     int buttons_y;
@@ -44,15 +33,15 @@ struct Layout {
     int button_count;
 };
 
-Layout lay_out(const std::vector<std::string>& lines, MessageButtons buttons) {
+Layout lay_out(const MessageBox& box) {
     std::size_t longest = 0;
-    for (const std::string& line : lines) longest = std::max(longest, line.size());
+    for (const std::string& line : box.lines) longest = std::max(longest, line.size());
     Layout l{};
-    l.button_count = buttons == MessageButtons::ok ? 1 : 2;
+    l.button_count = box_button_count(box);
     int buttons_width = l.button_count * button_width + (l.button_count - 1) * button_gap;
     l.width = std::max(int(longest) * 8, buttons_width) + 2 * margin;
     l.width = std::max(l.width, 240);
-    l.buttons_y = margin + int(lines.size()) * line_height + margin;
+    l.buttons_y = margin + int(box.lines.size()) * line_height + margin;
     l.height = l.buttons_y + button_height + margin;
     l.first_button_x = (l.width - buttons_width) / 2;
     return l;
@@ -79,28 +68,45 @@ void draw_box(std::vector<std::uint32_t>& px, int width, int x, int y, int w, in
     }
 }
 
-const char* button_label(MessageButtons buttons, int index) {
-    if (buttons == MessageButtons::ok) return "OK";
-    return index == 0 ? "Yes" : "No";
+// The marked button (the one Enter answers) shows a dotted line inside its frame, as the focus.
+void draw_mark(std::vector<std::uint32_t>& px, int width, int x, int y, int w, int h) {
+    for (int i = 0; i < w; i += 2) {
+        px[std::size_t(y * width + x + i)] = ink_colour;
+        px[std::size_t((y + h - 1) * width + x + i)] = ink_colour;
+    }
+    for (int j = 0; j < h; j += 2) {
+        px[std::size_t((y + j) * width + x)] = ink_colour;
+        px[std::size_t((y + j) * width + x + w - 1)] = ink_colour;
+    }
 }
 
-MessageAnswer button_answer(MessageButtons buttons, int index) {
-    if (buttons == MessageButtons::ok) return MessageAnswer::ok;
-    return index == 0 ? MessageAnswer::yes : MessageAnswer::no;
-}
-
-std::vector<std::uint32_t> paint(const std::vector<std::string>& lines, MessageButtons buttons,
-                                 const Layout& l) {
+std::vector<std::uint32_t> paint(const MessageBox& box, const Layout& l) {
     std::vector<std::uint32_t> px(std::size_t(l.width * l.height), face_colour);
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        draw_text(px, l.width, margin, margin + int(i) * line_height, lines[i]);
+    for (std::size_t i = 0; i < box.lines.size(); ++i)
+        draw_text(px, l.width, margin, margin + int(i) * line_height, box.lines[i]);
     for (int b = 0; b < l.button_count; ++b) {
         int x = l.first_button_x + b * (button_width + button_gap);
         draw_box(px, l.width, x, l.buttons_y, button_width, button_height);
-        std::string label = button_label(buttons, b);
+        if (b == box.marked)
+            draw_mark(px, l.width, x + 3, l.buttons_y + 3, button_width - 6, button_height - 6);
+        std::string label = box_button_label(box, b);
         draw_text(px, l.width, x + (button_width - int(label.size()) * 8) / 2, l.buttons_y + 4, label);
     }
     return px;
+}
+
+// The box's keys as the port's codes: the model decides what each does.
+std::uint32_t box_key_code(unsigned long keysym) {
+    switch (keysym) {
+    case XK_Return:
+    case XK_KP_Enter: return 13;
+    case XK_Escape: return 27;
+    case XK_Tab:
+    case XK_ISO_Left_Tab: return 9;
+    case XK_Left: return key_left_arrow;
+    case XK_Right: return key_right_arrow;
+    default: return keysym >= 0x20 && keysym < 0x7F ? std::uint32_t(keysym) : 0;
+    }
 }
 
 // A colour's bits moved into each of the mask's fields, scaled to the field's width.
@@ -140,12 +146,20 @@ bool wait_for_box_event(Display* display) {
     return false;
 }
 
-MessageAnswer show_x11_box(const std::string& text, const std::string& title, MessageButtons buttons) {
-    if (boxes_declined.load()) return declined_answer(buttons);
+// The image of the box as it is now, in the server's own pixel values whatever the visual's depth.
+void paint_image(XImage* image, const MessageBox& box, const Layout& l, const PixelMasks& masks) {
+    std::vector<std::uint32_t> pixels = paint(box, l);
+    for (int py = 0; py < l.height; ++py)
+        for (int px = 0; px < l.width; ++px)
+            XPutPixel(image, px, py, server_pixel(masks, pixels[std::size_t(py * l.width + px)]));
+}
+
+MessageAnswer show_x11_box(MessageBox& box) {
+    const std::string& title = box.title;
+    if (boxes_declined.load()) return declined_answer(box.buttons);
     Display* display = XOpenDisplay(nullptr);
     if (!display) return MessageAnswer::none;
-    std::vector<std::string> lines = split_lines(text);
-    Layout l = lay_out(lines, buttons);
+    Layout l = lay_out(box);
     int screen = DefaultScreen(display);
     Window root = RootWindow(display, screen);
     int x = (DisplayWidth(display, screen) - l.width) / 2,
@@ -175,23 +189,19 @@ MessageAnswer show_x11_box(const std::string& text, const std::string& title, Me
     XSelectInput(display, window, ExposureMask | KeyPressMask | ButtonPressMask | StructureNotifyMask);
     XMapRaised(display, window);
 
-    std::vector<std::uint32_t> pixels = paint(lines, buttons, l);
-    // The server's own pixel values for the painted colours, whatever the visual's depth.
     Visual* visual = DefaultVisual(display, screen);
     PixelMasks masks{visual->red_mask, visual->green_mask, visual->blue_mask};
     XImage* image = XCreateImage(display, visual, unsigned(DefaultDepth(display, screen)), ZPixmap, 0,
                                  nullptr, unsigned(l.width), unsigned(l.height), 32, 0);
     std::vector<char> image_bytes(std::size_t(image->bytes_per_line) * std::size_t(l.height));
     image->data = image_bytes.data();
-    for (int py = 0; py < l.height; ++py)
-        for (int px = 0; px < l.width; ++px)
-            XPutPixel(image, px, py, server_pixel(masks, pixels[std::size_t(py * l.width + px)]));
+    paint_image(image, box, l, masks);
     GC gc = XCreateGC(display, window, 0, nullptr);
 
     MessageAnswer answer = MessageAnswer::none;
     while (answer == MessageAnswer::none) {
         if (!wait_for_box_event(display)) {
-            answer = declined_answer(buttons);
+            answer = declined_answer(box.buttons);
             break;
         }
         XEvent event;
@@ -200,24 +210,21 @@ MessageAnswer show_x11_box(const std::string& text, const std::string& title, Me
             XPutImage(display, window, gc, image, 0, 0, 0, 0, unsigned(l.width), unsigned(l.height));
             if (event.type == MapNotify) XSetInputFocus(display, window, RevertToParent, CurrentTime);
         } else if (event.type == KeyPress) {
-            KeySym key = XLookupKeysym(&event.xkey, 0);
-            // A Yes/No box has no cancel: Esc answers only an OK box, where it can mean nothing
-            // else; dismissing a report must not end the game.
-            if (key == XK_Return || key == XK_KP_Enter || key == XK_space || key == XK_y)
-                answer = button_answer(buttons, 0);
-            else if (key == XK_n && buttons == MessageButtons::yes_no)
-                answer = MessageAnswer::no;
-            else if (key == XK_Escape && buttons == MessageButtons::ok)
-                answer = MessageAnswer::ok;
+            int marked = box.marked;
+            answer = box_key(box, box_key_code(XLookupKeysym(&event.xkey, 0)));
+            if (box.marked != marked) {
+                paint_image(image, box, l, masks);
+                XPutImage(display, window, gc, image, 0, 0, 0, 0, unsigned(l.width), unsigned(l.height));
+            }
         } else if (event.type == ButtonPress && event.xbutton.button == Button1) {
             for (int b = 0; b < l.button_count; ++b) {
                 int bx = l.first_button_x + b * (button_width + button_gap);
                 if (event.xbutton.x >= bx && event.xbutton.x < bx + button_width &&
                     event.xbutton.y >= l.buttons_y && event.xbutton.y < l.buttons_y + button_height)
-                    answer = button_answer(buttons, b);
+                    answer = box_button_answer(box, b);
             }
         } else if (event.type == ClientMessage && Atom(event.xclient.data.l[0]) == delete_window &&
-                   buttons == MessageButtons::ok) {
+                   box.buttons == MessageButtons::ok) {
             answer = MessageAnswer::ok;
         }
     }
@@ -233,9 +240,7 @@ MessageAnswer show_x11_box(const std::string& text, const std::string& title, Me
 
 } // namespace
 
-MessageAnswer x11_message_box(const std::string& text, const std::string& title, MessageButtons buttons) {
-    return show_x11_box(text, title, buttons);
-}
+MessageAnswer x11_message_box(MessageBox& box) { return show_x11_box(box); }
 
 void decline_x11_boxes() {
     boxes_declined.store(true);

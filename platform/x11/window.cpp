@@ -37,8 +37,8 @@ WindowState window_state;
 // box it cannot show.
 void alert_in_box(const char* text) {
     std::thread([message = std::string(text)] {
-        if (x11_message_box(message, "Alert", MessageButtons::ok) == MessageAnswer::none)
-            std::fprintf(stderr, "Alert\n%s\n", message.c_str());
+        MessageBox box = make_message_box(message, "Alert", MessageButtons::ok);
+        if (x11_message_box(box) == MessageAnswer::none) std::fprintf(stderr, "Alert\n%s\n", message.c_str());
     }).detach();
 }
 
@@ -119,22 +119,8 @@ bool covers_screen(const WindowState& w) {
 
 } // namespace
 
-void repaint_window() {
-    if (repainting) return;
-    WindowState& w = window_state;
-    if (!w.frame.pixels) return;
-    repainting = true;
-    PresentMode mode = port_present_mode();
-    bool mode_request = mode.full_screen != w.full_screen_mode;
-    // Redraw only for a new frame, a reshape or full-screen change, and an expose (a display call
-    // that no frame asked for); a frame signal that finds its frame already drawn draws nothing.
-    bool from_frame = frame_posted;
-    frame_posted = false;
-    std::uint64_t latest = w.frame.stamp;
-    if (latest == w.stamp_drawn && !mode_request && !w.must_redraw && from_frame) {
-        repainting = false;
-        return;
-    }
+// The window's size and full-screen state brought toward what the frame and the present mode ask.
+static void step_window_size(WindowState& w, const PresentMode& mode, bool mode_request) {
     const FrameView& slot = w.frame;
     // FreeGLUT carries out a size or full-screen request on its next pass, and a request made here,
     // inside its display call, would wait for the next event (a key, where nothing blinks): the
@@ -169,10 +155,80 @@ void repaint_window() {
         // state behind: ask again with each frame until the window has the screen.
         set_full_screen(true);
     }
+}
+
+// Draws the frame's texture into the back buffer at the fit rectangle (origin top left); with a
+// scissor rectangle (GL's rows, from the bottom), only that part, over what the buffer holds.
+static void draw_frame_texture(const WindowState& w, const FitRect& fit, bool linear, const int* scissor) {
+    const FrameView& slot = w.frame;
+    glViewport(0, 0, w.client_width, w.client_height);
+    if (scissor) {
+        // The frame covers the whole window here, so the changed rectangle needs no clearing.
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
+    } else {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, w.client_width, w.client_height, 0, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    if (slot.stamp != texture_stamp || !texture) {
+        upload_texture(slot);
+        texture_stamp = slot.stamp;
+    }
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    GLint filter = linear ? GL_LINEAR : GL_NEAREST;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    float u0 = 0.01f / float(texture_width), v0 = 0.01f / float(texture_height);
+    float u1 = (float(slot.width) - 0.01f) / float(texture_width);
+    float v1 = (float(slot.height) - 0.01f) / float(texture_height);
+    float x0 = float(fit.x), y0 = float(fit.y), x1 = float(fit.x + fit.width), y1 = float(fit.y + fit.height);
+    glBegin(GL_TRIANGLES);
+    glTexCoord2f(u0, v0);
+    glVertex2f(x0, y0);
+    glTexCoord2f(u1, v0);
+    glVertex2f(x1, y0);
+    glTexCoord2f(u1, v1);
+    glVertex2f(x1, y1);
+    glTexCoord2f(u0, v0);
+    glVertex2f(x0, y0);
+    glTexCoord2f(u1, v1);
+    glVertex2f(x1, y1);
+    glTexCoord2f(u0, v1);
+    glVertex2f(x0, y1);
+    glEnd();
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_SCISSOR_TEST);
+}
+
+void repaint_window() {
+    if (repainting) return;
+    WindowState& w = window_state;
+    if (!w.frame.pixels) return;
+    repainting = true;
+    PresentMode mode = port_present_mode();
+    bool mode_request = mode.full_screen != w.full_screen_mode;
+    // Redraw only for a new frame, a reshape or full-screen change, and an expose (a display call
+    // that no frame asked for); a frame signal that finds its frame already drawn draws nothing.
+    bool from_frame = frame_posted;
+    frame_posted = false;
+    std::uint64_t latest = w.frame.stamp;
+    if (latest == w.stamp_drawn && !mode_request && !w.must_redraw && from_frame) {
+        repainting = false;
+        return;
+    }
+    const FrameView& slot = w.frame;
+    step_window_size(w, mode, mode_request);
 
     // Destination rectangle, origin top left.
     FitRect fit = port_fit(slot.width, slot.height, w.client_width, w.client_height, w.full_screen_mode);
-    int dx = fit.x, dy = fit.y, dw = fit.width, dh = fit.height;
     bool scaled = w.full_screen_mode != 0 && (slot.width != w.client_width || slot.height != w.client_height);
     bool linear = mode.smooth && w.full_screen_mode != 0 && scaled;
     // A new frame over the one the window holds, in a window of exactly its size (no resize or
@@ -198,51 +254,8 @@ void repaint_window() {
         repainting = false;
         return;
     }
-    glViewport(0, 0, w.client_width, w.client_height);
-    if (draw_changes_only) {
-        // The frame covers the whole window here, so the changed rectangle needs no clearing.
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(cx, cy, cw, ch);
-    } else {
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    }
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, w.client_width, w.client_height, 0, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    if (slot.stamp != texture_stamp || !texture) {
-        upload_texture(slot);
-        texture_stamp = slot.stamp;
-    }
-    glDisable(GL_BLEND);
-    glDisable(GL_DEPTH_TEST);
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    GLint filter = linear ? GL_LINEAR : GL_NEAREST;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-    float u0 = 0.01f / float(texture_width), v0 = 0.01f / float(texture_height);
-    float u1 = (float(slot.width) - 0.01f) / float(texture_width);
-    float v1 = (float(slot.height) - 0.01f) / float(texture_height);
-    float x0 = float(dx), y0 = float(dy), x1 = float(dx + dw), y1 = float(dy + dh);
-    glBegin(GL_TRIANGLES);
-    glTexCoord2f(u0, v0);
-    glVertex2f(x0, y0);
-    glTexCoord2f(u1, v0);
-    glVertex2f(x1, y0);
-    glTexCoord2f(u1, v1);
-    glVertex2f(x1, y1);
-    glTexCoord2f(u0, v0);
-    glVertex2f(x0, y0);
-    glTexCoord2f(u1, v1);
-    glVertex2f(x1, y1);
-    glTexCoord2f(u0, v1);
-    glVertex2f(x0, y1);
-    glEnd();
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_SCISSOR_TEST);
+    const int scissor[4] = {cx, cy, cw, ch};
+    draw_frame_texture(w, fit, linear, draw_changes_only ? scissor : nullptr);
     back_holds = latest;
     if (changes_only) {
         if (cw > 0 && ch > 0) copy_to_window(cx, cy, cw, ch);

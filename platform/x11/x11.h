@@ -1,11 +1,10 @@
 // What the files of the X11 platform share: the FreeGLUT window, the keys it hands in, and
 // everything that shows a frame or changes the window's size (window.cpp); the X event hooks,
 // keyboard state, error handlers and the window loop (x11_events.cpp), which calls the window and
-// never the other way round; and the painted message box (message_box.cpp). x11_platform.cpp
-// assembles them into the platform.
+// never the other way round; and the painted message box (message_box.cpp). x11_front_end.cpp
+// assembles them into the front end.
 #pragma once
-#include "core/host/port.h"
-#include "core/runtime/platform.h"
+#include "core/seam/port.h"
 
 #include <cstdint>
 #include <string>
@@ -54,7 +53,7 @@ void frame_ready_x11();              // any thread
 [[noreturn]] void run_window_loop();
 
 // message_box.cpp: a modal box on a connection of its own; any thread.
-MessageAnswer x11_message_box(const std::string& text, const std::string& title, MessageButtons buttons);
+MessageAnswer x11_message_box(MessageBox& box);
 // An end signal came: every box open now or later is answered as declined (the window loop).
 void decline_x11_boxes();
 // The channel masks of a TrueColor visual.

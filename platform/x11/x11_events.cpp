@@ -102,12 +102,11 @@ Bool take_pause_key(Display* display, XEvent* event, xEvent* wire, bool down) {
     auto usual = down ? interceptor.usual_key_press : interceptor.usual_key_release;
     if (!usual(display, event, wire)) return False;
     if (interceptor.pause_key == 0 || event->xkey.keycode != interceptor.pause_key) return True;
-    // Ctrl+Pause is the Break key.
-    std::uint32_t code = (event->xkey.state & ControlMask) ? key_break : key_pause;
+    // The event's own state: FreeGLUT hands in the Ctrl pressed before it only later.
     if (down)
-        port_key_down(code);
+        port_key_down(key_pause, (event->xkey.state & ControlMask) != 0);
     else
-        port_key_up(code);
+        port_key_up(key_pause);
     return False;
 }
 
@@ -225,12 +224,6 @@ void on_focus(int state) {
 }
 
 // The port's clock is milliseconds; poll's timeout counts the same.
-int poll_timeout(std::int64_t next_ms) {
-    if (next_ms == no_frame_due) return -1;
-    std::int64_t wait = next_ms - port_now_ms();
-    return int(std::clamp<std::int64_t>(wait, 0, 60000));
-}
-
 void take_frame(std::int64_t& next_ms) {
     FrameView frame;
     if (port_take_frame(frame, next_ms)) show_new_frame(frame);
@@ -250,7 +243,9 @@ bool start_x11(int& argc, char** argv) {
     XSetErrorHandler(on_protocol_error);
     glutInitErrorFunc(on_glut_error);
     glutInitWarningFunc(on_glut_warning);
-    return init_glut(argc, argv);
+    if (init_glut(argc, argv)) return true;
+    std::fputs("numbers: the display offers no double-buffered RGBA mode with a depth buffer\n", stderr);
+    return false;
 }
 
 void frame_ready_x11() {
@@ -312,7 +307,7 @@ void run_window_loop() {
             continue;
         }
         // Sleep until X has something for us, the text changed, or the next frame falls due.
-        if (poll(fds, 3, poll_timeout(next_frame_ms)) <= 0) continue;
+        if (poll(fds, 3, port_delay_ms(next_frame_ms)) <= 0) continue;
         if (fds[2].revents & POLLIN) {
             // Ended in order, as a close request: an update of the table finishes, files close.
             // Nobody is there to answer a box (a shutdown, a logout): it is taken as declined.

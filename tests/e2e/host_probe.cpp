@@ -9,8 +9,9 @@
 #include "core/runtime/clock.h"
 #include "core/runtime/errors.h"
 #include "core/runtime/program_thread.h"
-#include "platform/terminal/terminal_platform.h"
-#include "platform/x11/x11_platform.h"
+#include "platform/posix/posix.h"
+#include "platform/terminal/terminal_front_end.h"
+#include "platform/x11/x11_front_end.h"
 
 // After our headers: Xlib's macros would clash with their names.
 #include <X11/Xlib.h>
@@ -90,7 +91,7 @@ static void input_routine() {
     print_text("? ", false);
     std::string line;
     for (;;) {
-        read_line({{InputKind::text, &line}}, true);
+        read_line({&line}, true);
         if (host_state.stop_requested.load()) park_program_thread();
         print_text("you typed: " + line, true);
         print_text("? ", false);
@@ -154,7 +155,6 @@ static void x_error_routine() {
 }
 
 static void probe_routine() {
-    prepare_program_thread();
     const char* scenario = std::getenv("NUMBERS_PROBE");
     std::string name = scenario ? scenario : "input";
     if (name == "heartbeat") heartbeat_routine();
@@ -170,7 +170,8 @@ static void probe_routine() {
 
 int main(int argc, char** argv) {
     // As the game: --terminal (the only argument the probe takes) plays in the terminal.
-    platform = argc > 1 && std::strcmp(argv[1], "--terminal") == 0 ? &terminal_platform : &x11_platform;
-    program_routine = probe_routine;
-    return host_main(argc, argv);
+    the_system = &posix_system;
+    the_front_end =
+        argc > 1 && std::strcmp(argv[1], "--terminal") == 0 ? &terminal_front_end : &x11_front_end;
+    return host_main(argc, argv, probe_routine);
 }

@@ -58,9 +58,14 @@ plant "a terminfo header in the core" core/console/text_screen.cpp '#include <te
   'core/console/text_screen.cpp includes <term.h>'
 plant "a folder with no layer" core/extra/thing.cpp '#include "core/runtime/clock.h"' \
   'core/extra/thing.cpp is in no layer'
-# host_state.h includes platform.h; the plant closes the circle within one folder.
-plant "headers in a circle" core/runtime/platform.h '#include "core/runtime/host_state.h"' \
-  'headers include each other in a circle'
+# errors.cpp includes clock.h; each plant closes a circle within one folder, the second through
+# sources alone (a module calling up into one that calls it).
+plant "headers in a circle" core/runtime/clock.h '#include "core/runtime/errors.h"' \
+  'modules include each other in a circle'
+plant "sources in a circle" core/runtime/clock.cpp '#include "core/runtime/errors.h"' \
+  'modules include each other in a circle'
+plant "a platform including the seam's own code" platform/terminal/terminal_io.cpp '#include "core/runtime/seam.h"' \
+  'a platform includes from core/ only the seam'
 
 echo "check_layers: $failed of $total checks failed"
 [ "$failed" = 0 ]

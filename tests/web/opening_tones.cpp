@@ -5,7 +5,7 @@
 #include "core/game/game_state.h"
 #include "core/host/host.h"
 #include "core/runtime/clock.h"
-#include "platform/posix/posix.h"
+#include "test_platform.h"
 
 #include <cstdio>
 #include <vector>
@@ -14,19 +14,13 @@ namespace {
 
 std::vector<std::int16_t> handed;
 
-const Platform recording = [] {
-    Platform p = null_platform;
-    p.audio_queue = [](const std::int16_t* frames, int count) {
-        handed.insert(handed.end(), frames, frames + count * 2);
-        return true;
-    };
-    return p;
-}();
-
 } // namespace
 
 int main() {
-    platform = &recording;
+    use_test_platform();
+    audio_recorder = [](const std::int16_t* frames, int count) {
+        handed.insert(handed.end(), frames, frames + count * 2);
+    };
     reset_process_state();
     audio_open();
     install_virtual_clock(10000);

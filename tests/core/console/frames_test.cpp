@@ -9,13 +9,20 @@
 
 namespace {
 
+// Blink slots of about 32 ms, as the port counts them: bit 3 is the blink phase.
+std::uint32_t frame_counter = 0;
+bool blink_on() { return (frame_counter & 8) != 0; }
+
 struct DisplayTest : ::testing::Test {
-    void SetUp() override { reset_host(); }
+    void SetUp() override {
+        reset_host();
+        frame_counter = 0;
+    }
     TextScreen& s = visible_screen;
     Frame f;
     // One render by the presenting thread, and the counter that drives the blink phase.
     bool render() {
-        bool drawn = render_frame(s, f);
+        bool drawn = render_frame(s, f, blink_on());
         ++frame_counter;
         return drawn;
     }
@@ -203,7 +210,7 @@ TEST_F(DisplayTest, IncrementalFramesEqualTheWholeScreenAndStayInsideTheirRectan
     std::mt19937 random(20261215);
     auto pick = [&](int n) { return int(random() % unsigned(n)); };
     int partial_frames = 0;
-    ASSERT_TRUE(render_frame(s, f));
+    ASSERT_TRUE(render_frame(s, f, blink_on()));
     for (int step = 0; step < 400; ++step) {
         switch (pick(6)) {
         case 0:
@@ -224,7 +231,7 @@ TEST_F(DisplayTest, IncrementalFramesEqualTheWholeScreenAndStayInsideTheirRectan
         default: frame_counter += std::uint32_t(1 + pick(16)); break;
         }
         Frame before = f;
-        if (!render_frame(s, f)) continue;
+        if (!render_frame(s, f, blink_on())) continue;
         ASSERT_NE(f.based_on, 0u) << "step " << step << ": drawn whole, not over the last frame";
         ASSERT_EQ(f.based_on, before.stamp) << "step " << step;
         ++partial_frames;
@@ -241,7 +248,7 @@ TEST_F(DisplayTest, IncrementalFramesEqualTheWholeScreenAndStayInsideTheirRectan
         reset_renderer();
         frame_counter = counter;
         Frame whole;
-        ASSERT_TRUE(render_frame(s, whole));
+        ASSERT_TRUE(render_frame(s, whole, blink_on()));
         ASSERT_EQ(whole.based_on, 0u);
         ASSERT_EQ(f.pixels, whole.pixels) << "step " << step;
         f = whole;

@@ -11,10 +11,9 @@ namespace {
 
 struct GoldenFrames : GameFixture {
     Frame frame; // rendered over itself, as the port's is
-    // frame_counter 0 is the blink phase with no cursor and no blinking text; 8 shows the cursor.
-    void expect_golden(const std::string& name, std::uint32_t counter = 0) {
-        frame_counter = counter;
-        ASSERT_TRUE(render_frame(visible_screen, frame));
+    // The blink phase with no cursor and no blinking text, or (blink_on) the one that shows them.
+    void expect_golden(const std::string& name, bool blink_on = false) {
+        ASSERT_TRUE(render_frame(visible_screen, frame, blink_on));
         std::string path = std::string(NUMBERS_SOURCE_DIR) + "/tests/golden/" + name + ".png";
         if (std::getenv("NUMBERS_UPDATE_GOLDEN")) {
             ASSERT_TRUE(write_png(path, frame.pixels, frame.width, frame.height)) << path;
@@ -45,10 +44,9 @@ TEST_F(GoldenFrames, PaceQuestionWithTheCursorSteppedBack) {
     print_text("numbers--(a)automatic (m)manual", false);
     print_text("? am", false);
     visible_screen.cursor_visible = 1;
-    frame_counter = 8;
-    ASSERT_TRUE(render_frame(visible_screen, frame));
+    ASSERT_TRUE(render_frame(visible_screen, frame, true));
     visible_screen.cursor_column -= 2;
-    expect_golden("pace_question_cursor_moved", 8);
+    expect_golden("pace_question_cursor_moved", true);
 }
 
 TEST_F(GoldenFrames, TurnScreen) {

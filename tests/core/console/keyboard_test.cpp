@@ -1,6 +1,6 @@
 #include "core/console/keyboard.h"
 #include "core/host/host.h"
-#include "core/host/port.h"
+#include "core/seam/port.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

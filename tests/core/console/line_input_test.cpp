@@ -33,7 +33,7 @@ struct LineInputTest : ::testing::Test {
     std::string read(const std::vector<std::uint32_t>& typed, const std::string& prompt = "? ") {
         for (std::uint32_t k : typed) batches.push_back({k});
         print_text(prompt, false);
-        read_line({{InputKind::text, &value}}, true);
+        read_line({&value}, true);
         return value;
     }
 };
@@ -84,7 +84,7 @@ TEST_F(LineInputTest, TableOfLines) {
 TEST_F(LineInputTest, KeysTypedBeforeTheCallComeFirst) {
     type_text("m\r");
     print_text("? ", false);
-    read_line({{InputKind::text, &value}}, true);
+    read_line({&value}, true);
     EXPECT_EQ(value, "m");
 }
 
@@ -102,7 +102,7 @@ TEST_F(LineInputTest, CtrlHDeletesAndCtrlMEnds) {
         if (sleeps == 4) press('m') /* Ctrl+M */;
         if (sleeps > 1000) host_state.stop_requested = 1;
     };
-    read_line({{InputKind::text, &value}}, true);
+    read_line({&value}, true);
     EXPECT_EQ(value, "a");
 }
 
@@ -138,7 +138,7 @@ TEST_F(LineInputTest, BackspaceAfterWrapRedrawsFromTheStartCopy) {
     typed.push_back('\b');
     for (std::uint32_t k : typed) batches.push_back({k});
     batches.push_back({'\r'});
-    read_line({{InputKind::text, &value}}, false);
+    read_line({&value}, false);
     EXPECT_EQ(value, std::string(71, 'w'));
     EXPECT_EQ(row_text(visible_screen, 10), "prompt? " + std::string(71, 'w'));
     EXPECT_EQ(row_text(visible_screen, 11), "row 11"); // the wrapped echo is gone, the old row is back
@@ -167,14 +167,14 @@ TEST_F(LineInputTest, StopRequestEndsTheCallAtOnce) {
         if (++sleeps == 3) press('a');
         if (sleeps == 5) host_state.stop_requested = 1;
     };
-    read_line({{InputKind::text, &value}}, true);
+    read_line({&value}, true);
     EXPECT_EQ(sleeps, 5);
     EXPECT_EQ(value, "a");
 }
 
 TEST_F(LineInputTest, PendingErrorMakesTheCallDoNothing) {
     host_state.pending_error = 53;
-    read_line({{InputKind::text, &value}}, true);
+    read_line({&value}, true);
     EXPECT_EQ(value, "old");
     EXPECT_EQ(virtual_clock.slept_ms, 0);
 }

@@ -11,9 +11,9 @@ struct RandomTest : ::testing::Test {
 };
 
 TEST_F(RandomTest, FirstDrawFromTheStartState) {
-    EXPECT_EQ(random_state, 0x50000u);
+    EXPECT_EQ(random_value(), 0x50000u);
     EXPECT_EQ(next_random(), 0.7055475115776062f);
-    EXPECT_EQ(random_state, 0xB49EC3u);
+    EXPECT_EQ(random_value(), 0xB49EC3u);
 }
 
 TEST_F(RandomTest, ReseedingWithTenOClockKeepsTheLowByteRunning) {
@@ -29,16 +29,16 @@ TEST_F(RandomTest, ReseedingWithTenOClockKeepsTheLowByteRunning) {
     };
     for (const Step& s : steps) {
         seed_random(36000.0);
-        EXPECT_EQ(random_state, s.seeded);
+        EXPECT_EQ(random_value(), s.seeded);
         EXPECT_EQ(next_random(), s.drawn);
-        EXPECT_EQ(random_state, s.after);
+        EXPECT_EQ(random_value(), s.after);
     }
 }
 
 TEST_F(RandomTest, SeedingWithMidnightKeepsOnlyTheLowByte) {
-    random_state = 0xABCDEF;
+    set_random_value(0xABCDEF);
     seed_random(0.0);
-    EXPECT_EQ(random_state, 0xEFu);
+    EXPECT_EQ(random_value(), 0xEFu);
 }
 
 TEST_F(RandomTest, LowByteRunsThroughAllValuesAndDrawsStayBelowOne) {
@@ -48,10 +48,10 @@ TEST_F(RandomTest, LowByteRunsThroughAllValuesAndDrawsStayBelowOne) {
         float r = next_random();
         ASSERT_GE(r, 0.0f);
         ASSERT_LT(r, 1.0f);
-        seen[random_state & 0xFF] = true;
+        seen[random_value() & 0xFF] = true;
     }
     for (bool s : seen) EXPECT_TRUE(s);
-    random_state = 0xFFFFFF;
+    set_random_value(0xFFFFFF);
     for (int i = 0; i < 100000; ++i) ASSERT_LT(next_random(), 1.0f);
 }
 
@@ -59,7 +59,7 @@ TEST_F(RandomTest, PendingErrorFreezesTheGenerator) {
     raise_error(53);
     seed_random(36000.0);
     EXPECT_EQ(next_random(), 0.0f);
-    EXPECT_EQ(random_state, random_start_state);
+    EXPECT_EQ(random_value(), random_start_state);
 }
 
 } // namespace

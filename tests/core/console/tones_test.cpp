@@ -20,8 +20,8 @@ struct FakeAudio {
 };
 FakeAudio fake_audio;
 
-const Platform fake_audio_platform = [] {
-    Platform p = null_platform;
+const FrontEnd fake_audio_front_end = [] {
+    FrontEnd p = test_front_end;
     p.audio_queue = [](const std::int16_t* frames, int count) {
         if (fake_audio.queued.size() - fake_audio.done >= audio_queue_depth) return false;
         fake_audio.queued.emplace_back(frames, frames + count * 2);
@@ -37,7 +37,7 @@ const Platform fake_audio_platform = [] {
 struct TonesTest : ::testing::Test {
     void SetUp() override {
         reset_host();
-        platform = &fake_audio_platform;
+        the_front_end = &fake_audio_front_end;
         fake_audio = FakeAudio();
         if (!audio_is_open()) audio_open();
         install_virtual_clock(10000);
@@ -58,14 +58,14 @@ TEST_F(TonesTest, FrameCountsEndBeforeARisingZeroCrossing) {
     };
     for (Case c : {Case{200, 2, 4846, 4631}, Case{600, 1, 2423, 2353}, Case{600, 2, 4846, 4778},
                    Case{0, 1, 2423, 2423}}) {
-        ToneSamples tone = synthesize_tone(c.frequency, c.ticks / 18.2, 1.0);
+        ToneSamples tone = synthesize_tone(c.frequency, c.ticks / 18.2);
         EXPECT_EQ(tone.frames, c.kept) << c.frequency << " Hz, " << c.ticks << " ticks";
         EXPECT_EQ(tone.samples.size(), std::size_t(c.kept) * 2);
     }
 }
 
 TEST_F(TonesTest, TriangleWaveShape) {
-    ToneSamples tone = synthesize_tone(600, 1 / 18.2, 1.0);
+    ToneSamples tone = synthesize_tone(600, 1 / 18.2);
     double step = 4.0 * 600 / 44100;
     for (int i = 0; i < tone.frames; ++i) {
         // A triangle starting at 0 and rising, period 44100 / 600 frames, peak 32767.
@@ -78,7 +78,7 @@ TEST_F(TonesTest, TriangleWaveShape) {
 }
 
 TEST_F(TonesTest, SilenceIsAllZeros) {
-    ToneSamples tone = synthesize_tone(0, 1 / 18.2, 1.0);
+    ToneSamples tone = synthesize_tone(0, 1 / 18.2);
     for (std::int16_t s : tone.samples) ASSERT_EQ(s, 0);
 }
 
@@ -92,7 +92,7 @@ TEST_F(TonesTest, HighFrequenciesAreClampedSampleForSample) {
     };
     const Case cases[] = {{25000, {0, -8767, 17535, -26302}}, {32767, {0, -31851}}};
     for (const Case& c : cases) {
-        ToneSamples tone = synthesize_tone(c.frequency, 1 / 18.2, 1.0);
+        ToneSamples tone = synthesize_tone(c.frequency, 1 / 18.2);
         ASSERT_EQ(tone.frames, 2422) << c.frequency;
         std::vector<std::int16_t> want = c.before_clamping;
         while (want.size() < 2422) want.push_back(want.size() % 2 == 0 ? 32767 : -32768);
@@ -112,7 +112,6 @@ TEST_F(TonesTest, ArgumentLimits) {
     };
     const Case cases[] = {{36, 1, 5},  {37, 1, 0},   {0, 1, 0},       {32767, 1, 0}, {32768, 1, 5},
                           {600, 0, 0}, {600, -1, 5}, {600, 65536, 5}, {-1, 1, 5}};
-    tone_probe = [](double, double) {}; // the limits only, no sound
     for (const Case& c : cases) {
         play_tone(c.frequency, c.ticks);
         EXPECT_EQ(take_error(), c.error) << c.frequency << " Hz, " << c.ticks << " ticks";

@@ -9,15 +9,12 @@
 #include "test_support.h"
 
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-struct Tone {
-    double frequency, ticks;
-    bool operator==(const Tone&) const = default;
-};
-
-inline std::vector<Tone> played_tones;
+// What the game handed the audio output, as the test front end was given it.
+inline std::vector<std::int16_t> heard_samples;
 
 struct GameFixture : ::testing::Test {
     std::filesystem::path dir, previous_dir;
@@ -26,12 +23,16 @@ struct GameFixture : ::testing::Test {
     void SetUp() override {
         reset_host();
         install_virtual_clock(100000);
-        clock_base_ms = 100000;
-        midnight_offset_ms = 36000000; // 10:00:00
-        played_tones.clear();
-        tone_probe = [](double f, double d) { played_tones.push_back({f, d}); };
+        fix_clock_base(100000, 36000000); // 10:00:00
+        heard_samples.clear();
+        audio_recorder = [](const std::int16_t* frames, int count) {
+            heard_samples.insert(heard_samples.end(), frames, frames + count * 2);
+        };
+        if (!audio_is_open()) audio_open();
+        // The housekeeping's part too: the tones are handed on as the program waits.
         virtual_clock.on_sleep = [this](int) {
             if (press_at_waits) press(key_left_shift);
+            audio_service();
         };
         previous_dir = std::filesystem::current_path();
         dir = std::filesystem::temp_directory_path() /
@@ -50,6 +51,28 @@ struct GameFixture : ::testing::Test {
         std::filesystem::remove_all(dir);
     }
 };
+
+// Everything queued handed to the output, the tail flushed after its 20 ms of quiet.
+inline void play_out() {
+    virtual_clock.now += 21;
+    while (audio_service()) virtual_clock.now += 16;
+}
+
+// The samples the output is handed for the tones play() plays, after all before them.
+inline std::vector<std::int16_t> heard(const std::function<void()>& play) {
+    play_out();
+    heard_samples.clear();
+    play();
+    play_out();
+    return heard_samples;
+}
+
+// The tones as the game's statements would play them, one after another.
+inline std::vector<std::int16_t> heard_tones(std::initializer_list<std::pair<double, double>> tones) {
+    return heard([&] {
+        for (auto [frequency, ticks] : tones) play_tone(frequency, ticks);
+    });
+}
 
 // "label" then each value as its number text and a blank, as the game prints a line.
 inline std::string numbers_line(const std::string& label, std::initializer_list<int> values) {

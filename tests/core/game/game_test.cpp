@@ -64,9 +64,9 @@ TEST_F(GameTest, HandRule) {
 TEST_F(GameTest, DrawsReseedFromTheClockAndSkipZero) {
     ASSERT_EQ(time_of_day(), 36000.0f);
     EXPECT_EQ(draw_number(), 4.0f);
-    EXPECT_EQ(random_state, 0xF3C57Au);
+    EXPECT_EQ(random_value(), 0xF3C57Au);
     EXPECT_EQ(draw_number(), 3.0f);
-    EXPECT_EQ(random_state, 0xBB6255u);
+    EXPECT_EQ(random_value(), 0xBB6255u);
 }
 
 TEST_F(GameTest, DrawsAreOneToFourAcrossTheDay) {
@@ -87,8 +87,7 @@ TEST_F(GameTest, WinPointsByMoveCount) {
 
 TEST_F(GameTest, NewDealDealsThreeAndThreeAfterTheOpeningTones) {
     g.player_hand = {1, 2, 3, 4, 1, 2};
-    start_deal(g);
-    EXPECT_EQ(played_tones, (std::vector<Tone>{{600, 2}, {0, 1}, {600, 2}}));
+    EXPECT_EQ(heard([&] { start_deal(g); }), heard_tones({{600, 2}, {0, 1}, {600, 2}}));
     for (int i = 0; i < 6; ++i) {
         bool dealt = i < 3;
         EXPECT_EQ(g.player_hand[std::size_t(i)] != 0, dealt) << i;
@@ -101,12 +100,13 @@ TEST_F(GameTest, NewDealDealsThreeAndThreeAfterTheOpeningTones) {
 TEST_F(GameTest, OpeningTonesTellWhoLeads) {
     g.player_score = 10;
     g.cpu_score = 4;
-    play_opening_tones(g);
-    EXPECT_EQ(played_tones, (std::vector<Tone>{{200, 2}, {600, 1}}));
-    played_tones.clear();
+    std::vector<std::int16_t> player_leads = heard([&] { play_opening_tones(g); });
+    EXPECT_EQ(player_leads, heard_tones({{200, 2}, {600, 1}}));
     g.player_score = 3;
-    play_opening_tones(g);
-    EXPECT_EQ(played_tones, (std::vector<Tone>{{600, 2}, {200, 1}}));
+    std::vector<std::int16_t> cpu_leads = heard([&] { play_opening_tones(g); });
+    EXPECT_EQ(cpu_leads, heard_tones({{600, 2}, {200, 1}}));
+    EXPECT_NE(player_leads, cpu_leads);
+    EXPECT_GT(player_leads.size(), 4096u) << "a block at least was heard";
 }
 
 // Every way a turn ends: the turn screen, what happened after it, the score lines (none when the
@@ -156,7 +156,7 @@ TEST_F(GameTest, TurnOutcomes) {
         g.move_count = float(c.moves);
         g.player_score = float(c.player_score);
         g.cpu_score = float(c.cpu_score);
-        std::uint32_t state_before = random_state;
+        std::uint32_t state_before = random_value();
         EXPECT_EQ(play_turn(g), c.end) << c.name;
         auto want = join(turn_screen(c.current, c.player, c.cpu, c.moves + 1), c.happened);
         if (c.score_lines) want = join(want, score_lines(c.player_score_after, c.cpu_score_after));
@@ -168,7 +168,7 @@ TEST_F(GameTest, TurnOutcomes) {
         EXPECT_EQ(g.move_count, float(c.moves_after)) << c.name;
         if (c.end == TurnEnd::go_on) {
             // No hand drew in these turns, so a moved generator is the next current number's draw.
-            EXPECT_NE(random_state, state_before) << c.name << ": no new current number was drawn";
+            EXPECT_NE(random_value(), state_before) << c.name << ": no new current number was drawn";
             EXPECT_GE(g.current_number, 1) << c.name;
             EXPECT_LE(g.current_number, 4) << c.name;
         }
@@ -261,9 +261,7 @@ TEST_F(GameTest, WholeGamesEndAtOneHundredFiftyWithTheTable) {
         bool won = end.player_score > end.cpu_score;
         EXPECT_EQ(lines.size(), won ? 11u : 12u); // only a lost game shows the key line
         // The next deal plays the equal-scores signal.
-        played_tones.clear();
-        start_deal(g);
-        EXPECT_EQ(played_tones, (std::vector<Tone>{{600, 2}, {0, 1}, {600, 2}}));
+        EXPECT_EQ(heard([&] { start_deal(g); }), heard_tones({{600, 2}, {0, 1}, {600, 2}}));
     }
     EXPECT_TRUE(std::filesystem::exists("numhisco.dat"));
 }

@@ -2,8 +2,8 @@
 
 #include "core/console/frames.h"
 #include "core/console/text_screen.h"
-#include "core/host/port.h"
 #include "core/runtime/clock.h"
+#include "core/seam/port.h"
 #include "platform/posix/posix.h"
 #include "test_support.h"
 
@@ -15,10 +15,10 @@ namespace {
 
 // Each frame_ready call, as the platform would be told a frame waits.
 std::atomic<int> frames_ready{0};
-const Platform counting_platform = [] {
-    Platform p = null_platform;
-    p.frame_ready = [] { frames_ready.fetch_add(1); };
-    return p;
+const FrontEnd counting_front_end = [] {
+    FrontEnd f = test_front_end;
+    f.frame_ready = [] { frames_ready.fetch_add(1); };
+    return f;
 }();
 
 // Drives the port as a platform's window loop does: take a frame, then sleep until the port's next
@@ -26,7 +26,7 @@ const Platform counting_platform = [] {
 struct PresenterTest : ::testing::Test {
     void SetUp() override {
         reset_host();
-        platform = &counting_platform;
+        the_front_end = &counting_front_end;
         frames_ready = 0;
         install_virtual_clock(0);
         start_presenter();
@@ -95,6 +95,28 @@ TEST_F(PresenterTest, PlatformCursorTakesNoFrameAndIsReported) {
     EXPECT_EQ(c.cycle_ms, (2300 % 512));
     visible_screen.cursor_visible = 0;
     EXPECT_FALSE(port_cursor().visible);
+}
+
+// A front end that draws cells takes the changes at the frames' pace (settled, gapped), and nothing
+// for a blinking cursor or blinking text: it renders no frame, and the blink is its own.
+TEST_F(PresenterTest, CellsAreTakenAtTheFramesPaceWithNoBlinkTurns) {
+    print_text("a", false);
+    TextScreen& s = visible_screen;
+    s.cursor_visible = 1;
+    s.cells[1] = std::uint16_t('b' | 0x8F << 8); // blinking white text
+    std::vector<std::int64_t> taken;
+    int passes = 0;
+    while (ms_clock() < 2000) {
+        if (ms_clock() == 12) print_text("c", false); // 10 ms after the first take
+        std::int64_t next = 0;
+        if (port_take_cells(next)) taken.push_back(ms_clock());
+        ++passes;
+        std::int64_t until = std::min<std::int64_t>(next, 2000);
+        if (ms_clock() < 12) until = std::min<std::int64_t>(until, 12);
+        virtual_clock.now = std::max(until, ms_clock() + 1);
+    }
+    EXPECT_EQ(taken, (std::vector<std::int64_t>{2, 18}));
+    EXPECT_LE(passes, 6) << "a blink woke it";
 }
 
 // Prints within the 2 ms after a change make one frame with it; a change 10 ms after a frame waits
@@ -205,11 +227,10 @@ TEST(AudioOpen, RefusalsEndWithTheirStatusAndLine) {
         refused_audio = c.status;
         EXPECT_EXIT(
             {
-                static Platform refusing = null_platform;
+                static FrontEnd refusing = test_front_end;
                 refusing.audio_open = [] { return refused_audio; };
-                refusing.end = [](int status) { posix_end(status); };
-                platform = &refusing;
-                host_main(0, nullptr);
+                the_front_end = &refusing;
+                host_main(0, nullptr, [] {});
             },
             ::testing::ExitedWithCode(c.exit_status), c.line);
     }

@@ -18,8 +18,7 @@ struct ClockTest : ::testing::Test {
     void TearDown() override { remove_virtual_clock(); }
     // Puts the time of day at the given milliseconds after midnight.
     void set_time(std::uint32_t ms_after_midnight) {
-        clock_base_ms = 1000;
-        midnight_offset_ms = 0;
+        fix_clock_base(1000, 0);
         virtual_clock.now = 1000 + std::int64_t(ms_after_midnight);
     }
 };
@@ -45,8 +44,7 @@ TEST_F(ClockTest, TimeOfDayInTicksAroundMidnight) {
 }
 
 TEST_F(ClockTest, TimeOfDayCountsFromTheBaseAndWrapsAtMidnight) {
-    clock_base_ms = 5000;
-    midnight_offset_ms = 86399000;
+    fix_clock_base(5000, 86399000);
     virtual_clock.now = 5000 + 2000; // two seconds after a base taken at 23:59:59
     EXPECT_NEAR(time_of_day(), 1.0f, 0.03f);
 }

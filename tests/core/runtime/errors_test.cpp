@@ -118,12 +118,14 @@ TEST_F(ErrorsTest, CriticalMessages) {
     for (int n : {10, 12, 256, 501, 519}) EXPECT_FALSE(critical_error_message(n, text, title)) << n;
 }
 
-// Where no box can be shown (the null platform has none) the report goes to standard error, title
+// Where no box can be shown (a front end without one) the report goes to standard error, title
 // then text, and the critical error still ends with its status.
 TEST_F(ErrorsTest, CriticalErrorWithoutABoxIsSaidOnStandardErrorAndEndsWithItsStatus) {
     EXPECT_EXIT(
         {
-            message_box_handler = nullptr;
+            static FrontEnd no_box = test_front_end;
+            no_box.show_box = nullptr;
+            the_front_end = &no_box;
             raise_error(517);
         },
         ::testing::ExitedWithCode(exit_critical_error), "Critical Error #17\nOut of memory\n");

@@ -1,5 +1,5 @@
 // The POSIX pieces: the table's folder, the arithmetic-fault trap.
-#include "core/runtime/program_thread.h"
+#include "core/runtime/errors.h"
 #include "platform/posix/posix.h"
 #include "test_support.h"
 
@@ -74,12 +74,10 @@ TEST(PosixTest, ArithmeticFaultIsCriticalDivisionByZero) {
     reset_host();
     EXPECT_EXIT(
         {
-            static Platform posix = null_platform;
-            posix.trap_faults = posix_trap_faults;
-            posix.end = posix_end;
-            platform = &posix;
-            message_box_handler = nullptr; // the null platform has no box: the report is written
-            prepare_program_thread();
+            static FrontEnd no_box = test_front_end;
+            no_box.show_box = nullptr; // no box: the report is written to standard error
+            the_front_end = &no_box;
+            posix_trap_faults(raise_error);
             divide_by_zero();
         },
         ::testing::ExitedWithCode(exit_critical_error), "Critical Error\nDivision by zero\n");

@@ -174,15 +174,15 @@ std::string row_text(const PageCells& cells, int row) {
 
 TEST(MessageBox, FramedInTheMiddleWithTitleTextAndButtons) {
     PageCells cells = blank_page();
-    draw_box(
-        cells,
-        BoxView{"Line:84\nPermission denied\nContinue?", "Unhandled Error #70", MessageButtons::yes_no, 0},
-        page_rows);
+    draw_box(cells,
+             make_message_box("Line:84\nPermission denied\nContinue?", "Unhandled Error #70",
+                              MessageButtons::yes_no),
+             page_rows);
     EXPECT_EQ(row_text(cells, 9).substr(27, 25), "\xC9\xCD Unhandled Error #70 \xCD\xBB");
     EXPECT_EQ(row_text(cells, 10).substr(27, 25), "\xBA Line:84               \xBA");
     EXPECT_EQ(row_text(cells, 14).substr(27, 25), "\xBA   [ Yes ]   [ No ]    \xBA");
     EXPECT_EQ(row_text(cells, 15).substr(27, 25), "\xC8" + std::string(23, '\xCD') + "\xBC");
-    EXPECT_EQ(cells[std::size_t(14 * page_columns + 31)] >> 8, 0x1F) << "the selected button stands out";
+    EXPECT_EQ(cells[std::size_t(14 * page_columns + 31)] >> 8, 0x1F) << "the marked button stands out";
     EXPECT_EQ(row_text(cells, 8), std::string(80, ' '));
 }
 
@@ -197,7 +197,7 @@ TEST(MessageBox, FitsInTheRowsShown) {
     };
     for (const Case& c : cases) {
         PageCells cells = blank_page();
-        draw_box(cells, BoxView{c.text, "title", MessageButtons::ok, 0}, c.rows);
+        draw_box(cells, make_message_box(c.text, "title", MessageButtons::ok), c.rows);
         int top = -1, bottom = -1;
         for (int row = 0; row < page_rows; ++row)
             if (row_text(cells, row) != std::string(80, ' ')) {
@@ -208,49 +208,6 @@ TEST(MessageBox, FitsInTheRowsShown) {
         EXPECT_EQ(bottom, c.bottom) << c.text;
         EXPECT_EQ(row_text(cells, c.bottom)[40], '\xCD') << "the bottom edge is drawn";
     }
-}
-
-TEST(MessageBox, KeysAnswerAsAPersonExpects) {
-    struct Case {
-        MessageButtons buttons;
-        std::vector<std::uint32_t> keys;
-        MessageAnswer answer;
-    };
-    const Case cases[] = {
-        {MessageButtons::yes_no, {'y'}, MessageAnswer::yes},
-        {MessageButtons::yes_no, {'N'}, MessageAnswer::no},
-        {MessageButtons::yes_no, {13}, MessageAnswer::yes},
-        {MessageButtons::yes_no, {27, 'n'}, MessageAnswer::no}, // Esc: no cancel on a Yes/No box
-        {MessageButtons::yes_no, {27, 'y'}, MessageAnswer::yes},
-        {MessageButtons::yes_no, {9, 13}, MessageAnswer::no},
-        {MessageButtons::yes_no, {0x4D00, 0x4B00, ' '}, MessageAnswer::yes},
-        {MessageButtons::yes_no, {'x', 'o', 'n'}, MessageAnswer::no},
-        {MessageButtons::ok, {'y', 'n', 13}, MessageAnswer::ok},
-        {MessageButtons::ok, {27}, MessageAnswer::ok},
-        {MessageButtons::yes_no, {key_break}, MessageAnswer::no}, // Ctrl+C declines
-        {MessageButtons::yes_no, {9, key_break}, MessageAnswer::no},
-        {MessageButtons::ok, {key_break}, MessageAnswer::ok},
-    };
-    for (const Case& c : cases) {
-        BoxView box{"text", "title", c.buttons, 0};
-        MessageAnswer answer = MessageAnswer::none;
-        for (std::uint32_t key : c.keys) {
-            ASSERT_EQ(answer, MessageAnswer::none) << "answered before the last key";
-            answer = box_key(box, key);
-        }
-        EXPECT_EQ(answer, c.answer);
-    }
-}
-
-TEST(CodePage437, TypedCharactersComeBackAsTheirCodes) {
-    for (int code = 32; code < 256; ++code) {
-        if (code == 127) continue;
-        char32_t u = cp437_to_unicode(std::uint8_t(code));
-        EXPECT_EQ(unicode_to_cp437(u), code == 255 ? 255 : code) << code;
-    }
-    std::string s;
-    append_utf8(s, cp437_to_unicode(0xC9));
-    EXPECT_EQ(s, "╔");
 }
 
 } // namespace

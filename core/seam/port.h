@@ -3,7 +3,8 @@
 // port_focus_gained also on the thread that has just closed a message box (the held keys are
 // under their mutex).
 #pragma once
-#include "core/runtime/platform.h"
+#include "core/seam/front_end.h"
+#include "core/seam/system.h"
 
 #include <cstdint>
 
@@ -25,7 +26,9 @@ struct FrameView {
 };
 
 // A key went down. True: the present mode changed (Alt+Enter), to be carried out in this event.
-bool port_key_down(std::uint32_t code);
+// ctrl_down: the key's own event says Ctrl was down (where the Ctrl key's own press may reach the
+// port after this key); Ctrl+Pause is then Break.
+bool port_key_down(std::uint32_t code, bool ctrl_down = false);
 void port_key_up(std::uint32_t code);
 // The lock keys as they are now.
 void port_lock_keys(const KeyboardState& state);
@@ -42,8 +45,16 @@ void port_close_requested();
 // True with the newest frame in out when there is one it has not taken. next_ms: when to call
 // again with nothing else happening (no_frame_due: only after frame_ready).
 bool port_take_frame(FrameView& out, std::int64_t& next_ms);
+// For a front end that draws the page as cells itself (port_screen_cells): true when the text
+// changed since the last take, at the same pace port_take_frame keeps, but no frame is rendered
+// and the blink takes no turn (the front end shows blinking its own way). next_ms as above.
+bool port_take_cells(std::int64_t& next_ms);
 constexpr std::int64_t no_frame_due = INT64_MAX;
 std::int64_t port_now_ms();
+// How long a front end's wait for a due time of the port's clock lasts: the milliseconds until
+// then (0 once it is past, at most a minute, after which the caller asks again), or -1 for
+// no_frame_due: wait for an event alone.
+int port_delay_ms(std::int64_t due_ms);
 
 // Where the cursor is and how it blinks, for a platform that shows it over the frames itself
 // (frames are then drawn without it, and the cursor's blink takes no frame at all).
@@ -68,9 +79,15 @@ FitRect port_fit(int frame_width, int frame_height, int client_width, int client
 // Pause: show nothing new until it ends.
 bool port_display_held();
 PresentMode port_present_mode();
-// Row 1 to 25 of the page as its code page 437 bytes, trailing blanks removed, for a platform
-// that offers the text to screen readers; returns the length written (at most size - 1).
+// Row 1 to 25 of the page as UTF-8 text, trailing blanks removed and control characters' symbols
+// as blanks, for a platform that offers the text to screen readers; returns the length written
+// (at most size - 1, whole characters only).
 int port_screen_row(int row, char* out, int size);
+// The character a code page 437 glyph shows, as UTF-8 (1 to 4 bytes, returned); byte 0 shows as
+// a space.
+int port_glyph_utf8(std::uint8_t code, char* out);
+// The code page 437 byte for a character typed as Unicode; 0 when no glyph shows it.
+std::uint8_t port_typed_glyph(char32_t c);
 // The page as cells, for a platform that draws text itself: each the character's code page 437
 // byte in the low 8 bits and its attribute above (foreground in bits 8-11, background in 12-14,
 // blink in 15), row by row. Copies at most count cells; returns how many it copied.

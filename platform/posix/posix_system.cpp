@@ -1,5 +1,6 @@
-// Time, waits and the two loops' threads for every POSIX platform: a steady clock, one mutex and
-// condition variable per waiter, and a detached thread each for the program and the housekeeping.
+// The POSIX system: time, waits and the two loops' threads (a steady clock, one mutex and condition
+// variable per waiter, a detached thread each for the program and the housekeeping), and the record
+// that joins them to the files, the fault trap and the end (posix.cpp, posix_files.cpp).
 #include "platform/posix/posix.h"
 
 #include <chrono>
@@ -74,3 +75,20 @@ void posix_run_threads(void (*program)(), std::int64_t (*housekeeping_step)(), W
         }
     }).detach();
 }
+
+const System posix_system = {
+    .now_ms = posix_now_ms,
+    .calendar_now = posix_calendar_now,
+    .wait = posix_wait,
+    .wake = posix_wake,
+    .sleep = posix_sleep,
+    .run_threads = posix_run_threads,
+    .enter_data_folder = posix_enter_data_folder,
+    .file_open = posix_file_open,
+    .file_read = posix_file_read,
+    .file_write = posix_file_write,
+    .file_close = posix_file_close,
+    .trap_faults = posix_trap_faults,
+    .say = posix_say,
+    .end = posix_end,
+};

@@ -1,0 +1,112 @@
+// The front-end half of the seam: what a front end does for the core (show frames, read keys,
+// show a box, play sound). One record each for the X11 window, the terminal and the page; a test
+// gives its own. A field a front end does not need is null, and the core then does nothing there.
+// What a front end may call in return is port.h, beside this file.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Lock and modifier states as the window system reports them.
+struct KeyboardState {
+    bool scroll_lock_on, caps_lock_on, num_lock_on;
+    bool scroll_lock_down, left_shift, right_shift, left_ctrl, right_ctrl, left_alt, right_alt;
+};
+
+// The key codes a front end hands to the port: a character (1 to 255), an extended key as its
+// scan code times 256 (F1 is 0x3B00), or one of these.
+constexpr std::uint32_t key_pause = 100019;
+constexpr std::uint32_t key_num_lock_on = 100300;
+constexpr std::uint32_t key_caps_lock_on = 100301;
+constexpr std::uint32_t key_scroll_lock = 100302;
+constexpr std::uint32_t key_right_shift = 100303;
+constexpr std::uint32_t key_left_shift = 100304;
+constexpr std::uint32_t key_right_ctrl = 100305;
+constexpr std::uint32_t key_left_ctrl = 100306;
+constexpr std::uint32_t key_right_alt = 100307;
+constexpr std::uint32_t key_left_alt = 100308;
+constexpr std::uint32_t key_break = 100318;
+constexpr std::uint32_t key_scroll_lock_on = 200011;
+// Extended keys, by scan code times 256. F2 to F10 follow F1 at steps of 0x100.
+constexpr std::uint32_t key_f1 = 0x3B00, key_f11 = 0x8500, key_f12 = 0x8600;
+constexpr std::uint32_t key_home = 0x4700, key_up_arrow = 0x4800, key_page_up = 0x4900,
+                        key_left_arrow = 0x4B00, key_right_arrow = 0x4D00, key_end = 0x4F00,
+                        key_down_arrow = 0x5000, key_page_down = 0x5100, key_insert = 0x5200,
+                        key_delete = 0x5300;
+constexpr std::uint32_t function_key(int n) {
+    return n <= 10 ? key_f1 + std::uint32_t(n - 1) * 0x100 : n == 11 ? key_f11 : key_f12;
+}
+
+enum class MessageButtons { ok, yes_no };
+enum class MessageAnswer { none, ok, yes, no };
+// The answer of a box the player did not answer (an end signal while it was open): No to a report's
+// "Continue?", which ends the game in order; OK to a box that has nothing else.
+constexpr MessageAnswer declined_answer(MessageButtons buttons) {
+    return buttons == MessageButtons::yes_no ? MessageAnswer::no : MessageAnswer::ok;
+}
+
+// A message box as every front end shows it: its title, its text's lines, its buttons and the one
+// marked (Enter and Space answer it). The core makes it; a front end draws it its own way and hands
+// back keys (box_key) or the button clicked (box_button_answer).
+struct MessageBox {
+    std::string title;
+    std::vector<std::string> lines;
+    MessageButtons buttons = MessageButtons::ok;
+    int marked = 0; // the button Enter answers: 0 is OK or Yes, 1 is No
+};
+MessageBox make_message_box(const std::string& text, const std::string& title, MessageButtons buttons);
+int box_button_count(const MessageBox& box);
+const char* box_button_label(const MessageBox& box, int button);
+MessageAnswer box_button_answer(const MessageBox& box, int button);
+// What a key (a port key code) does to an open box: moves the mark (Tab, the arrows), answers, or
+// nothing. A Yes/No box has no cancel: Esc answers only an OK box. Ctrl+Break declines the box.
+MessageAnswer box_key(MessageBox& box, std::uint32_t code);
+
+// no_device: no output could be opened; no_context: one opened but could not be made ready to play.
+enum class AudioStatus { ready, no_device, no_context };
+// Blocks handed to the audio output and not yet played through: at most this many.
+constexpr int audio_queue_depth = 4;
+
+// Called in this order at start-up, on the first thread: start, audio_open, keyboard_state,
+// open_display, then (the loops started) run on the same thread for the rest of the process.
+// The audio functions after audio_open run on the housekeeping loop only.
+struct FrontEnd {
+    // Process-wide set-up before any other call (X11: thread support, the error handlers, the
+    // display reached). False: the display cannot show the frames (the front end has said why in
+    // one line; the core ends with exit_no_display_mode). A front end that cannot reach a display
+    // at all ends the process itself, with exit_no_display_mode and one line. Null: nothing to set
+    // up.
+    bool (*start)(int& argc, char** argv) = nullptr;
+    // The core prints the line and ends with its status when this fails. Null: always ready.
+    AudioStatus (*audio_open)() = nullptr;
+    // The locks and held modifiers now. Null: all off (nothing reports them).
+    KeyboardState (*keyboard_state)() = nullptr;
+    // Opens the window or the page the frames are shown in. Null: nothing to open.
+    void (*open_display)() = nullptr;
+    // The front end's event loop; returns only where events come from elsewhere (null there).
+    void (*run)() = nullptr;
+    // Any thread, never blocks: the text changed, so a frame waits to be taken (port_take_frame).
+    // Null: nobody shows frames.
+    void (*frame_ready)() = nullptr;
+    // Shows the box and blocks the calling thread until it is answered. Null, or an answer of
+    // none: no box can be shown (the core writes it to standard error instead).
+    MessageAnswer (*show_box)(MessageBox& box) = nullptr;
+    // The audio output: blocks of interleaved 16-bit stereo at 44100 Hz, copied when queued; at
+    // most audio_queue_depth wait or play at once. False when no room.
+    bool (*audio_queue)(const std::int16_t* frames, int count) = nullptr;
+    // Blocks played through since audio_open.
+    std::uint64_t (*audio_blocks_done)() = nullptr;
+    bool (*audio_playing)() = nullptr;
+    // Nothing will play for a while (true) or a block follows (false): the output may sleep.
+    // Null: nothing to put to sleep.
+    void (*audio_idle)(bool idle) = nullptr;
+    // Null: nothing to close.
+    void (*audio_close)() = nullptr;
+    // Before the process ends, by whatever thread ends it: hands back what the front end took (the
+    // terminal's modes and screen). Null: nothing to give back.
+    void (*give_back)() = nullptr;
+};
+
+// The front end in use. Written once by main (a test: its fixture) before the host starts; read by
+// every thread.
+extern const FrontEnd* the_front_end;

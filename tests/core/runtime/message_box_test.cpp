@@ -1,0 +1,90 @@
+// The message box's one set of rules, which every front end draws and hands its keys to.
+#include "core/runtime/message_box.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+TEST(MessageBoxModel, LinesButtonsAndTheMarkedOne) {
+    MessageBox box =
+        make_message_box("Line:84\nFile not found\nContinue?", "Unhandled Error #53", MessageButtons::yes_no);
+    EXPECT_EQ(box.title, "Unhandled Error #53");
+    EXPECT_EQ(box.lines, (std::vector<std::string>{"Line:84", "File not found", "Continue?"}));
+    ASSERT_EQ(box_button_count(box), 2);
+    EXPECT_STREQ(box_button_label(box, 0), "Yes");
+    EXPECT_STREQ(box_button_label(box, 1), "No");
+    EXPECT_EQ(box.marked, 0) << "Enter answers Yes until the mark moves";
+    EXPECT_EQ(box_button_answer(box, 1), MessageAnswer::no);
+
+    MessageBox ok = make_message_box("Division by zero", "Critical Error", MessageButtons::ok);
+    EXPECT_EQ(ok.lines, std::vector<std::string>{"Division by zero"});
+    ASSERT_EQ(box_button_count(ok), 1);
+    EXPECT_STREQ(box_button_label(ok, 0), "OK");
+    EXPECT_EQ(box_button_answer(ok, 0), MessageAnswer::ok);
+    // An empty line stays a line; a carriage return is not shown.
+    EXPECT_EQ(make_message_box("a\n\r\nb\r", "t", MessageButtons::ok).lines,
+              (std::vector<std::string>{"a", "", "b"}));
+}
+
+TEST(MessageBoxModel, KeysAnswerAsAPersonExpects) {
+    struct Case {
+        MessageButtons buttons;
+        std::vector<std::uint32_t> keys;
+        MessageAnswer answer;
+        int marked; // where the mark is after the keys
+    };
+    const Case cases[] = {
+        {MessageButtons::yes_no, {'y'}, MessageAnswer::yes, 0},
+        {MessageButtons::yes_no, {'Y'}, MessageAnswer::yes, 0},
+        {MessageButtons::yes_no, {'N'}, MessageAnswer::no, 0},
+        {MessageButtons::yes_no, {13}, MessageAnswer::yes, 0},
+        {MessageButtons::yes_no, {' '}, MessageAnswer::yes, 0},
+        {MessageButtons::yes_no, {27, 'n'}, MessageAnswer::no, 0}, // Esc: no cancel on a Yes/No box
+        {MessageButtons::yes_no, {27, 'y'}, MessageAnswer::yes, 0},
+        {MessageButtons::yes_no, {9, 13}, MessageAnswer::no, 1},     // Tab moves the mark to No
+        {MessageButtons::yes_no, {9, 9, 13}, MessageAnswer::yes, 0}, // and back
+        {MessageButtons::yes_no, {key_right_arrow, key_left_arrow, ' '}, MessageAnswer::yes, 0},
+        {MessageButtons::yes_no, {'x', 'o', 'n'}, MessageAnswer::no, 0},
+        {MessageButtons::yes_no, {9, 'y'}, MessageAnswer::yes, 1}, // a letter answers wherever the mark is
+        {MessageButtons::ok, {'y', 'n', 9, 13}, MessageAnswer::ok, 0},
+        {MessageButtons::ok, {'o'}, MessageAnswer::ok, 0},
+        {MessageButtons::ok, {27}, MessageAnswer::ok, 0},
+        {MessageButtons::ok, {' '}, MessageAnswer::ok, 0},
+        {MessageButtons::yes_no, {key_break}, MessageAnswer::no, 0}, // Ctrl+C declines
+        {MessageButtons::yes_no, {9, key_break}, MessageAnswer::no, 1},
+        {MessageButtons::ok, {key_break}, MessageAnswer::ok, 0},
+    };
+    for (const Case& c : cases) {
+        MessageBox box = make_message_box("text", "title", c.buttons);
+        MessageAnswer answer = MessageAnswer::none;
+        for (std::uint32_t key : c.keys) {
+            ASSERT_EQ(answer, MessageAnswer::none) << "answered before the last key";
+            answer = box_key(box, key);
+        }
+        EXPECT_EQ(answer, c.answer) << "case with " << c.keys.size() << " keys, first " << c.keys[0];
+        EXPECT_EQ(box.marked, c.marked);
+    }
+}
+
+// The core hands the front end the model and writes the box to standard error where none is shown.
+TEST(MessageBoxModel, TheFrontEndGetsTheModelAndNoBoxIsWrittenOut) {
+    reset_host();
+    box_answers = {MessageAnswer::no};
+    EXPECT_EQ(
+        message_box("Line:84\nFile not found\nContinue?", "Unhandled Error #53", MessageButtons::yes_no),
+        MessageAnswer::no);
+    ASSERT_EQ(recorded_boxes.size(), 1u);
+    EXPECT_EQ(recorded_boxes[0].text, "Line:84\nFile not found\nContinue?");
+
+    FrontEnd no_box = test_front_end;
+    no_box.show_box = nullptr;
+    the_front_end = &no_box;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(message_box("text", "title", MessageButtons::ok), MessageAnswer::none);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "title\ntext\n");
+    reset_host();
+}
+
+} // namespace
