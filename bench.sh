@@ -17,6 +17,8 @@ echo "== in a terminal (tmux, beside less showing a file)"
 bench/terminal_bench.sh build/numbers 20
 echo "== the page (headless Chromium), beside the page as built before it went single-threaded"
 tools/build_web.sh >/dev/null 2>&1
+tools/build_web.sh --measure >/dev/null 2>&1
+export NUMBERS_WEB_SHIPPED=build-web/site
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 # The last threaded page, built from its own sources (git history) into build-bench/.
 threaded=build-bench/threaded
@@ -26,7 +28,7 @@ if [ ! -f "$threaded/build-web/numbers.wasm" ] && git rev-parse -q --verify 9f01
   "$threaded/tools/build_web.sh" >/dev/null 2>&1 || rm -rf "$threaded"
 fi
 if [ -f "$threaded/build-web/numbers.wasm" ]; then
-  node bench/web_bench.mjs 20 "$threaded/build-web" "$threaded/platform/web/serve.py"
+  NUMBERS_WEB_BUILD=build-web-measure/site node bench/web_bench.mjs 20 "$threaded/build-web" "$threaded/platform/web/serve.py"
 else
-  node bench/web_bench.mjs 20
+  NUMBERS_WEB_BUILD=build-web-measure/site node bench/web_bench.mjs 20
 fi

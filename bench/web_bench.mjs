@@ -12,6 +12,9 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 import { launch, openPage, pageFolder, serve, waitForScreen } from '../tests/web/helpers.mjs';
 
+// The page as shipped (./bench.sh measures a build of it with measurement hooks, NUMBERS_WEB_BUILD).
+const shippedFolder = process.env.NUMBERS_WEB_SHIPPED || pageFolder;
+
 const seconds = Number(process.argv[2] || 20);
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const question = 'numbers--(a)automatic (m)manual?';
@@ -40,7 +43,8 @@ function fileSizes(folder) {
 
 async function measure(browser, label, folder, server) {
   console.log(`-- ${label}`);
-  const { names, total } = fileSizes(folder);
+  // Sizes are the shipped page's: the measured build differs only by its measurement hooks.
+  const { names, total } = fileSizes(folder === pageFolder ? shippedFolder : folder);
   console.log(`page files, gzip -9 (${names.join(', ')}): ${(total / 1024).toFixed(1)} KB (goal: at most 100 KB)`);
 
   const loads = [];
@@ -118,7 +122,7 @@ async function onPhone(browser, url) {
 async function measurePhone(browser, server) {
   console.log('-- this build on a phone (390 x 844 at 3x, touch)');
   const worker = ['service_worker.js', 'manifest.webmanifest']
-    .map((n) => zlib.gzipSync(fs.readFileSync(path.join(pageFolder, n)), { level: 9 }).length)
+    .map((n) => zlib.gzipSync(fs.readFileSync(path.join(shippedFolder, n)), { level: 9 }).length)
     .reduce((a, b) => a + b, 0);
   console.log(`what the service worker adds, gzip -9 (service_worker.js, manifest.webmanifest): ` +
     `${(worker / 1024).toFixed(1)} KB (goal: at most 5 KB)`);

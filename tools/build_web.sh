@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Builds the page with Debian's emscripten into build-web/site/: numbers.js and .wasm, index.html,
 # page.js, storage.js and cursor.js, the one folder a host needs (the build's own files stay in
-# build-web/).
+# build-web/). --measure: the benchmark's build, with its measurement hooks, in build-web-measure/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+folder=build-web measure=OFF
+if [ "${1:-}" = --measure ]; then folder=build-web-measure measure=ON; fi
 # Debian's node-acorn lives there; a node that is not Debian's own does not look there itself.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
-emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel -DNUMBERS_TESTS=OFF \
-  -DNUMBERS_BENCHMARKS=OFF >/dev/null
-cmake --build build-web -j "$(nproc)" >&2
+emcmake cmake -S . -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel -DNUMBERS_TESTS=OFF \
+  -DNUMBERS_BENCHMARKS=OFF -DNUMBERS_WEB_MEASURE="$measure" >/dev/null
+cmake --build "$folder" -j "$(nproc)" >&2

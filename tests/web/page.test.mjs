@@ -211,7 +211,16 @@ describe('the page', () => {
 
   test('the tones handed to Web Audio are the desktop\'s samples', async () => {
     const reference = execFileSync(path.join(nativeBuild, 'tests/opening_tones'));
-    const page = await atPaceQuestion({ beforeLoad: () => { window.numbersAudioLog = []; } });
+    const page = await atPaceQuestion();
+    // Every block the program hands the page's audio, as it hands it.
+    await page.evaluate(() => {
+      window.numbersAudioLog = [];
+      const hand = window.numbersQueueAudio;
+      window.numbersQueueAudio = (pointer, frames) => {
+        window.numbersAudioLog.push(Int16Array.from(Module.HEAP16.subarray(pointer >> 1, (pointer >> 1) + frames * 2)));
+        return hand(pointer, frames);
+      };
+    });
     assert.equal(await page.evaluate(() => window.numbersAudioLog.length), 0, 'nothing before a key');
     await page.keyboard.type('m');
     await page.keyboard.press('Enter');
@@ -752,39 +761,6 @@ describe('the table in the browser', () => {
     }
   });
 
-  test('a table the earlier build stored is carried over on the first load and left where it was', async () => {
-    const context = await browser.createBrowserContext();
-    try {
-      // The earlier build's storage: Emscripten's IDBFS layout, made on the same origin.
-      const setup = await context.newPage();
-      await setup.goto(server.url + 'cursor.js');
-      await setup.evaluate((bytes) => new Promise((resolve, reject) => {
-        const r = indexedDB.open('/data', 21);
-        r.onupgradeneeded = () => r.result.createObjectStore('FILE_DATA');
-        r.onsuccess = () => {
-          const t = r.result.transaction('FILE_DATA', 'readwrite');
-          t.objectStore('FILE_DATA').put({ timestamp: new Date(), mode: 33206, contents: new Uint8Array(bytes) },
-            '/data/numhisco.dat');
-          t.oncomplete = () => { r.result.close(); resolve(); };
-          t.onerror = () => reject(t.error);
-        };
-        r.onerror = () => reject(r.error);
-      }), [...tenEntries()]);
-      const page = await atPaceQuestion({}, server.url, context);
-      assert.ok((await downloadTable(page)).equals(tenEntries()));
-      const left = await page.evaluate(() => new Promise((resolve) => {
-        const r = indexedDB.open('/data');
-        r.onsuccess = () => {
-          const g = r.result.transaction('FILE_DATA').objectStore('FILE_DATA').get('/data/numhisco.dat');
-          g.onsuccess = () => resolve(g.result ? g.result.contents.length : -1);
-        };
-      }));
-      assert.equal(left, 123);
-    } finally {
-      await context.close();
-    }
-  });
-
   test('a write that never finishes is a file error, not a silent loss, and the only wait', async () => {
     const page = await atPaceQuestion();
     // From now on the browser takes every write and never answers.
@@ -1096,9 +1072,9 @@ describe('phones, tablets, installed and offline, every hand', () => {
     await page.evaluate(() => {
       window.keysToGame = [];
       const real = Module._web_key_down;
-      Module._web_key_down = (code) => {
+      Module._web_key_down = (code, ctrl) => {
         window.keysToGame.push(code);
-        return real(code);
+        return real(code, ctrl);
       };
     });
   }

@@ -145,38 +145,6 @@ window.numbersStorage = (function () {
     });
   }
 
-  // A table stored by the page's earlier build (Emscripten's IDBFS: database "/data", store
-  // "FILE_DATA"), or null. Opening never creates that database.
-  function earlierTable() {
-    return new Promise((resolve) => {
-      let r;
-      try {
-        r = indexedDB.open('/data');
-      } catch (e) {
-        return resolve(null);
-      }
-      r.onupgradeneeded = () => r.transaction.abort(); // there was none
-      r.onerror = () => resolve(null);
-      r.onsuccess = () => {
-        const old = r.result;
-        if (!old.objectStoreNames.contains('FILE_DATA')) {
-          old.close();
-          return resolve(null);
-        }
-        const g = old.transaction('FILE_DATA', 'readonly').objectStore('FILE_DATA').get('/data/numhisco.dat');
-        g.onsuccess = () => {
-          old.close();
-          const entry = g.result;
-          resolve(entry && entry.contents ? new Uint8Array(entry.contents) : null);
-        };
-        g.onerror = () => {
-          old.close();
-          resolve(null);
-        };
-      };
-    });
-  }
-
   const files = new Map(); // handle -> { key, bytes, release }
   let nextHandle = 1;
 
@@ -187,16 +155,11 @@ window.numbersStorage = (function () {
   }
 
   return {
-    // Opens the database and carries an earlier build's table over to this page's key (left in
-    // place where it was). Where the browser refuses the page its storage, or does not answer in a
+    // Opens the database. Where the browser refuses the page its storage, or does not answer in a
     // few seconds, the files live in memory: the game plays, and the status says so.
     async start() {
       try {
         await ready();
-        const key = keyOf('numhisco.dat');
-        if ((await within(read(key), patienceMs)) !== undefined) return;
-        const old = await within(earlierTable(), patienceMs);
-        if (old && old !== 'timeout') await store(key, old, null);
       } catch (e) {
         memoryOnly = true;
         database = null;

@@ -1,0 +1,286 @@
+// The screen: the canvas's size and place, the present mode, frames from the program, the cursor
+// over the canvas, and the text for screen readers.
+// Part of page.js, which the build joins from these files (platform/web/CMakeLists.txt, PAGE_PARTS)
+// into the body of one function: names are shared between the parts.
+// The canvas at the largest whole multiple of 640 x 400 in device pixels that fits, sharp, so
+// that display scaling of 125 % or 150 % stays sharp, as long as that is no smaller than 640 x
+// 400 CSS pixels (about what the game measures on a desktop screen). Where not even that fits (a
+// phone), it fills what there is with its aspect kept, smoothed: larger is more legible there than
+// sharp at a third of the width. Placed on whole device pixels, centred in what the bar and the
+// touch controls leave. In full screen, stretched or with the aspect kept, sharp or smoothed, as
+// Alt+Enter steps.
+let presentFull = 0;
+let presentSmooth = 0;
+function layout() {
+  const ratio = window.devicePixelRatio || 1;
+  const snap = (css) => Math.round(css * ratio) / ratio;
+  const full = presentFull !== 0 && document.fullscreenElement === screen;
+  const width = full ? window.innerWidth : document.documentElement.clientWidth;
+  const height = full ? window.innerHeight
+                      : Math.max(0, window.innerHeight - $('bar').offsetHeight - $('touch').offsetHeight);
+  let w, h, sharp;
+  if (full) {
+    // Stretched or with the aspect kept, by the desktop's one rule (the port's), in device pixels.
+    const dw = Math.round(width * ratio), dh = Math.round(height * ratio);
+    w = Module._web_fit(dw, dh, presentFull, 2) / ratio;
+    h = Module._web_fit(dw, dh, presentFull, 3) / ratio;
+    sharp = !presentSmooth;
+  } else {
+    const k = Math.floor(Math.min((width * ratio) / 640, (height * ratio) / 400));
+    const fill = Math.min(width / 640, height / 400);
+    if (k >= 1 && (640 * k) / ratio >= 640 * Math.min(1, fill)) {
+      w = (640 * k) / ratio;
+      h = (400 * k) / ratio;
+      sharp = true;
+    } else {
+      w = snap(640 * fill);
+      h = snap(400 * fill);
+      sharp = false;
+    }
+    screen.style.height = height + 'px';
+  }
+  frame.style.width = w + 'px';
+  frame.style.height = h + 'px';
+  // Whole device pixels from the viewport's corner, wherever the bar has put the screen's top.
+  const at = full ? { left: 0, top: 0 } : screen.getBoundingClientRect();
+  frame.style.left = snap(at.left + Math.max(0, (width - w) / 2)) - at.left + 'px';
+  frame.style.top = snap(at.top + Math.max(0, (height - h) / 2)) - at.top + 'px';
+  canvas.style.imageRendering = sharp ? 'pixelated' : 'auto';
+}
+window.addEventListener('resize', layout);
+window.addEventListener('orientationchange', layout);
+document.addEventListener('fullscreenchange', layout);
+// A change of display scaling (or zoom) changes the device pixels without always resizing.
+function watchRatio() {
+  const query = matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`);
+  query.addEventListener('change', () => {
+    layout();
+    watchRatio();
+  }, { once: true });
+}
+watchRatio();
+
+function applyPresentMode() {
+  const mode = Module._web_present_mode();
+  presentFull = mode >> 1;
+  presentSmooth = mode & 1;
+  if (presentFull === 0) {
+    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+  } else if (!document.fullscreenElement) {
+    // Inside the key event: the browser takes it as the player's own gesture.
+    screen.requestFullscreen().catch(() => {});
+  }
+  layout();
+}
+
+// Frames: taken from the program when a print says one waits or the next blink phase falls due,
+// and only the changed rectangle painted.
+function schedule(delay) {
+  if (tickTimer !== null) clearTimeout(tickTimer);
+  tickTimer = setTimeout(tick, delay);
+}
+
+// One frame's facts from the program (web_platform.cpp's PageFrame, word by word): whether a
+// frame was taken and its rectangle, when the next falls due, the hold, the cursor.
+let facts = null;
+function takeFrame() {
+  const at = Module._web_frame() >> 2, words = Module.HEAP32;
+  const word = (i) => words[at + i];
+  facts = {
+    fresh: word(0), width: word(1), height: word(2), x: word(3), y: word(4), w: word(5), h: word(6),
+    pixels: word(7) >>> 0, nextDelay: word(8), held: word(9), cursorShown: word(10),
+    column: word(11), row: word(12), colour: word(13) >>> 0, cycle: word(14),
+  };
+  return facts;
+}
+
+function tick() {
+  tickTimer = null;
+  if (!running) return;
+  const f = takeFrame();
+  if (f.fresh) paint(f); // under Pause the port hands out nothing
+  placeCursor(f);
+  if (f.nextDelay >= 0) schedule(f.nextDelay);
+}
+
+function paint(f) {
+  const { width, height } = f;
+  let { x, y, w, h } = f;
+  if (canvas.width !== width || canvas.height !== height) {
+    if (canvas.width !== width) canvas.width = width;
+    if (canvas.height !== height) canvas.height = height;
+    x = 0;
+    y = 0;
+    w = width;
+    h = height;
+  }
+  if (w > 0 && h > 0) {
+    // The rectangle is copied, 0xAARRGGBB words to RGBA bytes.
+    const heap = Module.HEAPU8;
+    const image = context.createImageData(w, h);
+    const out = image.data;
+    const base = f.pixels;
+    for (let row = 0; row < h; ++row) {
+      let from = base + ((y + row) * width + x) * 4;
+      let to = row * w * 4;
+      for (let col = 0; col < w; ++col, from += 4, to += 4) {
+        out[to] = heap[from + 2];
+        out[to + 1] = heap[from + 1];
+        out[to + 2] = heap[from];
+        out[to + 3] = 255;
+      }
+    }
+    context.putImageData(image, x, y);
+  }
+  // measure {
+  // When frames reach the canvas and the screen, for ./bench.sh: the paint, the next animation
+  // frame after it, and the first row the frame was taken with.
+  window.numbersLastPaint = performance.now();
+  const firstRow = rowText(1);
+  requestAnimationFrame(() => {
+    const shown = performance.now();
+    window.numbersLastFrameShown = shown;
+    window.numbersLastFrameRow = firstRow;
+    if (window.numbersQuestionShown === undefined && firstRow.startsWith('numbers--')) window.numbersQuestionShown = shown;
+  });
+  // measure }
+  listenToScreen();
+}
+
+function resumeAfterHold() {
+  holdCursor(Module._web_display_held() !== 0); // Pause holds the cursor's blink too, as the port holds every frame
+}
+
+// The cursor over the canvas, where the program has it. Its blink (the program's phases, 256 ms
+// hidden and 256 ms shown) is drawn by a worker of its own (cursor.js) on an OffscreenCanvas:
+// flipping it here would cost the page's thread a frame's work four times a second, and a CSS
+// animation would make Chromium hold key events to the page's frames.
+let cursorAt = '';
+let cursorHeld = false;
+let cursorWorker = null;
+try {
+  const worker = new Worker('cursor.js');
+  const surface = cursor.transferControlToOffscreen();
+  worker.postMessage({ canvas: surface }, [surface]);
+  cursorWorker = worker;
+} catch (e) {
+  // No worker here (a sandboxed frame): the same blink on this thread, once cursor.js is in.
+  const pending = [{ canvas: cursor }];
+  let take = null;
+  cursorWorker = { postMessage: (m) => (take ? take(m) : pending.push(m)) };
+  const script = document.createElement('script');
+  script.src = 'cursor.js';
+  script.onload = () => {
+    take = window.numbersCursorBlink();
+    pending.forEach(take);
+  };
+  document.head.append(script);
+}
+function holdCursor(held) {
+  if (held === cursorHeld) return;
+  cursorHeld = held;
+  cursorWorker.postMessage({ active: cursorAt !== '' && !held });
+}
+function placeCursor(f) {
+  if (f.held) return holdCursor(true); // Pause holds the blink, as it holds every frame
+  const { cursorShown: shown, column, row, colour, cycle } = f;
+  const at = shown ? column + ',' + row + ',' + colour : '';
+  if (at === cursorAt) return holdCursor(false);
+  cursorAt = at;
+  cursorHeld = false;
+  if (!shown) {
+    cursor.style.display = 'none';
+    cursorWorker.postMessage({ active: false });
+    return;
+  }
+  cursor.style.left = (column * 100) / 80 + '%';
+  cursor.style.top = ((row * 16 + 14) * 100) / 400 + '%';
+  cursor.style.display = 'block';
+  cursorWorker.postMessage({
+    active: true, colour: '#' + colour.toString(16).padStart(6, '0'),
+    origin: performance.timeOrigin + performance.now() - cycle,
+  });
+}
+
+// The page's text for screen readers, at most four times a second; the characters are the
+// program's (the one code page 437 table, beside the font).
+const rowText = (row) => Module.UTF8ToString(Module._web_screen_row(row));
+function screenRows() {
+  const lines = [];
+  for (let row = 1; row <= 25; ++row) lines.push(rowText(row));
+  while (lines.length && lines[lines.length - 1] === '') lines.pop();
+  return lines;
+}
+
+// What a screen reader says. Every frame's new lines are noted (a game's end is on the screen for
+// a moment only); a line already on the screen (moved up by a new line, or printed again the
+// same) is not new, and a row that goes blank says nothing. After a key, the lines it brought are
+// all said; at the automatic pace speech keeps up: about three words a second (180 a minute)
+// are said, and past that only what matters: a deal's or the game's end and the table. A line
+// gone before it could be said (an answer's echo under the next screen) is left out unless it
+// matters. Alt+R reads the whole screen.
+const wordsPerSecond = 3, mostWordsAhead = 20;
+const mattersRe = /win|can't play|too many moves|You lose|High Scores|^#\d+ - /;
+let lastScreen = [];
+let lastKeyAt = -Infinity;
+let allowance = mostWordsAhead, allowanceAt = 0;
+let toSay = [];
+const wordsIn = (line) => line.split(/\s+/).filter((w) => w).length;
+function noteScreen() {
+  const lines = screenRows();
+  const before = new Set(lastScreen);
+  const fresh = lines.filter((line) => line.trim() !== '' && !before.has(line));
+  lastScreen = lines;
+  if (!fresh.length) return;
+  const now = performance.now();
+  allowance = Math.min(mostWordsAhead, allowance + ((now - allowanceAt) / 1000) * wordsPerSecond);
+  allowanceAt = now;
+  const afterAKey = now - lastKeyAt < 1000;
+  for (const line of fresh) {
+    const words = wordsIn(line);
+    if (afterAKey || mattersRe.test(line) || words <= allowance) {
+      toSay.push(line);
+      allowance -= words;
+    }
+  }
+}
+function updateReader() {
+  readerDue = false;
+  if (!running) return;
+  const lines = screenRows();
+  // A row a line; a blank row holds a no-break space, so that it keeps its line.
+  const shown = lines.map((l) => (l === '' ? '\u00a0' : l));
+  const view = $('screen-text');
+  if (view.childElementCount !== shown.length || shown.some((l, i) => view.children[i].textContent !== l)) {
+    view.replaceChildren(...shown.map((l) => {
+      const row = document.createElement('div');
+      row.textContent = l;
+      return row;
+    }));
+  }
+  // A line gone again before it could be said is said only if it matters (a game's end).
+  const onScreen = new Set(lines);
+  const saying = toSay.filter((line) => onScreen.has(line) || mattersRe.test(line));
+  if (saying.length) $('reader').textContent = saying.join('\n');
+  toSay = [];
+}
+// The screen noted wherever the program hands the thread back (its waits, the table's file): the
+// game's end is printed just before the table's open and cleared for the table after it.
+function listenToScreen() {
+  if (!running) return;
+  noteScreen();
+  if (!readerDue) {
+    readerDue = true;
+    setTimeout(updateReader, 250);
+  }
+}
+for (const name of ['numbersFileOpen', 'numbersFileWrite']) {
+  const call = window[name];
+  window[name] = (...args) => {
+    listenToScreen();
+    return call(...args);
+  };
+}
+function readWholeScreen() {
+  $('reader').textContent = screenRows().filter((l) => l.trim() !== '').join('\n');
+}
