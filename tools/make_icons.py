@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""Draws the page's app icons from the game's VGA font, as the desktop's icons are drawn
-(packaging/make_icons.cpp): the digits "1" "2" over "3" "4" in the game's light grey on black, each
-glyph's 16 rows folded to 8, on a 16 x 16 picture scaled by whole pixels.
+"""Draws the program's icons (the desktop's and the page's) from the game's VGA font: the digits
+"1" "2" over "3" "4" in the game's light grey on black, each glyph's 16 rows folded to 8, on a
+16 x 16 picture scaled by whole pixels.
 
-usage: make_page_icons.py FONT OUT_FOLDER SIZE...   (writes icon-SIZE.png for each size)
+usage: make_icons.py FONT PATH SIZE...   (PATH names each file, {size} standing for the size:
+"site/icon-{size}.png", "icons/{size}x{size}/numbers.png"; missing folders are made)
 """
 import os
 import struct
@@ -44,16 +45,21 @@ def png(size, px):
 
 
 def main():
-    font_path, out, sizes = sys.argv[1], sys.argv[2], [int(s) for s in sys.argv[3:]]
+    if len(sys.argv) < 4:
+        print("usage: make_icons.py FONT PATH SIZE...", file=sys.stderr)
+        return 2
+    font_path, pattern, sizes = sys.argv[1], sys.argv[2], sys.argv[3:]
     with open(font_path, "rb") as f:
         font = f.read()
     px = picture(font)
-    for size in sizes:
-        if size % BASE:
-            print(f"make_page_icons.py: {size} is not a whole multiple of {BASE}", file=sys.stderr)
-            return 1
-        with open(os.path.join(out, f"icon-{size}.png"), "wb") as f:
-            f.write(png(size, px))
+    for text in sizes:
+        if not text.isdigit() or int(text) < BASE or int(text) % BASE:
+            print(f"make_icons.py: {text} is not a whole multiple of {BASE}", file=sys.stderr)
+            return 2
+        path = pattern.replace("{size}", text)
+        os.makedirs(os.path.dirname(path) or ".", exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(png(int(text), px))
     return 0
 
 
