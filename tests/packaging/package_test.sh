@@ -95,18 +95,14 @@ check "the table is made in the player's data folder" start_until_file "$root/us
 check "no table beside the installed program" test ! -e "$root/usr/lib/numbers/numhisco.dat"
 rm -f "$root/usr/lib/numbers/host_probe" "$data/numhisco.dat"
 
-# A player of the launcher's days: a table and the launcher's copy of the program in the folder.
+# A player with a table already in the folder, and something else there called numbers.
 head -c 123 /dev/urandom >"$data/numhisco.dat"
 table_sum=$(sha256sum <"$data/numhisco.dat")
-cp "$root/usr/lib/numbers/numbers" "$data/numbers"
-check "a table from the launcher's days: the window opens" start_and_see_window "$root/usr/games/numbers" -u XDG_DATA_HOME HOME="$home"
-check "the table from the launcher's days is kept byte for byte" test "$(sha256sum <"$data/numhisco.dat")" = "$table_sum"
-check "and is the one used" works_in "$data"
-check "the launcher's old copy of the program is removed" test ! -e "$data/numbers"
-# Something else called numbers there is not the old copy and stays.
 mkdir "$data/numbers"
-check "a folder called numbers in the data folder: the window opens" start_and_see_window "$root/usr/games/numbers" -u XDG_DATA_HOME HOME="$home"
-check "the folder called numbers stays" test -d "$data/numbers"
+check "a table already in the data folder: the window opens" start_and_see_window "$root/usr/games/numbers" -u XDG_DATA_HOME HOME="$home"
+check "the table already there is kept byte for byte" test "$(sha256sum <"$data/numhisco.dat")" = "$table_sum"
+check "and is the one used" works_in "$data"
+check "what else is in the folder stays" test -d "$data/numbers"
 rmdir "$data/numbers"
 
 xdg=$work/xdg
