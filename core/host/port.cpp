@@ -85,6 +85,7 @@ static bool change_due(Presenter& p, std::int64_t now) {
     return now >= p.render_due_ms;
 }
 
+// Clears the changed flag, so the first print after this point asks for the next frame.
 static void change_taken(Presenter& p, std::int64_t now) {
     screen_changed.store(false);
     p.last_render_ms = now;
@@ -114,8 +115,8 @@ bool port_take_frame(FrameView& out, std::int64_t& next_ms) {
     bool phase = (slots & 8) != 0;
     bool blinks = screen_blinks(visible_screen);
     if (change_due(p, now) || (blinks && phase != p.phase_rendered)) {
+        change_taken(p, now); // before the render: a print during it must mark a change again
         render_frame(visible_screen, p.frame, phase);
-        change_taken(p, now);
         p.phase_rendered = phase;
     }
     next_ms = p.render_due_ms;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <thread>
 #include <unistd.h>
 
@@ -386,13 +387,16 @@ TEST_F(ErrorBoxE2E, EachWayOfAnsweringTheBox) {
         const char* key_name;
         int x, y;              // a click's point in the box: the buttons' middles as the box lays them out
         int status;            // -1: the program goes on after the report
-        const char* then = ""; // a key after the first, which a box still open takes
+        const char* then = ""; // keys after the first (by space), which a box still open takes
     };
     const Case cases[] = {
         {"Enter", false, key, "Return", 0, 0, -1},
         {"Space", false, key, "space", 0, 0, -1},
         {"Y", false, key, "y", 0, 0, -1},
         {"N", false, key, "n", 0, 0, 0},
+        // Tab moves the mark (Enter's button) to No, and again back to Yes.
+        {"Tab, then Enter", false, key, "Tab", 0, 0, 0, "Return"},
+        {"Tab, Tab, then Space", false, key, "Tab", 0, 0, -1, "Tab space"},
         // A Yes/No box has no cancel: Esc does nothing, and the key after it decides.
         {"Esc, then Y", false, key, "Escape", 0, 0, -1, "y"},
         {"Esc, then N", false, key, "Escape", 0, 0, 0, "n"},
@@ -418,7 +422,10 @@ TEST_F(ErrorBoxE2E, EachWayOfAnsweringTheBox) {
         ASSERT_NE(box, 0u);
         move_and_focus(box);
         if (c.kind == key) tap_key(c.key_name);
-        if (*c.then) tap_key(c.then);
+        for (std::istringstream then(c.then); then;) {
+            std::string name;
+            if (then >> name) tap_key(name);
+        }
         if (c.kind == click) click_at(box, c.x, c.y);
         if (c.kind == close_then_key) {
             send_close_request(box);

@@ -296,8 +296,9 @@ describe('the page', () => {
 
   // Every key that answers the box: Y, Enter and Space answer Yes (the next failing statement
   // reports again), N answers No (the game ends). A Yes/No box has no cancel: Esc leaves it open,
-  // even pressed twice, and the game waits for the answer.
-  for (const ending of [['n'], ['Escape', 'Escape', 'n']]) {
+  // even pressed twice, and the game waits for the answer. Tab moves the mark (the focused
+  // button) to No, which Enter then answers.
+  for (const ending of [['n'], ['Escape', 'Escape', 'n'], ['Tab', 'Enter']]) {
     test(`an error box answered Yes by Y, Enter and Space goes on, and No by ${ending.join(', ')} ends the game`, async () => {
       const page = await atPaceQuestion();
       // The browser refuses the page its stored table: the open fails as an unreadable file does on
@@ -330,14 +331,14 @@ describe('the page', () => {
         await waitFor(page, (t) => document.getElementById('box').open && document.querySelector('#box pre').textContent !== t,
           `the next report after ${JSON.stringify(yes)}`, before);
       }
-      for (const key of ending) {
-        if (key === 'n') break;
+      for (const key of ending.slice(0, -1)) {
         const before = (await boxNow())[2];
         await page.keyboard.press(key);
         // Still open on the same report, the page round-tripped to after the key.
         assert.deepEqual([(await boxNow())[0], (await boxNow())[2]], [true, before], `${key} answered the box`);
+        if (key === 'Tab') assert.equal(await page.evaluate(() => document.activeElement.textContent), 'No', 'the mark moved to No');
       }
-      await page.keyboard.press('n');
+      await page.keyboard.press(ending[ending.length - 1]);
       await waitFor(page, () => !document.getElementById('message').hidden, 'the page to say the game ended');
       assert.match(await page.$eval('#message', (m) => m.textContent), /The game has ended\./);
       assert.equal(await page.$eval('#box', (b) => b.open), false);

@@ -3,6 +3,7 @@
 #include "core/seam/port.h"
 #include "test_support.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -131,6 +132,36 @@ TEST_F(KeyboardTest, BreakRequestsTheEnd) {
     key_down(key_right_ctrl);
     key_down(key_scroll_lock);
     EXPECT_EQ(host_state.end_requested.load(), 1);
+}
+
+// Ctrl+Pause is Break on every front end: Ctrl held, or the Pause's own event saying Ctrl was down
+// (X11 sees the Pause before the Ctrl reaches the port). Pause alone holds the game.
+TEST_F(KeyboardTest, CtrlPauseIsBreakHoweverTheCtrlIsKnown) {
+    struct Case {
+        const char* what;
+        std::uint32_t held; // 0: none
+        bool ctrl_down;
+        bool ends, pauses;
+    };
+    const Case cases[] = {
+        {"Pause alone", 0, false, false, true},
+        {"Pause with the left Ctrl held", key_left_ctrl, false, true, false},
+        {"Pause with the right Ctrl held", key_right_ctrl, false, true, false},
+        {"Pause whose event says Ctrl was down", 0, true, true, false},
+        {"Pause with Shift held", key_left_shift, false, false, true},
+    };
+    for (const Case& c : cases) {
+        reset_host();
+        if (c.held) key_down(c.held);
+        key_down(key_pause, c.ctrl_down);
+        EXPECT_EQ(host_state.end_requested.load() != 0, c.ends) << c.what;
+        EXPECT_EQ((host_state.paused.load() & paused_by_key) != 0, c.pauses) << c.what;
+        key_up(key_pause);
+        std::lock_guard lock(held_keys_mutex);
+        EXPECT_FALSE(std::count(held_keys.begin(), held_keys.end(), key_break) ||
+                     std::count(held_keys.begin(), held_keys.end(), key_pause))
+            << c.what << ": the key let go is still held";
+    }
 }
 
 TEST_F(KeyboardTest, AltEnterCyclesFullScreenAndStoresNothing) {
