@@ -11,6 +11,7 @@
 #include "test_platform.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <functional>
 #include <random>
 
@@ -163,23 +164,21 @@ BENCHMARK(BM_read_line_backspace_redraw)->Unit(benchmark::kMillisecond);
 
 void BM_game_turns(benchmark::State& state) {
     use_virtual_clock();
-    // every wait ends at once; the tones are played through (to the test platform's output)
-    virtual_clock.on_sleep = [](int) {
-        key_down(key_left_shift), key_up(key_left_shift);
-        audio_service();
-    };
-    if (!audio_is_open()) audio_open();
+    // every wait ends at once
+    virtual_clock.on_sleep = [](int) { key_down(key_left_shift), key_up(key_left_shift); };
     fresh_screen();
     GameState g;
     std::int64_t turns = 0;
-    start_deal(g);
+    // The game's logic alone: a new deal as start_deal makes it, less its opening tones (their
+    // synthesis has a benchmark of its own, BM_play_tone_two_ticks).
+    auto deal = [&g] {
+        g.player_hand.fill(0);
+        g.cpu_hand.fill(0);
+        deal_hands(g);
+    };
+    deal();
     for (auto _ : state) {
-        // The turns' logic alone: a deal's opening tones are synthesized outside the timing.
-        if (play_turn(g) == TurnEnd::new_deal) {
-            state.PauseTiming();
-            start_deal(g);
-            state.ResumeTiming();
-        }
+        if (play_turn(g) == TurnEnd::new_deal) deal();
         ++turns;
         if (g.player_score >= 140 || g.cpu_score >= 140) g.player_score = g.cpu_score = 0; // no file visits
     }
