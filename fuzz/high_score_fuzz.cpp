@@ -8,12 +8,21 @@
 #include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::filesystem::path dir = [] {
-        auto d = std::filesystem::temp_directory_path() / ("numbers-fuzz-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(d);
-        std::filesystem::current_path(d);
-        return d;
-    }();
+    // A folder of its own, removed when the fuzzer ends its run (a finding's exit keeps it).
+    struct Folder {
+        std::filesystem::path path =
+            std::filesystem::temp_directory_path() / ("numbers-fuzz-" + std::to_string(::getpid()));
+        Folder() {
+            std::filesystem::create_directories(path);
+            std::filesystem::current_path(path);
+        }
+        ~Folder() {
+            std::error_code ignored;
+            std::filesystem::current_path(path.parent_path(), ignored);
+            std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static const Folder folder;
     fuzz::reset();
     if (size < 2) return 0;
     // First two bytes: the final scores; the rest is the file.

@@ -9,7 +9,9 @@
 #include "core/host/host.h"
 #include "core/runtime/clock.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 void reset_host() {
     // Some tests fork with threads running (the audio mixer, parked program threads): the child
@@ -44,4 +46,21 @@ std::vector<std::string> screen_lines() {
     for (int row = 1; row <= visible_screen.rows; ++row) lines.push_back(row_text(visible_screen, row));
     while (!lines.empty() && lines.back().empty()) lines.pop_back();
     return lines;
+}
+
+std::filesystem::path fresh_test_folder(const std::string& kind) {
+    // The first test process names the folders; its death tests' children inherit the name.
+    const char* owner = std::getenv("NUMBERS_TEST_OWNER");
+    std::string pid = owner ? owner : std::to_string(::getpid());
+    if (!owner) ::setenv("NUMBERS_TEST_OWNER", pid.c_str(), 1);
+    std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                ("numbers-" + kind + "-" + pid + "-" +
+                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    // Emptied rather than made anew: a parent waiting on its child keeps the folder as its
+    // working directory.
+    std::filesystem::create_directories(dir);
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_all, std::filesystem::perm_options::add);
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        std::filesystem::remove_all(entry.path());
+    return dir;
 }

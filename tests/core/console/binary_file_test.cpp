@@ -16,10 +16,7 @@ struct BinaryFileTest : ::testing::Test {
     fs::path dir;
     void SetUp() override {
         reset_host();
-        dir = fs::temp_directory_path() / ("numbers-file-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = fresh_test_folder("file");
     }
     void TearDown() override {
         reset_host();

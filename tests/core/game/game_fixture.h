@@ -35,11 +35,7 @@ struct GameFixture : ::testing::Test {
             audio_service();
         };
         previous_dir = std::filesystem::current_path();
-        dir = std::filesystem::temp_directory_path() /
-              ("numbers-game-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
+        dir = fresh_test_folder("game");
         std::filesystem::current_path(dir);
     }
     void TearDown() override {
