@@ -38,15 +38,19 @@ std::uint8_t text_attribute(const TextScreen& s) {
 
 std::uint16_t blank_cell(const TextScreen& s) { return std::uint16_t(text_attribute(s) << 8 | 32); }
 
+// The loops keep the row's start and length in locals: each cell is an atomic store, after which
+// the compiler would otherwise read the record's fields again.
 static void fill_row(TextScreen& s, int row, std::uint16_t cell) {
-    std::size_t first = std::size_t(row - 1) * s.columns;
-    for (std::size_t i = 0; i < s.columns; ++i) s.cells[first + i] = cell;
+    std::size_t columns = s.columns;
+    Relaxed<std::uint16_t>* first = s.cells.data() + std::size_t(row - 1) * columns;
+    for (std::size_t i = 0; i < columns; ++i) first[i] = cell;
 }
 
 static void scroll_up(TextScreen& s) {
-    std::size_t dst = std::size_t(s.print_top - 1) * s.columns;
-    std::size_t count = std::size_t(s.print_bottom - s.print_top) * s.columns;
-    for (std::size_t i = 0; i < count; ++i) s.cells[dst + i] = s.cells[dst + s.columns + i].get();
+    std::size_t columns = s.columns;
+    Relaxed<std::uint16_t>* dst = s.cells.data() + std::size_t(s.print_top - 1) * columns;
+    std::size_t count = std::size_t(s.print_bottom - s.print_top) * columns;
+    for (std::size_t i = 0; i < count; ++i) dst[i] = dst[columns + i].get();
     fill_row(s, s.print_bottom, blank_cell(s));
 }
 
