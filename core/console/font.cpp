@@ -17,16 +17,17 @@ const std::uint32_t text_palette[16] = {
     0xFF555555, 0xFF5555FF, 0xFF55FF55, 0xFF55FFFF, 0xFFFF5555, 0xFFFF55FF, 0xFFFFFF55, 0xFFFFFFFF,
 };
 
-// Code page 437 in the order of its codes, row by row of 32.
-static constexpr char32_t unicode_of_glyph[256 + 1] = U" ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼"
-                                                      U" !\"#$%&'()*+,-./0123456789:;<=>?"
-                                                      U"@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_"
-                                                      U"`abcdefghijklmnopqrstuvwxyz{|}~⌂"
-                                                      U"ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒ"
-                                                      U"áíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐"
-                                                      U"└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀"
-                                                      U"αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0";
-static_assert(sizeof(unicode_of_glyph) == 257 * sizeof(char32_t), "one character for each of the 256 codes");
+// Code page 437 in the order of its codes, row by row of 32 (all within 16 bits, which halves
+// the table the page downloads).
+static constexpr char16_t unicode_of_glyph[256 + 1] = u" ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼"
+                                                      u" !\"#$%&'()*+,-./0123456789:;<=>?"
+                                                      u"@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_"
+                                                      u"`abcdefghijklmnopqrstuvwxyz{|}~⌂"
+                                                      u"ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒ"
+                                                      u"áíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐"
+                                                      u"└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀"
+                                                      u"αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0";
+static_assert(sizeof(unicode_of_glyph) == 257 * sizeof(char16_t), "one character for each of the 256 codes");
 
 char32_t glyph_unicode(std::uint8_t code) { return unicode_of_glyph[code]; }
 
