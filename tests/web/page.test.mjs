@@ -276,6 +276,7 @@ describe('the page', () => {
     await loadTable(page, file, 'replace');
     await waitFor(page, () => /Table loaded \(123 bytes\)/.test(document.getElementById('status').textContent),
       'the table to be loaded');
+    fs.rmSync(file); // read in: a failing check below leaves nothing behind
     await page.focus('canvas');
     await page.keyboard.type('m');
     await page.keyboard.press('Enter');
@@ -290,7 +291,6 @@ describe('the page', () => {
     await page.reload();
     await waitForScreen(page, (l) => l[0] === paceQuestion.trimEnd(), 'the pace question after the reload');
     assert.ok((await downloadTable(page)).equals(stored), `${game.player} to ${game.cpu}`);
-    fs.rmSync(file);
     await page.closeAll();
   });
 
