@@ -5,5 +5,6 @@
 #include <string>
 
 // Shows title and text (lines separated by line feeds), blocks the calling thread until answered.
-// Reports no button when no box can be shown, and then writes title and text to standard error.
+// Reports no button when no box can be shown, and then says title and text through the system
+// (standard error; the browser's console).
 MessageAnswer message_box(const std::string& text, const std::string& title, MessageButtons buttons);

@@ -89,7 +89,7 @@ struct FrontEnd {
     // Null: nobody shows frames.
     void (*frame_ready)() = nullptr;
     // Shows the box and blocks the calling thread until it is answered. Null, or an answer of
-    // none: no box can be shown (the core writes it to standard error instead).
+    // none: no box can be shown (the core says it through the system's say instead).
     MessageAnswer (*show_box)(MessageBox& box) = nullptr;
     // The audio output: blocks of interleaved 16-bit stereo at 44100 Hz, copied when queued; at
     // most audio_queue_depth wait or play at once. False when no room.
