@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Fails, naming the file and the include, when an include breaks the layering of the folders:
 #   - a file includes only its own folder and the folders below it, bottom first:
-#       core/seam  core/runtime  core/console  core/game  core/host  platform/posix|openal
-#       platform/x11|web|terminal  main.cpp
+#       core/seam  core/runtime  core/console  core/game  core/host  platform/<any folder>
+#       platform/front_ends.h (the list of front ends)  main.cpp
 #   - nothing under core/ includes anything under platform/;
 #   - a platform includes from core/ only the seam: the headers in core/seam/;
+#   - a folder under platform/ includes another only when that one holds no front end (a piece
+#     front ends share, as posix/ and openal/): no front end builds on another;
+#   - main.cpp includes from platform/ only the list, so it names no front end;
 #   - no X11, GL, GLX, GLU, GLUT, GLEW, OpenAL or curses/terminfo header is included under core/;
 #   - no circle of modules (a header and its source are one module: x.h and x.cpp), so no source
 #     calls up into a module that calls it.
-# A new folder must be given a layer here.
+# A folder under platform/ holds a front end when one of its files defines NAME_front_end_entry.
 # usage: tools/check_layers.sh [ROOT]   (ROOT: the source tree, default this checkout)
 set -euo pipefail
 root=${1:-"$(dirname "$0")/.."}
@@ -21,8 +24,8 @@ layer_of() {
   core/console/*) echo 2 ;;
   core/game/*) echo 3 ;;
   core/host/*) echo 4 ;;
-  platform/posix/* | platform/openal/*) echo 5 ;;
-  platform/x11/* | platform/web/* | platform/terminal/*) echo 6 ;;
+  platform/*/*) echo 5 ;;
+  platform/front_ends.h | platform/front_ends.cpp) echo 6 ;;
   main.cpp) echo 7 ;;
   *) echo none ;;
   esac
@@ -30,6 +33,11 @@ layer_of() {
 folder_of() { [ "$1" = main.cpp ] && echo . || dirname "$1"; }
 is_seam() { [[ $1 == core/seam/*.h ]]; }
 module_of() { echo "${1%.*}"; }
+# The platform folder a file is in ("platform/x11"), or nothing.
+platform_folder() { [[ $1 == platform/*/* ]] && echo "$1" | cut -d/ -f1-2 || true; }
+front_end_folders=$(grep -lE '^(extern )?const FrontEndEntry [a-z0-9_]+_front_end_entry *=' -r platform \
+  --include='*.cpp' 2>/dev/null | cut -d/ -f1-2 | sort -u || true)
+holds_front_end() { grep -qxF -- "$1" <<<"$front_end_folders"; }
 
 status=0
 fail() {
@@ -59,6 +67,11 @@ while read -r file; do
       fail "$file includes \"$included\": nothing under core/ includes a platform"
     elif [[ $file == platform/* && $included == core/* ]] && ! is_seam "$included"; then
       fail "$file includes \"$included\": a platform includes from core/ only the seam (core/seam/)"
+    elif [ "$file" = main.cpp ] && [[ $included == platform/*/* ]]; then
+      fail "$file includes \"$included\": main.cpp includes from platform/ only the list of front ends"
+    elif [ "$mine" = 5 ] && [ "$theirs" = 5 ] && [ "$(platform_folder "$file")" != "$(platform_folder "$included")" ]; then
+      holds_front_end "$(platform_folder "$included")" &&
+        fail "$file includes \"$included\": a platform folder includes only pieces that hold no front end"
     elif [ "$theirs" -gt "$mine" ] ||
       { [ "$theirs" = "$mine" ] && [ "$(folder_of "$file")" != "$(folder_of "$included")" ]; }; then
       fail "$file includes \"$included\": a file includes only its own folder and the folders below it"

@@ -8,66 +8,88 @@
 
 namespace {
 
-// FreeGLUT's options: the first two take the next argument as their value.
-constexpr const char* toolkit_options_with_value[] = {"-display", "-geometry"};
-constexpr const char* toolkit_flags[] = {"-direct", "-indirect", "-iconic", "-gldebug", "-sync"};
-
-bool one_of(const char* argument, const auto& names) {
-    for (const char* name : names)
-        if (std::strcmp(argument, name) == 0) return true;
+bool one_of(const char* argument, const char* const* names) {
+    for (; names && *names; ++names)
+        if (std::strcmp(argument, *names) == 0) return true;
     return false;
 }
 
+bool is(const char* argument, const char* name) { return std::strcmp(argument, name) == 0; }
+
 } // namespace
 
-CommandLine read_command_line(int argc, const char* const* argv) {
+CommandLine read_command_line(int argc, const char* const* argv, const FrontEndEntry* const* entries,
+                              int entry_count) {
     CommandLine line;
-    std::string first_toolkit_option;
+    for (int i = 1; i < argc; ++i)
+        if (is(argv[i], "--help") || is(argv[i], "-h")) {
+            line.action = CommandLine::Action::help;
+            return line;
+        } else if (is(argv[i], "--version")) {
+            line.action = CommandLine::Action::version;
+            return line;
+        }
+    // The front end first: the toolkit's options are known only once it is.
+    bool chosen = false;
+    for (int i = 1; i < argc && line.action == CommandLine::Action::play; ++i)
+        for (int e = 0; e < entry_count; ++e) {
+            if (entries[e]->option[0] == 0 || !is(argv[i], entries[e]->option)) continue;
+            if (chosen && line.front_end != e) {
+                line.action = CommandLine::Action::refuse; // two front ends asked for
+                line.refused = argv[i];
+                break;
+            }
+            chosen = true;
+            line.front_end = e;
+        }
+    if (line.action != CommandLine::Action::play) return line;
+    const FrontEndEntry& front = *entries[line.front_end];
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
-        if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
-            line.action = CommandLine::Action::help;
-            line.refused.clear();
-            return line;
-        }
-        if (std::strcmp(a, "--version") == 0) {
-            line.action = CommandLine::Action::version;
-            line.refused.clear();
-            return line;
-        }
-        if (line.action == CommandLine::Action::refuse) continue; // a later --help still answers
-        if (std::strcmp(a, "--terminal") == 0) {
-            line.terminal = true;
-        } else if (one_of(a, toolkit_options_with_value) && i + 1 < argc) {
-            if (first_toolkit_option.empty()) first_toolkit_option = a;
+        if (is(a, front.option)) continue;
+        if (one_of(a, front.toolkit_options_with_value) && i + 1 < argc) {
             ++i;
-        } else if (one_of(a, toolkit_flags)) {
-            if (first_toolkit_option.empty()) first_toolkit_option = a;
-        } else {
+        } else if (!one_of(a, front.toolkit_flags)) {
             line.action = CommandLine::Action::refuse;
             line.refused = a;
+            return line;
         }
-    }
-    // A terminal has no window for the toolkit's options to shape.
-    if (line.action == CommandLine::Action::play && line.terminal && !first_toolkit_option.empty()) {
-        line.action = CommandLine::Action::refuse;
-        line.refused = first_toolkit_option;
     }
     return line;
 }
 
-const char* help_text() {
+void drop_front_end_option(int& argc, char** argv, const FrontEndEntry& chosen) {
+    if (chosen.option[0] == 0) return;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i)
+        if (!is(argv[i], chosen.option)) argv[kept++] = argv[i];
+    argv[kept] = nullptr;
+    argc = kept;
+}
+
+std::string help_text(const FrontEndEntry* const* entries, int entry_count) {
+    std::string choices; // the front ends' options: "--terminal | --plain"
+    std::string options;
+    std::string toolkit;
+    for (int e = 0; e < entry_count; ++e) {
+        const FrontEndEntry& f = *entries[e];
+        if (f.option[0] != 0) choices.append(choices.empty() ? "" : " | ").append(f.option);
+        options += f.help;
+        toolkit += f.toolkit_help;
+    }
+    std::string usage = "Usage: numbers";
+    if (!choices.empty()) usage.append(" [").append(choices).append("]");
     return "numbers: a number game against the computer on an 80 x 25 text screen.\n"
+           "\n" +
+           usage +
            "\n"
-           "Usage: numbers [--terminal]\n"
            "       numbers --help | --version\n"
            "\n"
-           "Options:\n"
-           "  --terminal  play in this terminal instead of a window: no display needed\n"
-           "              (over ssh, say); the terminal needs 80 x 24 or more\n"
+           "Options:\n" +
+           options +
            "  --help      show this text and end\n"
-           "  --version   show the version and end\n"
-           "  The window also takes the X toolkit's -display NAME, -geometry WxH+X+Y and -sync.\n"
+           "  --version   show the version and end\n" +
+           toolkit +
            "\n"
            "Keys:\n"
            "  a or m, Enter  the pace, asked at start: automatic, or a key at every stop\n"

@@ -110,3 +110,21 @@ struct FrontEnd {
 // The front end in use. Written once by main (a test: its fixture) before the host starts; read by
 // every thread.
 extern const FrontEnd* the_front_end;
+
+struct System;
+
+// What a front end is, for the command line and main: one record in each front end's folder, and
+// the build's list of them (platform/front_ends.h), the default first.
+struct FrontEndEntry {
+    const char* name;   // a word for the help and the refusals: "window", "terminal"
+    const char* option; // the option that chooses it ("--terminal"); "" for the default
+    // Its lines in --help's option list, each "  --option  what it does\n"; "" for none.
+    const char* help;
+    // The window toolkit's own options it takes and leaves in the arguments for the toolkit: those
+    // taking a value, then flags, each list ending in null. Null: it takes none, and refuses them.
+    const char* const* toolkit_options_with_value;
+    const char* const* toolkit_flags;
+    const char* toolkit_help; // a line saying which, for --help; "" for none
+    const FrontEnd* front_end;
+    const System* system;
+};

@@ -1,5 +1,6 @@
-#include "platform/web/web_platform.h"
-
+// The browser: both halves of the seam on the page's one thread (page/page.js). The system: the
+// page's clock, waits that yield to the page (ASYNCIFY), the browser's storage for the table. The
+// front end: a canvas, the page's key events, Web Audio and a dialog for the boxes.
 #include "core/seam/port.h"
 
 #include <algorithm>
@@ -192,6 +193,18 @@ const FrontEnd web_front_end = {
     .audio_blocks_done = web_audio_blocks_done,
     .audio_playing = web_audio_playing,
     .audio_idle = web_audio_idle,
+};
+
+// The page has no command line: this is the one front end of its build.
+extern const FrontEndEntry web_front_end_entry = {
+    .name = "page",
+    .option = "",
+    .help = "",
+    .toolkit_options_with_value = nullptr,
+    .toolkit_flags = nullptr,
+    .toolkit_help = "",
+    .front_end = &web_front_end,
+    .system = &web_system,
 };
 
 // What the page calls. None of it waits.

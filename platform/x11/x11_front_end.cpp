@@ -1,7 +1,10 @@
-#include "platform/x11/x11_front_end.h"
-
+// The desktop's front end: a FreeGLUT window on X11 and OpenAL for the tones, on POSIX's system.
+// The default: what plays when no front end's option is given.
 #include "platform/openal/openal_audio.h"
+#include "platform/posix/posix.h"
 #include "platform/x11/x11.h"
+
+namespace {
 
 const FrontEnd x11_front_end = {
     .start = start_x11,
@@ -16,4 +19,22 @@ const FrontEnd x11_front_end = {
     .audio_playing = openal_playing,
     .audio_idle = openal_idle,
     .audio_close = openal_close,
+};
+
+// FreeGLUT's own options: the first two take the next argument as their value.
+const char* const toolkit_options_with_value[] = {"-display", "-geometry", nullptr};
+const char* const toolkit_flags[] = {"-direct", "-indirect", "-iconic", "-gldebug", "-sync", nullptr};
+
+} // namespace
+
+extern const FrontEndEntry x11_front_end_entry = {
+    .name = "window",
+    .option = "",
+    .help = "",
+    .toolkit_options_with_value = toolkit_options_with_value,
+    .toolkit_flags = toolkit_flags,
+    .toolkit_help = "  The window also takes the X toolkit's options: -display NAME, -geometry WxH+X+Y,\n"
+                    "  -iconic, -sync, -direct, -indirect and -gldebug.\n",
+    .front_end = &x11_front_end,
+    .system = &posix_system,
 };

@@ -5,13 +5,12 @@
 #include "core/console/pause.h"
 #include "core/console/text_screen.h"
 #include "core/game/game_state.h"
+#include "core/host/command_line.h"
 #include "core/host/host.h"
 #include "core/runtime/clock.h"
 #include "core/runtime/errors.h"
 #include "core/runtime/program_thread.h"
-#include "platform/posix/posix.h"
-#include "platform/terminal/terminal_front_end.h"
-#include "platform/x11/x11_front_end.h"
+#include "platform/front_ends.h"
 
 // After our headers: Xlib's macros would clash with their names.
 #include <X11/Xlib.h>
@@ -169,9 +168,11 @@ static void probe_routine() {
 }
 
 int main(int argc, char** argv) {
-    // As the game: --terminal (the only argument the probe takes) plays in the terminal.
-    the_system = &posix_system;
-    the_front_end =
-        argc > 1 && std::strcmp(argv[1], "--terminal") == 0 ? &terminal_front_end : &x11_front_end;
+    // As the game: a front end's option (--terminal) chooses it.
+    CommandLine line = read_command_line(argc, argv, front_ends, front_end_count);
+    const FrontEndEntry& chosen = *front_ends[line.front_end];
+    the_system = chosen.system;
+    the_front_end = chosen.front_end;
+    drop_front_end_option(argc, argv, chosen);
     return host_main(argc, argv, probe_routine);
 }
