@@ -33,7 +33,7 @@ class PageHandler(http.server.SimpleHTTPRequestHandler):
 
     def end_headers(self):
         self.send_header("Cache-Control", "no-cache")
-        # Public files: a page with an opaque origin (a sandboxed frame) fetches numbers.wasm too.
+        # Public files: a page with an opaque origin (a sandboxed frame) may fetch them too.
         self.send_header("Access-Control-Allow-Origin", "*")
         super().end_headers()
 

@@ -136,13 +136,13 @@ describe('the page', () => {
       document.getElementById('canvas').getBoundingClientRect().width]);
     assert.deepEqual(style, ['640px', '400px', 'pixelated', 640]);
     // The cursor over the canvas: pixel row 14 of the cell after "? ", in the text's grey, seen
-    // on the screen (a screenshot) both shown and hidden as it blinks.
+    // on the screen (a screenshot) both shown and hidden as it blinks. Its layer lies on the canvas.
     const box = await page.evaluate(() => {
       const c = document.getElementById('cursor').getBoundingClientRect();
       const f = document.getElementById('canvas').getBoundingClientRect();
       return [c.left - f.left, c.top - f.top, c.width, c.height, f.left, f.top];
     });
-    assert.deepEqual(box.slice(0, 4), [33 * 8, 14, 8, 1]);
+    assert.deepEqual(box.slice(0, 4), [0, 0, 640, 400]);
     const seen = new Set();
     await waitUntil(async () => {
       const png = await page.screenshot({ clip: { x: box[4] + 33 * 8, y: box[5] + 14, width: 8, height: 1 }, encoding: 'base64' });
@@ -409,20 +409,49 @@ describe('missing pieces', () => {
     await page.closeAll();
   });
 
-  test('a missing numbers.wasm is said in a player\'s words, and Loading... stays until then', async () => {
-    const page = await openPage(browser, server.url, {
-      beforeLoad: () => {
-        const realFetch = window.fetch;
-        window.fetch = (url, ...rest) => (String(url).endsWith('.wasm')
-          ? Promise.resolve(new Response('not here', { status: 404 })) : realFetch(url, ...rest));
-      },
+  // The site as a host might hold it with one file broken: each start ends in the page's words,
+  // never on "Loading...". numbers.js carries the program's WebAssembly as base64 text.
+  const breakages = [
+    ['numbers.js missing', (folder) => fs.rmSync(path.join(folder, 'numbers.js'))],
+    ['numbers.js cut short', (folder) => {
+      const file = path.join(folder, 'numbers.js');
+      fs.writeFileSync(file, fs.readFileSync(file).subarray(0, 60000));
+    }],
+    ['the program in numbers.js corrupted, so that it will not compile', (folder) => {
+      const file = path.join(folder, 'numbers.js');
+      const text = fs.readFileSync(file, 'latin1');
+      const at = text.indexOf('base64,') + 'base64,'.length + 4000;
+      assert.ok(at > 4000, 'numbers.js holds its program as base64');
+      fs.writeFileSync(file, text.slice(0, at) + 'A'.repeat(4000) + text.slice(at + 4000), 'latin1');
+    }],
+    ['page.js missing', (folder) => fs.rmSync(path.join(folder, 'page.js'))],
+    ['page.js cut short', (folder) => {
+      const file = path.join(folder, 'page.js');
+      fs.writeFileSync(file, fs.readFileSync(file).subarray(0, 5000));
+    }],
+    ['storage.js missing', (folder) => fs.rmSync(path.join(folder, 'storage.js'))],
+  ];
+  for (const [broken, breakIt] of breakages) {
+    test(`${broken}: the page says the game could not be loaded`, async () => {
+      const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'numbers-broken-'));
+      fs.cpSync(pageFolder, folder, { recursive: true });
+      breakIt(folder);
+      const plain = await serve({ plain: true, folder });
+      try {
+        const page = await openPage(browser, plain.url);
+        await waitFor(page, () => !document.getElementById('message').hidden, 'the message');
+        const said = await page.$eval('#message', (m) => m.textContent);
+        assert.match(said, /The game could not be loaded\./);
+        assert.doesNotMatch(said, /ASSERTIONS|Aborted|RuntimeError/);
+        assert.equal(await page.$eval('#status', (x) => x.textContent), '');
+        assert.equal(await page.$eval('#screen', (x) => x.hidden), true);
+        await page.closeAll();
+      } finally {
+        await plain.stop();
+        fs.rmSync(folder, { recursive: true, force: true });
+      }
     });
-    await waitFor(page, () => !document.getElementById('message').hidden, 'the message');
-    const said = await page.$eval('#message', (m) => m.textContent);
-    assert.match(said, /The game could not be loaded\./);
-    assert.doesNotMatch(said, /ASSERTIONS|Aborted/);
-    await page.closeAll();
-  });
+  }
 
   test('after a game Download says that only a won game makes a table, or saves the one it made', async () => {
     const page = await atPaceQuestion();
@@ -506,17 +535,18 @@ describe('any static host', () => {
     }
   });
 
-  test('in a frame sandboxed without an origin of its own (a game portal\'s), it plays, its table in the page', async () => {
+  test('in a frame sandboxed without an origin of its own (a game portal\'s) on a host with no CORS header, it plays, its table in the page', async () => {
+    const plain = await serve({ plain: true });
     const outerFolder = fs.mkdtempSync(path.join(os.tmpdir(), 'numbers-portal-'));
     fs.writeFileSync(path.join(outerFolder, 'index.html'),
       `<!doctype html><title>a portal</title>
-       <iframe sandbox="allow-scripts" src="${server.url}" width="700" height="500"></iframe>`);
+       <iframe sandbox="allow-scripts" src="${plain.url}" width="700" height="500"></iframe>`);
     const outer = await serve({ plain: true, folder: outerFolder });
     try {
       const page = await openPage(browser, outer.url);
       let frame = null;
       await waitUntil(async () => {
-        frame = page.frames().find((f) => f.url().startsWith(server.url));
+        frame = page.frames().find((f) => f.url().startsWith(plain.url));
         return frame && (await screenLines(frame).catch(() => []))[0] === paceQuestion.trimEnd();
       }, 'the pace question in the sandboxed frame');
       assert.match(await frame.$eval('#status', (x) => x.textContent), /keeps no table/);
@@ -526,7 +556,26 @@ describe('any static host', () => {
       await page.closeAll();
     } finally {
       await outer.stop();
+      await plain.stop();
       fs.rmSync(outerFolder, { recursive: true, force: true });
+    }
+  });
+
+  test('the folder copied to a disk and its index.html opened from there plays', async () => {
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'numbers-disk-'));
+    fs.cpSync(pageFolder, folder, { recursive: true });
+    try {
+      const page = await atPaceQuestion({}, 'file://' + path.join(folder, 'index.html'));
+      await expectGoldenPaceQuestion(page, page);
+      await startManualGame(page, page.keyboard);
+      const first = await waitForScreen(page, (l) => l[l.length - 1] === 'press any key to continue', 'the first stop');
+      assert.match(first[0], /^current number in play:/);
+      await page.keyboard.press('Space');
+      await waitForScreen(page, (l) => l.join('\n') !== first.join('\n'), 'the game moved on by a key');
+      assert.deepEqual(page.errors, []);
+      await page.closeAll();
+    } finally {
+      fs.rmSync(folder, { recursive: true, force: true });
     }
   });
 
@@ -543,7 +592,7 @@ describe('any static host', () => {
 
   test('serve.py serves the page folder compressed, with no isolation headers', async () => {
     const get = (name, encoding) => fetch(server.url + name, { headers: { 'Accept-Encoding': encoding } });
-    for (const name of ['numbers.wasm', 'numbers.js', 'page.js', '']) {
+    for (const name of ['numbers.js', 'page.js', '']) {
       const r = await get(name, 'gzip');
       assert.equal(r.status, 200, name);
       assert.equal(r.headers.get('content-encoding'), 'gzip', name);
@@ -551,13 +600,13 @@ describe('any static host', () => {
       const body = Buffer.from(await r.arrayBuffer()); // fetch undoes the gzip
       assert.ok(body.equals(fs.readFileSync(path.join(pageFolder, name || 'index.html'))), name);
     }
-    assert.equal((await get('numbers.wasm', 'identity')).headers.get('content-encoding'), null);
-    assert.equal((await get('numbers.wasm', 'identity')).headers.get('content-type'), 'application/wasm');
+    assert.equal((await get('numbers.js', 'identity')).headers.get('content-encoding'), null);
+    assert.match((await get('numbers.js', 'identity')).headers.get('content-type'), /javascript/);
     // Only the page's folder: nothing of the build beside it.
     assert.equal((await get('../CMakeCache.txt', 'gzip')).status, 404);
     assert.deepEqual(fs.readdirSync(pageFolder).sort(),
       ['cursor.js', 'icon-192.png', 'icon-512.png', 'index.html', 'manifest.webmanifest', 'numbers.js',
-        'numbers.wasm', 'page.js', 'service_worker.js', 'storage.js']);
+        'page.js', 'service_worker.js', 'storage.js']);
   });
 });
 
@@ -916,31 +965,39 @@ describe('phones, tablets, installed and offline, every hand', () => {
       const k = Math.round((r[2] * ratio) / 640);
       assert.ok(k >= 1 && Math.abs(r[2] * ratio - 640 * k) < 0.01 && Math.abs(r[3] * ratio - 400 * k) < 0.01, JSON.stringify(r));
       const golden = await goldenPixels(page, 'pace_question');
-      // The screenshot in device pixels (the cursor's row left out, as it blinks).
+      // The cursor blinks: the screenshot must be the golden frame (hidden) and, at another
+      // moment, the golden frame with the cursor's 8 pixels after "? " on row 14 (shown).
+      const withCursor = golden.slice();
+      for (let x = 33 * 8; x < 34 * 8; ++x) withCursor[14 * 640 + x] = 0xaaaaaa;
+      const seen = new Set();
       let wrong = -1;
       await waitUntil(async () => {
         // The whole viewport in device pixels, the canvas cut from it where its device pixels are.
         const png = await page.screenshot({ encoding: 'base64' });
-        wrong = await page.evaluate(async (data, golden, k, at) => {
+        const differ = await page.evaluate(async (data, frames, k, at) => {
           const image = new Image();
           image.src = 'data:image/png;base64,' + data;
           await image.decode();
           const c = new OffscreenCanvas(640 * k, 400 * k);
           c.getContext('2d').drawImage(image, -at[0], -at[1]);
           const d = c.getContext('2d').getImageData(0, 0, 640 * k, 400 * k).data;
-          let differ = 0;
-          for (let y = 0; y < 400 * k; ++y) {
-            if (Math.floor(y / k) % 16 === 14) continue; // the cursor's pixel row blinks
-            for (let x = 0; x < 640 * k; ++x) {
-              const i = 4 * (y * 640 * k + x);
-              if (((d[i] << 16) | (d[i + 1] << 8) | d[i + 2]) !== golden[Math.floor(y / k) * 640 + Math.floor(x / k)]) ++differ;
+          return frames.map((frame) => {
+            let n = 0;
+            for (let y = 0; y < 400 * k; ++y) {
+              for (let x = 0; x < 640 * k; ++x) {
+                const i = 4 * (y * 640 * k + x);
+                if (((d[i] << 16) | (d[i + 1] << 8) | d[i + 2]) !== frame[Math.floor(y / k) * 640 + Math.floor(x / k)]) ++n;
+              }
             }
-          }
-          return differ;
-        }, png, golden, k, [Math.round(r[0] * ratio), Math.round(r[1] * ratio)]);
-        return wrong === 0;
-      }, 'the screenshot to be the golden frame scaled by whole pixels').catch((e) => {
-        throw new Error(`${e.message}: ${wrong} device pixels differ (k = ${k})`);
+            return n;
+          });
+        }, png, [golden, withCursor], k, [Math.round(r[0] * ratio), Math.round(r[1] * ratio)]);
+        if (differ[0] === 0) seen.add('hidden');
+        if (differ[1] === 0) seen.add('shown');
+        wrong = Math.min(...differ);
+        return seen.size === 2;
+      }, 'the screenshot to be the golden frame scaled by whole pixels, the cursor shown and hidden').catch((e) => {
+        throw new Error(`${e.message}: seen ${[...seen]}; ${wrong} device pixels differ (k = ${k})`);
       });
       await page.closeAll();
     });

@@ -1,4 +1,5 @@
-// The cursor's blink: it draws the 8 x 1 cursor canvas at each of the program's 256 ms phases. On a
+// The cursor's blink: it draws the cursor's 8 x 1 pixels on a layer of the frame's own 640 x 400 at
+// each of the program's 256 ms phases, so that they scale onto the same device pixels as the text. On a
 // worker of its own (the canvas handed over as an OffscreenCanvas) the page's own thread does
 // nothing while the game waits, and no animation holds key events to the page's frames. Where the
 // page may start no worker (a sandboxed frame) the page loads this file itself and runs the same
@@ -12,16 +13,17 @@ function numbersCursorBlink() {
   let active = false;  // a cursor is shown and not held by Pause
   let drawn = null;    // what the canvas holds: true shown, false hidden
   let timer = null;
+  let x = 0, y = 0;    // the cursor's top left in frame pixels
 
   const now = () => performance.timeOrigin + performance.now();
 
   function draw(shown) {
     if (!context || shown === drawn) return;
     drawn = shown;
-    context.clearRect(0, 0, 8, 1);
+    context.clearRect(x, y, 8, 1);
     if (shown) {
       context.fillStyle = colour;
-      context.fillRect(0, 0, 8, 1);
+      context.fillRect(x, y, 8, 1);
     }
   }
 
@@ -33,7 +35,7 @@ function numbersCursorBlink() {
     timer = setTimeout(flip, 256 - (into % 256) + 1);
   }
 
-  // What the page says: { canvas } once, then { active } or { active, colour, origin }.
+  // What the page says: { canvas } once, then { active } or { active, colour, origin, x, y }.
   return (m) => {
     if (m.canvas) {
       context = m.canvas.getContext('2d');
@@ -43,8 +45,11 @@ function numbersCursorBlink() {
     timer = null;
     if (m.colour !== undefined) {
       // A new place: hidden there until a phase that shows it begins, as in the desktop's frames.
+      draw(false);
       colour = m.colour;
       origin = m.origin;
+      x = m.x;
+      y = m.y;
       drawn = null;
       draw(false);
     }

@@ -45,7 +45,7 @@ function layout() {
   const at = full ? { left: 0, top: 0 } : screen.getBoundingClientRect();
   frame.style.left = snap(at.left + Math.max(0, (width - w) / 2)) - at.left + 'px';
   frame.style.top = snap(at.top + Math.max(0, (height - h) / 2)) - at.top + 'px';
-  canvas.style.imageRendering = sharp ? 'pixelated' : 'auto';
+  canvas.style.imageRendering = cursor.style.imageRendering = sharp ? 'pixelated' : 'auto';
 }
 window.addEventListener('resize', layout);
 window.addEventListener('orientationchange', layout);
@@ -189,15 +189,12 @@ function placeCursor(f) {
   cursorAt = at;
   cursorHeld = false;
   if (!shown) {
-    cursor.style.display = 'none';
     cursorWorker.postMessage({ active: false });
     return;
   }
-  cursor.style.left = (column * 100) / 80 + '%';
-  cursor.style.top = ((row * 16 + 14) * 100) / 400 + '%';
-  cursor.style.display = 'block';
+  // On the cell's pixel row 14, in the frame's own pixels: the layer scales as the text does.
   cursorWorker.postMessage({
-    active: true, colour: '#' + colour.toString(16).padStart(6, '0'),
+    active: true, colour: '#' + colour.toString(16).padStart(6, '0'), x: column * 8, y: row * 16 + 14,
     origin: performance.timeOrigin + performance.now() - cycle,
   });
 }

@@ -42,6 +42,20 @@ window.numbersFrameReady = () => {
   if (running) schedule(0);
 };
 
+// Every way the start can fail before the game shows (its file missing, cut short or refused, a
+// program that will not compile or start, a promise of the start's that failed) ends here, once,
+// in a player's words: "Loading..." never stays.
+let loadFailed = false;
+function notLoaded() {
+  if (opened || loadFailed) return;
+  loadFailed = true;
+  status('');
+  say('The game could not be loaded.', 'Its program (numbers.js) did not arrive whole or would not start: ' +
+      'check the connection and reload. If it happens again, the page\'s files are incomplete where it is kept.', false);
+}
+window.addEventListener('unhandledrejection', () => notLoaded());
+window.addEventListener('error', () => notLoaded());
+
 // The program, once the browser's storage is open (and an earlier build's table carried over).
 window.Module = {
   preRun: [() => {
@@ -55,8 +69,7 @@ window.Module = {
   // the compiler's.
   onAbort: (what) => (opened
     ? ended('The game stopped.', 'It met an error it cannot go on from (' + what + '). ' + tableKept())
-    : say('The game could not be loaded.', 'Its program (numbers.wasm) did not arrive or would not start: ' +
-          'check the connection and reload. If it happens again, the page\'s files are incomplete on this site.', false)),
+    : notLoaded()),
 };
 // Offline after one visit, and installable: a service worker keeps this build's files. When a new
 // build takes over from the one this page was loaded with, the page reloads to be all of it.
@@ -78,5 +91,9 @@ try {
 status('Loading...');
 const script = document.createElement('script');
 script.src = 'numbers.js';
-script.onerror = () => say('The game could not be loaded.', 'numbers.js did not arrive: check the connection and reload.', false);
+script.onerror = notLoaded;
+// A file cut short or not the program runs nothing of it, and says nothing: the runtime it defines is missing.
+script.onload = () => {
+  if (typeof Module.run !== 'function') notLoaded();
+};
 document.body.append(script);
