@@ -194,6 +194,11 @@ std::string read_key() {
     return std::string{char(0), s};
 }
 
+// Written by the program thread around its waits for a key; read by any thread.
+static std::atomic<bool> key_awaited{false};
+void awaiting_key(bool waits) { key_awaited.store(waits); }
+bool program_awaits_key() { return key_awaited.load(); }
+
 bool key_waiting() {
     return key_buffer.head.load(std::memory_order_relaxed) != key_buffer.tail.load(std::memory_order_acquire);
 }

@@ -50,6 +50,10 @@ void key_up(std::uint32_t code);
 std::string read_key();
 // True when the buffer holds a key.
 bool key_waiting();
+// The program waits for a key with no time limit (the pace question, a stop at the manual pace):
+// set around the wait by the program thread, read by a front end whose input has ended.
+void awaiting_key(bool waits);
+bool program_awaits_key();
 
 void fill_held_keys(const KeyboardState& state);
 void sync_lock_keys(const KeyboardState& state);

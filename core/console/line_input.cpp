@@ -1,6 +1,7 @@
 #include "core/console/line_input.h"
 
 #include "core/console/keyboard.h"
+#include "core/console/screen_news.h"
 #include "core/console/text_screen.h"
 #include "core/runtime/clock.h"
 #include "core/runtime/errors.h"
@@ -65,6 +66,7 @@ bool check(LineState& st, const std::vector<std::string*>& targets) {
 void take_back(LineState& st) {
     if (st.typed_text.empty()) return;
     st.typed_text.pop_back();
+    line_edit_erased();
     TextScreen& target = output_target();
     TextScreen& copy = *st.redraw_copy;
     copy_cells_from(copy, *st.start_snapshot);
@@ -98,6 +100,17 @@ void read_line(const std::vector<std::string*>& targets, bool end_line) {
     screen.cursor_visible = 1;
     mark_screen_changed();
     for (std::string* t : targets) t->clear();
+    if (&screen == &visible_screen) {
+        // What stands above is said first; the row being typed on is said as its typing.
+        begin_line_edit(st.saved_row);
+        note_screen();
+        std::string prompt; // the row before the cursor, its blanks kept ("? ")
+        for (int column = 1; column < st.saved_column; ++column)
+            prompt +=
+                char(screen.cells[std::size_t(st.saved_row - 1) * screen.columns + std::size_t(column - 1)] &
+                     0xFF);
+        line_edit_prompt(prompt);
+    }
 
     bool checked = check(st, targets);
     for (;;) {
@@ -115,12 +128,17 @@ void read_line(const std::vector<std::string*>& targets, bool end_line) {
             key.assign(1, ' ');
         } else {
             // A key entering the buffer and the stop request wake the program thread.
+            awaiting_key(true);
             wait_until(program_wakeup, no_deadline, [] {
                 return (key_waiting() && !error_pending()) || host_state.stop_requested.load();
             });
+            awaiting_key(false);
             key = read_key();
         }
-        if (host_state.stop_requested.load()) return;
+        if (host_state.stop_requested.load()) {
+            end_line_edit(row_text(screen, st.saved_row), false);
+            return;
+        }
         if (key.size() != 1) continue;
         auto k = std::uint8_t(key[0]);
         switch (k) {
@@ -134,6 +152,7 @@ void read_line(const std::vector<std::string*>& targets, bool end_line) {
         case 30:
         case 31: break;
         case 13:
+            end_line_edit(row_text(screen, st.saved_row), true);
             if (end_line) print_text("", true);
             screen.cursor_visible = st.saved_visible;
             mark_screen_changed();
@@ -146,6 +165,7 @@ void read_line(const std::vector<std::string*>& targets, bool end_line) {
             if (st.accepted_text.size() >= max_line) break;
             st.typed_text += char(k);
             print_text(key, false);
+            line_edit_typed(k);
             break;
         }
         checked = check(st, targets);

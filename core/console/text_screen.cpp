@@ -1,5 +1,6 @@
 #include "core/console/text_screen.h"
 
+#include "core/console/screen_news.h"
 #include "core/runtime/clock.h"
 #include "core/runtime/host_state.h"
 #include "core/seam/front_end.h"
@@ -46,7 +47,21 @@ static void fill_row(TextScreen& s, int row, std::uint16_t cell) {
     for (std::size_t i = 0; i < columns; ++i) first[i] = cell;
 }
 
+// Rows about to go (a clear, a scroll) reach the news first.
+static void note_before_rows_go(const TextScreen& s) {
+    if (&s == &visible_screen && screen_news_wanted()) note_screen();
+}
+
+void note_screen() {
+    if (!screen_news_wanted()) return;
+    std::vector<std::string> rows;
+    rows.reserve(visible_screen.rows);
+    for (int row = 1; row <= visible_screen.rows; ++row) rows.push_back(row_text(visible_screen, row));
+    note_rows(rows);
+}
+
 static void scroll_up(TextScreen& s) {
+    note_before_rows_go(s);
     std::size_t columns = s.columns;
     Relaxed<std::uint16_t>* dst = s.cells.data() + std::size_t(s.print_top - 1) * columns;
     std::size_t count = std::size_t(s.print_bottom - s.print_top) * columns;
@@ -83,6 +98,7 @@ void new_line() {
 void clear_screen() {
     if (error_pending()) return;
     TextScreen& s = output_target();
+    note_before_rows_go(s);
     s.cursor_row = s.print_top;
     s.cursor_column = 1;
     std::uint16_t blank = blank_cell(s);

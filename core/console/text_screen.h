@@ -2,6 +2,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -67,5 +68,9 @@ std::uint16_t blank_cell(const TextScreen& s);
 TextScreen clone(const TextScreen& s);
 void copy_cells_from(TextScreen& to, const TextScreen& from);
 
-// Reads back one row as text (character bytes, trailing blanks removed); for tests and tools.
+// The visible screen's rows to the news (screen_news.h), where a front end takes it: whenever the
+// program waits (a clear or a scroll notes the rows it takes away by itself).
+void note_screen();
+
+// Reads back one row as text (character bytes, trailing blanks removed).
 std::string row_text(const TextScreen& s, int row);

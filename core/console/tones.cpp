@@ -8,15 +8,52 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <string_view>
 #include <thread>
 
 std::atomic<RawStream*> tone_stream{nullptr};
 
-// The output was opened. Written once at start-up before the housekeeping thread starts.
-static bool audio_opened = false;
+// Where the blocks go: the front end's output, or silence kept at a device's pace where the front
+// end chose that over ending when no device opens. Written at start-up before the housekeeping
+// thread starts; then that thread alone.
+struct AudioOutput {
+    bool opened = false;
+    bool silent = false;
+    std::deque<double> playing_until_ms; // silence: when each block handed over ends
+    std::uint64_t done = 0;
+};
+static AudioOutput output;
 
-bool audio_is_open() { return audio_opened; }
+bool audio_is_open() { return output.opened; }
+
+static std::uint64_t output_blocks_done() {
+    if (!output.silent) return the_front_end->audio_blocks_done();
+    auto now = double(ms_clock());
+    while (!output.playing_until_ms.empty() && output.playing_until_ms.front() <= now) {
+        output.playing_until_ms.pop_front();
+        ++output.done;
+    }
+    return output.done;
+}
+
+static bool output_queue(const std::int16_t* frames, int count) {
+    if (!output.silent) return the_front_end->audio_queue(frames, count);
+    auto now = double(ms_clock());
+    double from = output.playing_until_ms.empty() ? now : std::max(now, output.playing_until_ms.back());
+    output.playing_until_ms.push_back(from + count * 1000.0 / 44100.0);
+    return true;
+}
+
+static bool output_playing() {
+    if (!output.silent) return the_front_end->audio_playing();
+    output_blocks_done();
+    return !output.playing_until_ms.empty();
+}
+
+static void output_idle(bool idle) {
+    if (!output.silent && the_front_end->audio_idle) the_front_end->audio_idle(idle);
+}
 
 void play_tone(double frequency, double ticks) {
     if (error_pending()) return;
@@ -172,11 +209,11 @@ void delay_seconds(double seconds) {
 static bool submit_block(RawStream& st) {
     std::int32_t read = st.read_index.load();
     if (read == st.write_index.load(std::memory_order_acquire)) return false;
-    std::uint64_t done = the_front_end->audio_blocks_done();
+    std::uint64_t done = output_blocks_done();
     st.blocks_done.store(done, std::memory_order_relaxed);
     if (st.blocks_queued.load(std::memory_order_relaxed) - done >= audio_queue_depth) return false;
-    if (the_front_end->audio_idle) the_front_end->audio_idle(false);
-    if (!the_front_end->audio_queue(st.ring[std::size_t(read)].get(), block_frames)) return false;
+    output_idle(false);
+    if (!output_queue(st.ring[std::size_t(read)].get(), block_frames)) return false;
     st.ring[std::size_t(read)].reset(); // the output keeps its own copy
     st.blocks_queued.fetch_add(1, std::memory_order_relaxed);
     st.may_play = true;
@@ -218,15 +255,23 @@ bool audio_service() {
                    st.fill.load(std::memory_order_relaxed) > 0;
     if (waiting) return true;
     if (!st.may_play) return false; // already seen stopped: no need to ask the output again
-    if (the_front_end->audio_playing()) return true;
+    if (output_playing()) return true;
     st.may_play = false;
-    if (the_front_end->audio_idle) the_front_end->audio_idle(true);
+    output_idle(true);
     return false;
 }
 
 void audio_open() {
-    switch (the_front_end->audio_open ? the_front_end->audio_open() : AudioStatus::ready) {
-    case AudioStatus::ready: audio_opened = true; return;
+    const FrontEnd& front = *the_front_end;
+    AudioStatus status = front.audio_open ? front.audio_open() : AudioStatus::ready;
+    if (status != AudioStatus::ready && front.silence_without_device) {
+        if (front.audio_close) front.audio_close();
+        output.silent = true;
+        the_system->say("numbers: no sound device; playing without sound");
+        status = AudioStatus::ready;
+    }
+    switch (status) {
+    case AudioStatus::ready: output.opened = true; return;
     case AudioStatus::no_device:
         the_system->say("numbers: no audio device could be opened");
         system_end(exit_no_audio_device);
@@ -237,8 +282,11 @@ void audio_open() {
 }
 
 void audio_close() {
-    if (audio_opened && the_front_end->audio_close) the_front_end->audio_close();
-    audio_opened = false;
+    if (output.opened && !output.silent && the_front_end->audio_close) the_front_end->audio_close();
+    output.opened = false;
 }
 
-void reset_tones() { delete tone_stream.exchange(nullptr); }
+void reset_tones() {
+    delete tone_stream.exchange(nullptr);
+    output = AudioOutput();
+}

@@ -4,10 +4,12 @@
 #include "core/console/frames.h"
 #include "core/console/keyboard.h"
 #include "core/console/random.h"
+#include "core/console/screen_news.h"
 #include "core/console/text_screen.h"
 #include "core/console/tones.h"
 #include "core/runtime/clock.h"
 #include "core/runtime/errors.h"
+#include "core/runtime/message_box.h"
 #include "core/runtime/program_thread.h"
 #include "core/seam/front_end.h"
 #include "core/seam/system.h"
@@ -63,6 +65,8 @@ void reset_process_state() {
     close_all_files();
     reset_keyboard();
     reset_text_screens();
+    reset_screen_news();
+    reset_message_boxes();
     reset_renderer();
     reset_tones();
     reset_random();
@@ -88,6 +92,8 @@ int host_main(int argc, char** argv, void (*program)()) {
     set_clock_base();
     fill_held_keys(front.keyboard_state ? front.keyboard_state() : KeyboardState{});
     start_presenter();
+    // Where a front end says the game, the screen's lines come before a box's.
+    if (screen_news_wanted()) set_before_box(note_screen);
     if (front.open_display) front.open_display();
     // An arithmetic fault on any thread becomes error 11, the critical "Division by zero" report.
     if (the_system->trap_faults) the_system->trap_faults(raise_error);

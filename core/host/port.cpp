@@ -3,10 +3,12 @@
 #include "core/console/font.h"
 #include "core/console/frames.h"
 #include "core/console/keyboard.h"
+#include "core/console/screen_news.h"
 #include "core/console/text_screen.h"
 #include "core/host/host.h"
 #include "core/runtime/clock.h"
 #include "core/runtime/host_state.h"
+#include "core/runtime/message_box.h"
 
 #include <algorithm>
 #include <climits>
@@ -77,6 +79,19 @@ void port_close_requested() {
     host_state.close_requested.fetch_or(1);
     wake(housekeeping_wakeup);
 }
+
+void port_end_signal() {
+    decline_boxes();
+    port_close_requested();
+}
+
+bool port_boxes_declined() { return boxes_declined(); }
+int port_box(MessageBox& out) { return kept_box(out); }
+void port_box_key(std::uint32_t code) { kept_box_key(code); }
+
+void port_want_news() { want_screen_news(); }
+std::vector<NewsItem> port_take_news() { return take_news(); }
+bool port_awaits_key() { return program_awaits_key(); }
 
 // A change of the text is taken this settle time after it, and at most once a render gap.
 static bool change_due(Presenter& p, std::int64_t now) {

@@ -1,6 +1,60 @@
 #include "core/runtime/message_box.h"
 
+#include "core/runtime/clock.h"
 #include "core/seam/system.h"
+
+#include <atomic>
+#include <mutex>
+
+namespace {
+
+// The kept box. Under lock: the program thread opens it and waits; the front end's loop reads it
+// and answers it with keys; an end signal, on any thread, declines it.
+struct KeptBox {
+    std::mutex lock;
+    bool open = false;
+    int stamp = 0;
+    MessageBox view;
+    MessageAnswer answer = MessageAnswer::none;
+    std::atomic<bool> answered{false};
+    std::atomic<bool> declined{false}; // for good, once an end signal came
+};
+KeptBox kept;
+
+// Set at start-up before any thread runs; read by the thread that shows a box.
+void (*before_box)() = nullptr;
+
+void box_changed() {
+    if (the_front_end->box_changed) the_front_end->box_changed();
+}
+
+// Under kept.lock.
+void answer_kept(MessageAnswer answer) {
+    kept.answer = answer;
+    kept.open = false;
+    ++kept.stamp;
+    kept.answered.store(true);
+    wake(program_wakeup);
+}
+
+MessageAnswer keep_box_open(const MessageBox& box) {
+    {
+        std::lock_guard hold(kept.lock);
+        if (kept.declined.load()) return declined_answer(box.buttons);
+        kept.view = box;
+        kept.open = true;
+        ++kept.stamp;
+        kept.answer = MessageAnswer::none;
+        kept.answered.store(false);
+    }
+    box_changed();
+    wait_until(program_wakeup, no_deadline, [] { return kept.answered.load(); });
+    box_changed();
+    std::lock_guard hold(kept.lock);
+    return kept.answer;
+}
+
+} // namespace
 
 MessageBox make_message_box(const std::string& text, const std::string& title, MessageButtons buttons) {
     MessageBox box;
@@ -28,13 +82,17 @@ MessageAnswer box_button_answer(const MessageBox& box, int button) {
     return button == 0 ? MessageAnswer::yes : MessageAnswer::no;
 }
 
+MessageAnswer box_closed(const MessageBox& box) {
+    return box.buttons == MessageButtons::yes_no ? MessageAnswer::none : MessageAnswer::ok;
+}
+
 MessageAnswer box_key(MessageBox& box, std::uint32_t code) {
     bool yes_no = box.buttons == MessageButtons::yes_no;
     switch (code) {
     case 13:
     case ' ': return box_button_answer(box, box.marked);
     // A Yes/No box has no cancel: dismissing a report must not end the game.
-    case 27: return yes_no ? MessageAnswer::none : MessageAnswer::ok;
+    case 27: return box_closed(box);
     case key_break: return declined_answer(box.buttons); // Ctrl+C in a terminal, Ctrl+Break
     case 'y':
     case 'Y': return yes_no ? MessageAnswer::yes : MessageAnswer::none;
@@ -51,12 +109,55 @@ MessageAnswer box_key(MessageBox& box, std::uint32_t code) {
     }
 }
 
+void set_before_box(void (*before)()) { before_box = before; }
+
 MessageAnswer message_box(const std::string& text, const std::string& title, MessageButtons buttons) {
     MessageAnswer answer = MessageAnswer::none;
+    if (before_box) before_box();
     if (the_front_end->show_box) {
         MessageBox box = make_message_box(text, title, buttons);
         answer = the_front_end->show_box(box);
+    } else if (the_front_end->box_changed) {
+        answer = keep_box_open(make_message_box(text, title, buttons));
     }
     if (answer == MessageAnswer::none) the_system->say(title + "\n" + text);
     return answer;
+}
+
+int kept_box(MessageBox& out) {
+    std::lock_guard hold(kept.lock);
+    if (!kept.open) return 0;
+    out = kept.view;
+    return kept.stamp;
+}
+
+void kept_box_key(std::uint32_t code) {
+    {
+        std::lock_guard hold(kept.lock);
+        if (!kept.open) return;
+        MessageAnswer answer = box_key(kept.view, code);
+        ++kept.stamp; // the mark may have moved
+        if (answer != MessageAnswer::none) answer_kept(answer);
+    }
+    box_changed();
+}
+
+void decline_boxes() {
+    {
+        std::lock_guard hold(kept.lock);
+        kept.declined.store(true);
+        if (kept.open) answer_kept(declined_answer(kept.view.buttons));
+    }
+    box_changed();
+}
+
+bool boxes_declined() { return kept.declined.load(); }
+
+void reset_message_boxes() {
+    std::lock_guard hold(kept.lock);
+    kept.open = false;
+    kept.stamp = 0;
+    kept.answer = MessageAnswer::none;
+    kept.answered.store(false);
+    kept.declined.store(false);
 }

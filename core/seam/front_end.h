@@ -61,6 +61,18 @@ MessageAnswer box_button_answer(const MessageBox& box, int button);
 // What a key (a port key code) does to an open box: moves the mark (Tab, the arrows), answers, or
 // nothing. A Yes/No box has no cancel: Esc answers only an OK box. Ctrl+Break declines the box.
 MessageAnswer box_key(MessageBox& box, std::uint32_t code);
+// The box closed by its window's close button (a window manager's close, a dialog's cancel): as
+// Esc, it answers only an OK box.
+MessageAnswer box_closed(const MessageBox& box);
+
+// What a screen brings, for a front end that says the game instead of showing it: a line new on
+// the screen, or line input's typing (the prompt, a character typed, one erased, the Enter).
+enum class NewsKind : std::uint8_t { line, prompt, typed, erased, entered };
+struct NewsItem {
+    NewsKind kind = NewsKind::line;
+    std::string text;     // UTF-8: the line, the prompt, or the character typed
+    bool matters = false; // a line with a deal's or the game's end, or the table's
+};
 
 // no_device: no output could be opened; no_context: one opened but could not be made ready to play.
 enum class AudioStatus { ready, no_device, no_context };
@@ -77,8 +89,12 @@ struct FrontEnd {
     // at all ends the process itself, with exit_no_display_mode and one line. Null: nothing to set
     // up.
     bool (*start)(int& argc, char** argv) = nullptr;
-    // The core prints the line and ends with its status when this fails. Null: always ready.
+    // The core prints the line and ends with its status when this fails, unless the front end
+    // plays on in silence there. Null: always ready.
     AudioStatus (*audio_open)() = nullptr;
+    // Where no output opens: true plays on without sound, the blocks taken at a device's pace and
+    // that said once; false ends with exit_no_audio_device or exit_no_audio_context.
+    bool silence_without_device = false;
     // The locks and held modifiers now. Null: all off (nothing reports them).
     KeyboardState (*keyboard_state)() = nullptr;
     // Opens the window or the page the frames are shown in. Null: nothing to open.
@@ -89,8 +105,14 @@ struct FrontEnd {
     // Null: nobody shows frames.
     void (*frame_ready)() = nullptr;
     // Shows the box and blocks the calling thread until it is answered. Null, or an answer of
-    // none: no box can be shown (the core says it through the system's say instead).
+    // none: no box can be shown (the core says it through the system's say instead), unless
+    // box_changed is set.
     MessageAnswer (*show_box)(MessageBox& box) = nullptr;
+    // Any thread, never blocks: a box opened, changed (its mark moved), closed, or boxes were
+    // declined by an end signal. With no show_box the core keeps the box: the front end draws
+    // what port_box gives and hands keys to port_box_key; with show_box, the open box looks at
+    // port_boxes_declined again.
+    void (*box_changed)() = nullptr;
     // The audio output: blocks of interleaved 16-bit stereo at 44100 Hz, copied when queued; at
     // most audio_queue_depth wait or play at once. False when no room.
     bool (*audio_queue)(const std::int16_t* frames, int count) = nullptr;

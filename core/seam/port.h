@@ -7,6 +7,7 @@
 #include "core/seam/system.h"
 
 #include <cstdint>
+#include <vector>
 
 // Full screen (0 windowed, 1 stretched, 2 aspect kept) and smoothed scaling, as Alt+Enter steps
 // through them.
@@ -38,6 +39,23 @@ void port_focus_lost();
 void port_focus_gained(const KeyboardState& state);
 // The player asked to close the window.
 void port_close_requested();
+// An end signal (a termination, an interrupt, a hang-up): every box open now or later is
+// answered as declined, as nobody is there to answer it, and the program is asked to end.
+void port_end_signal();
+bool port_boxes_declined();
+
+// The box the core keeps open for a front end with box_changed and no show_box: its view and a
+// stamp that changes with every change (0: none open); a key for it.
+int port_box(MessageBox& out);
+void port_box_key(std::uint32_t code);
+
+// For a front end that says the game rather than shows it (plain lines, a screen reader): asks,
+// before the program runs, for what each screen brings; then takes it, in order, on any thread.
+void port_want_news();
+std::vector<NewsItem> port_take_news();
+// The program waits for a key with no time limit (the pace question, a manual-pace stop): for a
+// front end whose input has ended, which then ends the game rather than leave it waiting for good.
+bool port_awaits_key();
 
 // The thread that presents calls this when frame_ready said a frame waits, or when next_ms (the
 // port's own clock, port_now_ms) has come: a changed screen or a blink phase is rendered then.

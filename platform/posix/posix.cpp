@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <pwd.h>
 #include <sys/signalfd.h>
 #include <sys/stat.h>
@@ -162,4 +163,34 @@ void posix_end(int status) {
     std::fflush(nullptr);
     // The window thread may still be inside its toolkit: end without tearing anything down under it.
     std::_Exit(status);
+}
+
+void posix_stop_until_continued() {
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    raise(SIGTSTP); // pending for this thread alone, which lets it through for a moment
+    pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);
+    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+    // The SIGCONT that continued the process asks for nothing more than what follows.
+    sigset_t cont;
+    sigemptyset(&cont);
+    sigaddset(&cont, SIGCONT);
+    timespec none{};
+    sigtimedwait(&cont, nullptr, &none);
+}
+
+bool posix_write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) {
+            pollfd out{fd, POLLOUT, 0};
+            poll(&out, 1, 100);
+            continue;
+        }
+        if (n <= 0) return false;
+        bytes.remove_prefix(std::size_t(n));
+    }
+    return true;
 }

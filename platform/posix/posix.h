@@ -53,6 +53,13 @@ int posix_take_signal(int fd);
 // the signal here and asks the port to close. The orderly end then says so in one line and ends
 // with 128 + the signal's number, as a shell reports a program a signal ended.
 void posix_end_for_signal(int signal);
+// Stops the process as SIGTSTP's own action does (the shell says "Stopped") and returns once it
+// is continued, or at once where nobody could continue it (no job control). For the thread that
+// reads the signals of posix_signal_fd, SIGTSTP among them.
+void posix_stop_until_continued();
+// Writes all the bytes to the descriptor, waiting where it is full; false when it is gone (a
+// closed pipe, a hung-up terminal).
+bool posix_write_all(int fd, std::string_view bytes);
 // A line to standard error.
 void posix_say(const std::string& line);
 // Flushes standard output and error and ends at once: no exit handlers run under live threads.

@@ -2,6 +2,7 @@
 // sequences, the keys a terminal sends, and the loop that joins them to the port.
 #pragma once
 #include "core/seam/port.h"
+#include "platform/keys/key_decoder.h"
 
 #include <array>
 #include <cstdint>
@@ -49,27 +50,6 @@ std::string paint_size_notice(PainterState& state, int columns, int rows);
 // edge, the text's lines, and the buttons, the marked one standing out.
 void draw_box(PageCells& cells, const MessageBox& box, int rows);
 
-// ---- keys (key_decoder.cpp)
-// Ctrl+Z: the terminal is given back and the program stops, as every terminal program does.
-constexpr std::uint32_t key_suspend = 0x7FFF0001;
-
-// A key as the port takes it, with the modifiers the terminal's bytes said were held.
-struct TerminalKey {
-    std::uint32_t code = 0;
-    bool shift = false, ctrl = false, alt = false;
-};
-
-// Sequences the terminal's description (terminfo) names, tried before the common ones.
-struct KeyDecoder {
-    std::vector<std::pair<std::string, TerminalKey>> named;
-};
-
-// Decodes whole keys from the front of the input and returns how many bytes they took. An Esc
-// that may begin a sequence still arriving is left in the input unless the wait for the rest is
-// over (flush), when it is the Esc key (or Alt with what follows).
-std::size_t decode_keys(const KeyDecoder& decoder, std::string_view input, bool flush,
-                        std::vector<TerminalKey>& out);
-
 // ---- the terminal's description (terminfo.cpp)
 // Reads the entry for TERM; false when there is none.
 bool terminfo_setup();
@@ -80,12 +60,6 @@ int terminfo_number(const char* name);
 
 // ---- the terminal itself (terminal_io.cpp)
 bool terminal_start(int& argc, char** argv);
-AudioStatus terminal_audio_open();
-bool terminal_audio_queue(const std::int16_t* frames, int count);
-std::uint64_t terminal_audio_blocks_done();
-bool terminal_audio_playing();
-void terminal_audio_idle(bool idle);
-void terminal_audio_close();
 void terminal_open_display();
 void terminal_run();
 void terminal_frame_ready();

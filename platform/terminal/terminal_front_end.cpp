@@ -1,5 +1,6 @@
 // The game in the terminal it was started from: the page as text cells, keys as the terminal sends
 // them, boxes drawn over the page; POSIX's system.
+#include "platform/openal/openal_audio.h"
 #include "platform/posix/posix.h"
 #include "platform/terminal/terminal.h"
 
@@ -7,16 +8,17 @@ namespace {
 
 const FrontEnd terminal_front_end = {
     .start = terminal_start,
-    .audio_open = terminal_audio_open,
+    .audio_open = openal_open,
+    .silence_without_device = true, // a terminal game plays on where the machine has no sound
     .open_display = terminal_open_display,
     .run = terminal_run,
     .frame_ready = terminal_frame_ready,
-    .show_box = terminal_message_box,
-    .audio_queue = terminal_audio_queue,
-    .audio_blocks_done = terminal_audio_blocks_done,
-    .audio_playing = terminal_audio_playing,
-    .audio_idle = terminal_audio_idle,
-    .audio_close = terminal_audio_close,
+    .box_changed = terminal_frame_ready, // the core keeps the box; the loop draws it
+    .audio_queue = openal_queue,
+    .audio_blocks_done = openal_blocks_done,
+    .audio_playing = openal_playing,
+    .audio_idle = openal_idle,
+    .audio_close = openal_close,
     .give_back = terminal_give_back,
 };
 

@@ -1,21 +1,17 @@
 // The terminal the game was started from: its modes, its size, its signals, the loop that takes
-// keys and shows frames, message boxes drawn over the page, sound or its absence, and the end that
-// leaves the terminal as it was found.
-#include "platform/openal/openal_audio.h"
+// keys and shows frames, message boxes drawn over the page, and the end that leaves the terminal as
+// it was found.
 #include "platform/posix/posix.h"
 #include "platform/terminal/terminal.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <clocale>
-#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <mutex>
@@ -56,29 +52,9 @@ struct Loop {
     int columns = 0, rows = 0;
     bool page_stale = true; // a frame was taken but not shown (boxed, too small)
     std::int64_t frame_due = 0;
+    int box_stamp = 0; // the kept box as last drawn (0: none)
 };
 Loop loop;
-
-// A box the program thread waits on. Under box_lock; the program thread opens it, the event loop
-// draws it, takes its keys and answers.
-struct BoxRequest {
-    std::mutex lock;
-    std::condition_variable answered;
-    bool open = false, changed = false;
-    MessageBox view;
-    MessageAnswer answer = MessageAnswer::none;
-    bool declined = false; // an end signal came: this box and every later one is declined
-};
-BoxRequest box;
-
-// Sound where the machine has a device, silence (at the pace a device would play) where it has none.
-// Housekeeping thread only, after audio_open.
-struct SilentOutput {
-    bool on = false;
-    std::deque<std::chrono::steady_clock::time_point> playing_until;
-    std::uint64_t done = 0;
-};
-SilentOutput silent;
 
 void wake_loop() {
     char byte = 1;
@@ -86,27 +62,11 @@ void wake_loop() {
     [[maybe_unused]] ssize_t n = write(terminal.wake_write, &byte, 1);
 }
 
-// Writes it all, or false when the terminal is gone.
-bool write_all(std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno == EAGAIN) {
-            pollfd out{STDOUT_FILENO, POLLOUT, 0};
-            poll(&out, 1, 100);
-            continue;
-        }
-        if (n <= 0) return false;
-        bytes.remove_prefix(std::size_t(n));
-    }
-    return true;
-}
-
 void send(std::string_view bytes) {
     bool written;
     {
         std::lock_guard hold(terminal.output_lock);
-        written = write_all(bytes);
+        written = posix_write_all(STDOUT_FILENO, bytes);
     }
     if (!written) {
         terminal.hung_up.store(true);
@@ -197,17 +157,11 @@ void present() {
     std::int64_t next = no_frame_due;
     if (port_take_cells(next)) loop.page_stale = true;
     loop.frame_due = next;
-    bool box_changed;
     MessageBox view;
-    bool box_open;
-    {
-        std::lock_guard hold(box.lock);
-        box_changed = box.changed;
-        box.changed = false;
-        box_open = box.open;
-        view = box.view;
-    }
-    if (box_changed) loop.page_stale = true;
+    int box_stamp = port_box(view);
+    bool box_open = box_stamp != 0;
+    if (box_stamp != loop.box_stamp) loop.page_stale = true;
+    loop.box_stamp = box_stamp;
     if (loop.too_small || !loop.page_stale) return;
     PageCells cells{};
     port_screen_cells(cells.data(), page_cells);
@@ -223,17 +177,6 @@ void present() {
 
 // ---- keys
 
-void press(const TerminalKey& key) {
-    if (key.alt) port_key_down(key_left_alt);
-    if (key.ctrl) port_key_down(key_left_ctrl);
-    if (key.shift) port_key_down(key_left_shift);
-    port_key_down(key.code); // Alt+Enter's full-screen step means nothing in a terminal
-    port_key_up(key.code);
-    if (key.shift) port_key_up(key_left_shift);
-    if (key.ctrl) port_key_up(key_left_ctrl);
-    if (key.alt) port_key_up(key_left_alt);
-}
-
 void take_key(const TerminalKey& key) {
     if (key.code == key_suspend) {
         // As the terminal itself would on Ctrl+Z: the stop signal to the whole foreground job,
@@ -241,22 +184,14 @@ void take_key(const TerminalKey& key) {
         kill(0, SIGTSTP);
         return;
     }
-    {
-        std::lock_guard hold(box.lock);
-        if (box.open) {
-            MessageAnswer answer = box_key(box.view, key.code);
-            box.changed = true;
-            if (answer != MessageAnswer::none) {
-                box.answer = answer;
-                box.open = false;
-                box.answered.notify_all();
-            }
-            return;
-        }
+    MessageBox view;
+    if (port_box(view) != 0) {
+        port_box_key(key.code);
+        return;
     }
     // While the page cannot be shown only the end is taken.
     if (loop.too_small && key.code != key_break) return;
-    press(key);
+    press_terminal_key(key);
 }
 
 void decode_input(bool flush) {
@@ -264,18 +199,6 @@ void decode_input(bool flush) {
     std::size_t used = decode_keys(terminal.decoder, loop.input, flush, keys);
     loop.input.erase(0, used);
     for (const TerminalKey& key : keys) take_key(key);
-}
-
-// An end signal: the box open now, and any opened later, is answered as declined (nobody is there
-// to answer it: a shutdown, a logout).
-void decline_boxes() {
-    std::lock_guard hold(box.lock);
-    box.declined = true;
-    if (!box.open) return;
-    box.answer = declined_answer(box.view.buttons);
-    box.open = false;
-    box.changed = true;
-    box.answered.notify_all();
 }
 
 // Back from a stop (ours or anyone's): the shell may have put its own modes and screen back
@@ -296,21 +219,10 @@ void take_terminal_back() {
 void stop_the_job() {
     {
         std::lock_guard hold(terminal.output_lock);
-        write_all(giving_back());
+        posix_write_all(STDOUT_FILENO, giving_back());
         tcsetattr(STDIN_FILENO, TCSADRAIN, &terminal.saved);
     }
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGTSTP);
-    raise(SIGTSTP); // pending for this thread alone, which lets it through for a moment
-    pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);
-    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
-    // The SIGCONT that continued the process asks for nothing more than what follows.
-    sigset_t cont;
-    sigemptyset(&cont);
-    sigaddset(&cont, SIGCONT);
-    timespec none{};
-    sigtimedwait(&cont, nullptr, &none);
+    posix_stop_until_continued();
     take_terminal_back();
 }
 
@@ -340,8 +252,7 @@ void take_signal() {
     case SIGCONT: take_terminal_back(); break;
     default: // SIGTERM, SIGINT, SIGQUIT: an orderly end, as a close request
         posix_end_for_signal(signal);
-        decline_boxes();
-        port_close_requested();
+        port_end_signal();
         break;
     }
 }
@@ -350,11 +261,6 @@ void drain_wake_pipe() {
     char bytes[64];
     while (read(terminal.wake_read, bytes, sizeof bytes) > 0) {
     }
-}
-
-void play_silently_where_no_device() {
-    silent.on = true;
-    std::fputs("numbers: no sound device; playing without sound\n", stderr);
 }
 
 } // namespace
@@ -373,7 +279,8 @@ bool terminal_start(int&, char**) {
     // Said before a single escape sequence is written (an editor's shell buffer, TERM=dumb).
     if (terminfo_string("cup").empty() || terminfo_string("clear").empty()) {
         std::fprintf(stderr,
-                     "numbers: the terminal type \"%s\" cannot place the cursor, which the page needs\n",
+                     "numbers: the terminal type \"%s\" cannot place the cursor, which the page needs; "
+                     "numbers --plain plays there\n",
                      name ? name : "");
         posix_end(exit_no_display_mode);
     }
@@ -406,46 +313,6 @@ bool terminal_start(int&, char**) {
     return true;
 }
 
-AudioStatus terminal_audio_open() {
-    if (openal_open() != AudioStatus::ready) {
-        openal_close();
-        play_silently_where_no_device();
-    }
-    return AudioStatus::ready;
-}
-
-bool terminal_audio_queue(const std::int16_t* frames, int count) {
-    if (!silent.on) return openal_queue(frames, count);
-    auto now = std::chrono::steady_clock::now();
-    auto from = silent.playing_until.empty() ? now : std::max(now, silent.playing_until.back());
-    silent.playing_until.push_back(from + std::chrono::microseconds(std::int64_t(count) * 1000000 / 44100));
-    return true;
-}
-
-std::uint64_t terminal_audio_blocks_done() {
-    if (!silent.on) return openal_blocks_done();
-    auto now = std::chrono::steady_clock::now();
-    while (!silent.playing_until.empty() && silent.playing_until.front() <= now) {
-        silent.playing_until.pop_front();
-        ++silent.done;
-    }
-    return silent.done;
-}
-
-bool terminal_audio_playing() {
-    if (!silent.on) return openal_playing();
-    terminal_audio_blocks_done();
-    return !silent.playing_until.empty();
-}
-
-void terminal_audio_idle(bool idle) {
-    if (!silent.on) openal_idle(idle);
-}
-
-void terminal_audio_close() {
-    if (!silent.on) openal_close();
-}
-
 void terminal_open_display() {
     tcgetattr(STDIN_FILENO, &terminal.saved);
     enter_raw();
@@ -476,19 +343,6 @@ void terminal_run() {
     }
 }
 
-MessageAnswer terminal_message_box(MessageBox& shown) {
-    std::unique_lock hold(box.lock);
-    if (!terminal.raw.load()) return MessageAnswer::none; // no page to draw it on yet
-    if (box.declined) return declined_answer(shown.buttons);
-    box.view = shown;
-    box.open = true;
-    box.changed = true;
-    box.answer = MessageAnswer::none;
-    wake_loop();
-    box.answered.wait(hold, [] { return !box.open; });
-    return box.answer;
-}
-
 void terminal_give_back() {
     // The first end wins; another thread ending at the same moment waits here for the process to go.
     static std::atomic_flag ending = ATOMIC_FLAG_INIT;
@@ -496,7 +350,7 @@ void terminal_give_back() {
         for (;;) pause();
     terminal.output_lock.lock(); // held for good: no frame after the terminal is restored
     if (terminal.raw.load()) {
-        write_all(giving_back());
+        posix_write_all(STDOUT_FILENO, giving_back());
         tcsetattr(STDIN_FILENO, TCSADRAIN, &terminal.saved);
     }
     if (terminal.hung_up.load()) std::fputs("numbers: lost the terminal\n", stderr);

@@ -128,9 +128,7 @@ unsigned long server_pixel(const PixelMasks& masks, std::uint32_t rgb) {
 
 namespace {
 
-// Set for good by decline_x11_boxes (window loop); read by the thread that shows a box, which the
-// descriptor wakes.
-std::atomic<bool> boxes_declined{false};
+// Wakes the thread that shows a box when the boxes are declined (port_boxes_declined).
 int decline_fd() {
     static const int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     return fd;
@@ -138,7 +136,7 @@ int decline_fd() {
 
 // Waits until the box's connection has an event or the boxes are declined; false for the latter.
 bool wait_for_box_event(Display* display) {
-    while (!boxes_declined.load()) {
+    while (!port_boxes_declined()) {
         if (XPending(display) != 0) return true;
         pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {decline_fd(), POLLIN, 0}};
         poll(fds, 2, -1);
@@ -156,7 +154,7 @@ void paint_image(XImage* image, const MessageBox& box, const Layout& l, const Pi
 
 MessageAnswer show_x11_box(MessageBox& box) {
     const std::string& title = box.title;
-    if (boxes_declined.load()) return declined_answer(box.buttons);
+    if (port_boxes_declined()) return declined_answer(box.buttons);
     Display* display = XOpenDisplay(nullptr);
     if (!display) return MessageAnswer::none;
     Layout l = lay_out(box);
@@ -223,9 +221,8 @@ MessageAnswer show_x11_box(MessageBox& box) {
                     event.xbutton.y >= l.buttons_y && event.xbutton.y < l.buttons_y + button_height)
                     answer = box_button_answer(box, b);
             }
-        } else if (event.type == ClientMessage && Atom(event.xclient.data.l[0]) == delete_window &&
-                   box.buttons == MessageButtons::ok) {
-            answer = MessageAnswer::ok;
+        } else if (event.type == ClientMessage && Atom(event.xclient.data.l[0]) == delete_window) {
+            answer = box_closed(box);
         }
     }
     image->data = nullptr; // the bytes belong to the vector
@@ -242,8 +239,7 @@ MessageAnswer show_x11_box(MessageBox& box) {
 
 MessageAnswer x11_message_box(MessageBox& box) { return show_x11_box(box); }
 
-void decline_x11_boxes() {
-    boxes_declined.store(true);
+void x11_box_changed() {
     std::uint64_t one = 1;
     // A full counter already holds a wake-up.
     [[maybe_unused]] ssize_t n = write(decline_fd(), &one, sizeof one);

@@ -54,8 +54,8 @@ void frame_ready_x11();              // any thread
 
 // message_box.cpp: a modal box on a connection of its own; any thread.
 MessageAnswer x11_message_box(MessageBox& box);
-// An end signal came: every box open now or later is answered as declined (the window loop).
-void decline_x11_boxes();
+// The boxes were declined (an end signal, port_end_signal): an open box looks again. Any thread.
+void x11_box_changed();
 // The channel masks of a TrueColor visual.
 struct PixelMasks {
     unsigned long red, green, blue;

@@ -294,7 +294,7 @@ void run_window_loop() {
             if (poll(fds + 2, 1, -1) > 0)
                 if (int signal = posix_take_signal(end_signals)) {
                     posix_end_for_signal(signal);
-                    decline_x11_boxes();
+                    port_end_signal();
                 }
         if (redraw_wanted()) {
             glutPostRedisplay();
@@ -313,8 +313,7 @@ void run_window_loop() {
             // Nobody is there to answer a box (a shutdown, a logout): it is taken as declined.
             if (int signal = posix_take_signal(end_signals)) {
                 posix_end_for_signal(signal);
-                decline_x11_boxes();
-                port_close_requested();
+                port_end_signal();
             }
         }
         if (fds[1].revents & POLLIN) {

@@ -14,6 +14,7 @@ const FrontEnd x11_front_end = {
     .run = run_window_loop,
     .frame_ready = frame_ready_x11,
     .show_box = x11_message_box,
+    .box_changed = x11_box_changed,
     .audio_queue = openal_queue,
     .audio_blocks_done = openal_blocks_done,
     .audio_playing = openal_playing,

@@ -463,7 +463,8 @@ TEST_F(TerminalE2E, ATerminalThatCannotPlaceTheCursorIsRefusedBeforeAnyEscape) {
                       "cd " + shell_quote(home.string()) + " && script -q -e -c " + shell_quote(inner) +
                           " typescript.bin; echo $? > status.txt; echo done > after.txt; exec sleep 100000");
     EXPECT_EQ(wait_for_status(), 1);
-    EXPECT_EQ(said(), "numbers: the terminal type \"dumb\" cannot place the cursor, which the page needs\n");
+    EXPECT_EQ(said(), "numbers: the terminal type \"dumb\" cannot place the cursor, which the page needs; "
+                      "numbers --plain plays there\n");
     std::string written = read_text_file((home / "typescript.bin").string());
     // script's own first line ("Script started ..."), then what the program wrote: nothing.
     std::size_t header = written.find('\n');

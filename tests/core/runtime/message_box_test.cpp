@@ -2,7 +2,11 @@
 #include "core/runtime/message_box.h"
 #include "test_support.h"
 
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -85,6 +89,73 @@ TEST(MessageBoxModel, TheFrontEndGetsTheModelAndNoBoxIsWrittenOut) {
     EXPECT_EQ(message_box("text", "title", MessageButtons::ok), MessageAnswer::none);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "title\ntext\n");
     reset_host();
+}
+
+// A box the window manager closes (or a dialog's cancel) answers as Esc does: only an OK box.
+TEST(MessageBoxModel, ClosingTheBoxAnswersOnlyAnOkBox) {
+    EXPECT_EQ(box_closed(make_message_box("t", "Alert", MessageButtons::ok)), MessageAnswer::ok);
+    EXPECT_EQ(box_closed(make_message_box("t", "Unhandled Error #53", MessageButtons::yes_no)),
+              MessageAnswer::none);
+}
+
+// A front end that draws the box on its own loop (the terminal, plain lines): the core keeps the
+// box, the loop hands it keys, and an end signal declines it and every later one.
+struct KeptBoxTest : ::testing::Test {
+    static inline std::atomic<int> changes{0};
+    FrontEnd keeping = test_front_end;
+    void SetUp() override {
+        reset_host();
+        changes = 0;
+        keeping.show_box = nullptr;
+        keeping.box_changed = [] { changes.fetch_add(1); };
+        the_front_end = &keeping;
+    }
+    void TearDown() override { reset_host(); }
+    // Shows a report on a thread of its own, as the program thread would, and waits until it is open.
+    std::thread show(MessageAnswer& answer) {
+        std::thread t([&answer] {
+            answer = message_box("Line:84\nFile not found\nContinue?", "Unhandled Error #53",
+                                 MessageButtons::yes_no);
+        });
+        MessageBox view;
+        EXPECT_TRUE(wait_for_condition([&] { return kept_box(view) != 0; })) << "the box never opened";
+        return t;
+    }
+    static bool wait_for_condition(const std::function<bool()>& ready) {
+        for (int i = 0; i < 20000 && !ready(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return ready();
+    }
+};
+
+TEST_F(KeptBoxTest, KeysAnswerItByTheModelAndTheMarkIsSeenToMove) {
+    MessageAnswer answer = MessageAnswer::none;
+    std::thread t = show(answer);
+    MessageBox view;
+    int opened = kept_box(view);
+    EXPECT_EQ(view.title, "Unhandled Error #53");
+    EXPECT_EQ(view.marked, 0);
+    kept_box_key('x'); // no answer, no move
+    kept_box_key(9);   // Tab: the mark moves to No
+    int moved = kept_box(view);
+    EXPECT_NE(moved, opened) << "a change the loop can see";
+    EXPECT_EQ(view.marked, 1);
+    kept_box_key(13); // Enter answers the marked button
+    t.join();
+    EXPECT_EQ(answer, MessageAnswer::no);
+    EXPECT_EQ(kept_box(view), 0) << "closed";
+    EXPECT_GE(changes.load(), 3) << "opened, changed, closed: the front end told each time";
+}
+
+TEST_F(KeptBoxTest, AnEndSignalDeclinesTheOpenBoxAndEveryLaterOne) {
+    MessageAnswer answer = MessageAnswer::none;
+    std::thread t = show(answer);
+    decline_boxes();
+    t.join();
+    EXPECT_EQ(answer, MessageAnswer::no);
+    EXPECT_TRUE(boxes_declined());
+    EXPECT_EQ(message_box("Division by zero", "Critical Error", MessageButtons::ok), MessageAnswer::ok);
+    MessageBox view;
+    EXPECT_EQ(kept_box(view), 0) << "a later box is answered without opening";
 }
 
 } // namespace

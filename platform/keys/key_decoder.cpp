@@ -1,5 +1,5 @@
 // What a terminal sends for each key, turned into the key codes the desktop hands the port.
-#include "platform/terminal/terminal.h"
+#include "platform/keys/key_decoder.h"
 
 #include <cstdlib>
 
@@ -94,8 +94,12 @@ char32_t utf8_value(std::string_view s) {
 
 // One key from the front of in (not starting with Esc). Returns the bytes it took, 0 when more must
 // arrive first. A byte sequence that is no key is taken with code 0.
-std::size_t plain_key(std::string_view in, TerminalKey& key) {
+std::size_t plain_key(std::string_view in, TerminalKey& key, bool line_feed_is_enter) {
     auto b = std::uint8_t(in[0]);
+    if (b == 10 && line_feed_is_enter) {
+        key = {13};
+        return 1;
+    }
     if (b < 32 || b == 127) {
         key = control_key(b);
         return 1;
@@ -172,7 +176,7 @@ std::size_t decode_keys(const KeyDecoder& decoder, std::string_view input, bool 
         TerminalKey key;
         std::size_t took = 0;
         if (in[0] != 27) {
-            took = plain_key(in, key);
+            took = plain_key(in, key, decoder.line_feed_is_enter);
             if (took == 0) {
                 if (!flush) break;
                 took = in.size(); // a character cut short: nothing to type
@@ -190,7 +194,7 @@ std::size_t decode_keys(const KeyDecoder& decoder, std::string_view input, bool 
             took = 1;
         } else if (in.size() >= 2) {
             // Esc and then a key: that key with Alt, as terminals send Alt.
-            took = plain_key(in.substr(1), key);
+            took = plain_key(in.substr(1), key, decoder.line_feed_is_enter);
             if (took == 0) {
                 if (!flush) break;
                 took = in.size() - 1;
@@ -207,4 +211,15 @@ std::size_t decode_keys(const KeyDecoder& decoder, std::string_view input, bool 
         used += took;
     }
     return used;
+}
+
+void press_terminal_key(const TerminalKey& key) {
+    if (key.alt) port_key_down(key_left_alt);
+    if (key.ctrl) port_key_down(key_left_ctrl);
+    if (key.shift) port_key_down(key_left_shift);
+    port_key_down(key.code); // Alt+Enter's full-screen step means nothing without a window
+    port_key_up(key.code);
+    if (key.shift) port_key_up(key_left_shift);
+    if (key.ctrl) port_key_up(key_left_ctrl);
+    if (key.alt) port_key_up(key_left_alt);
 }

@@ -1,4 +1,4 @@
-#include "platform/terminal/terminal.h"
+#include "platform/keys/key_decoder.h"
 
 #include <gtest/gtest.h>
 

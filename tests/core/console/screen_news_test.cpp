@@ -1,0 +1,99 @@
+// What each screen brings, for the front ends that say the game: the page's reader and plain lines.
+#include "core/console/line_input.h"
+#include "core/console/screen_news.h"
+#include "core/console/text_screen.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ScreenNewsTest : ::testing::Test {
+    void SetUp() override {
+        reset_host();
+        want_screen_news();
+    }
+    // The news as "kind:text" words, a line that matters starred.
+    static std::vector<std::string> news() {
+        std::vector<std::string> out;
+        for (const NewsItem& item : take_news()) {
+            const char* kinds[] = {"line", "prompt", "typed", "erased", "entered"};
+            out.push_back(std::string(kinds[int(item.kind)]) + (item.matters ? "*" : "") + ":" + item.text);
+        }
+        return out;
+    }
+    using Lines = std::vector<std::string>;
+};
+
+TEST_F(ScreenNewsTest, OnlyWhatWasNotOnTheScreenIsNews) {
+    print_text("your turn", true);
+    print_text("move count: 1", true);
+    note_screen();
+    EXPECT_EQ(news(), (Lines{"line:your turn", "line:move count: 1"}));
+    note_screen(); // nothing changed
+    EXPECT_EQ(news(), Lines{});
+    // The next turn's screen: printed again the same is no news; a blank row says nothing.
+    clear_screen();
+    print_text("your turn", true);
+    print_text("", true);
+    print_text("move count: 2", true);
+    note_screen();
+    EXPECT_EQ(news(), Lines{"line:move count: 2"});
+}
+
+TEST_F(ScreenNewsTest, LinesAClearTakesAwayAreNoticedFirst) {
+    print_text("You lose the game, sorry.", true); // printed just before the table's file is opened
+    clear_screen();
+    print_text("High Scores", true);
+    note_screen();
+    EXPECT_EQ(news(), (Lines{"line*:You lose the game, sorry.", "line*:High Scores"}));
+}
+
+TEST_F(ScreenNewsTest, LinesMovedUpByAScrollAreNotNewAndNoneIsLost) {
+    Lines expected;
+    for (int i = 1; i <= 30; ++i) {
+        print_text("row " + std::to_string(i), true);
+        expected.push_back("line:row " + std::to_string(i));
+    }
+    note_screen();
+    EXPECT_EQ(news(), expected);
+}
+
+TEST_F(ScreenNewsTest, TheLinesThatMatter) {
+    struct Case {
+        const char* line;
+        bool matters;
+    };
+    const Case cases[] = {
+        {"CPU wins", true},
+        {"can't play", true},
+        {"both can't play", true},
+        {"too many moves", true},
+        {"You lose the game, sorry.", true},
+        {"High Scores", true},
+        {"#1 - diffrence: 5  player score: 150  CPU score: 145", true},
+        {"#10 - diffrence: 0", true},
+        {"your turn", false},
+        {"player games won: 3", false},
+        {"#x - no", false},
+        {"# - no", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(line_matters(c.line), c.matters) << c.line;
+}
+
+TEST_F(ScreenNewsTest, ATypedLineIsItsPromptItsTypingAndItsEnter) {
+    print_text("above", true);
+    print_text("numbers? ", false);
+    for (std::uint32_t k : {std::uint32_t('x'), 8u, std::uint32_t('m'), 13u}) press(k);
+    std::string answer;
+    read_line({&answer}, true);
+    EXPECT_EQ(answer, "m");
+    EXPECT_EQ(news(), (Lines{"line:above", "prompt:numbers? ", "typed:x", "erased:", "typed:m", "entered:"}));
+    // The line as typed stays on the screen: it was said by its typing.
+    note_screen();
+    EXPECT_EQ(news(), Lines{});
+}
+
+} // namespace
