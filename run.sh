@@ -2,6 +2,7 @@
 # Installs what is missing, builds, and starts the game.
 #   ./run.sh                 a release build, in a window
 #   ./run.sh --terminal      the same, in this terminal (no X needed: over ssh, say)
+#   ./run.sh --plain         the same, as plain lines (screen readers, dumb terminals, logs)
 #   ./run.sh --web [--port N] the page, built into build-web/site/ and served at http://127.0.0.1:8080/
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -12,6 +13,7 @@ while [ $# -gt 0 ]; do
   case "$1" in
   --web) web=1 ;;
   --terminal) terminal=(--terminal) ;;
+  --plain) terminal=(--plain) ;;
   --port)
     [ $# -ge 2 ] && [[ $2 =~ ^[0-9]+$ ]] && [ "$2" -ge 1 ] && [ "$2" -le 65535 ] || {
       echo "run.sh: --port takes a port number from 1 to 65535" >&2
@@ -21,7 +23,7 @@ while [ $# -gt 0 ]; do
     shift
     ;;
   *)
-    echo "usage: $0 [--terminal | --web [--port N]]" >&2
+    echo "usage: $0 [--terminal | --plain | --web [--port N]]" >&2
     exit 2
     ;;
   esac

@@ -1,0 +1,271 @@
+// The game as plain lines (--plain), as a screen reader's user, a log or a dumb terminal has it:
+// through pipes, and in tmux with TERM=dumb.
+#include "tmux_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <poll.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int patience_ms = 20000;
+const std::string prompt = "numbers--(a)automatic (m)manual? ";
+const std::string stop_line = "press any key to continue";
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    for (std::size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(text.substr(at, end - at));
+    return lines;
+}
+
+// The program with its standard input and output on pipes, in a folder of its own.
+struct PlainE2E : ::testing::Test {
+    fs::path home;
+    pid_t pid = -1;
+    int to_program = -1, from_program = -1;
+    std::string out;
+    int status = -1;
+
+    void SetUp() override {
+        home = fs::temp_directory_path() / ("numbers-plain-" + std::to_string(::getpid()));
+        fs::remove_all(home);
+        fs::create_directories(home);
+        fs::copy_file(NUMBERS_PATH, home / "numbers");
+        fs::copy_file(HOST_PROBE_PATH, home / "host_probe");
+    }
+    void TearDown() override {
+        if (pid > 0 && status < 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (to_program >= 0) close(to_program);
+        if (from_program >= 0) close(from_program);
+        fs::remove_all(home);
+    }
+    // Starts NAME --plain; input_ended: its standard input at its end from the start.
+    void start(const std::string& name, std::vector<std::string> env = {}, bool input_ended = false) {
+        int in[2], o[2];
+        ASSERT_EQ(pipe(in), 0);
+        ASSERT_EQ(pipe(o), 0);
+        pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (chdir(home.c_str()) != 0) _exit(127);
+            dup2(in[0], 0);
+            dup2(o[1], 1);
+            int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(err, 2);
+            if (input_ended) close(in[1]);
+            setenv("ALSOFT_DRIVERS", "null", 1);
+            for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+            std::string path = (home / name).string();
+            execl(path.c_str(), path.c_str(), "--plain", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(in[0]);
+        close(o[1]);
+        to_program = in[1];
+        from_program = o[0];
+        if (input_ended) {
+            close(to_program);
+            to_program = -1;
+        }
+    }
+    void type(const std::string& bytes) {
+        ASSERT_EQ(write(to_program, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    }
+    // Reads what the program writes until ready(out) holds or it ends; false when neither came in time.
+    bool read_until(const std::function<bool(const std::string&)>& ready) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(patience_ms);
+        while (!ready(out)) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return false;
+            pollfd p{from_program, POLLIN, 0};
+            if (poll(&p, 1, int(left.count())) <= 0) continue;
+            char bytes[4096];
+            ssize_t n = read(from_program, bytes, sizeof bytes);
+            if (n <= 0) return ready(out);
+            out.append(bytes, std::size_t(n));
+        }
+        return true;
+    }
+    bool ends_with_line(const std::string& line) const {
+        return out.size() > line.size() &&
+               out.compare(out.size() - line.size() - 1, line.size() + 1, line + "\n") == 0;
+    }
+    // The status once the program has ended; -1 when it did not in time.
+    int wait_for_status() {
+        read_until([](const std::string&) { return false; }); // to its end: the pipe closes
+        for (int i = 0; i < patience_ms / 10 && status < 0; ++i) {
+            int s;
+            if (waitpid(pid, &s, WNOHANG) == pid)
+                status = WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
+            else
+                usleep(10000);
+        }
+        return status;
+    }
+    std::string said() const { return read_text_file((home / "stderr.txt").string()); }
+};
+
+// The lines the game prints, by their start: nothing else may reach the output.
+bool a_game_line(const std::string& line) {
+    for (const char* start :
+         {"current number in play:", "your turn", "CPU turn", "your numbers:", "CPU numbers:", "move count:",
+          "player games won:", "your score:", "CPU score:", "press any key", "can't play", "CPU can't play",
+          "both can't play", "too many moves", "CPU wins", "You lose", "you win", "High Scores", "#"})
+        if (line.rfind(start, 0) == 0) return true;
+    return false;
+}
+
+TEST_F(PlainE2E, AManualGameThroughAPipeIsEachNewLineOnceAKeyAStopToTheTable) {
+    start("numbers");
+    ASSERT_TRUE(read_until([](const std::string& o) { return o == prompt; })) << out;
+    type("m\n");
+    // A key at each stop. A line printed again the same is no news, so the stop's line comes only
+    // once; but every screen brings a new line (the move count, a deal's end), and it is written
+    // once the program waits at the screen's stop: a key sent after any new output is that stop's.
+    int keys = 0;
+    std::size_t answered = 0;
+    bool table = read_until([&](const std::string& o) {
+        if (o.find("High Scores\n") != std::string::npos && o.rfind('#') > o.find("High Scores\n"))
+            return true;
+        if (o.size() > answered && o.back() == '\n') {
+            answered = o.size();
+            ++keys;
+            type(" ");
+        }
+        return false;
+    });
+    ASSERT_TRUE(table) << out;
+    type("\x03"); // Ctrl+C: Ctrl+Break, the orderly end
+    EXPECT_EQ(wait_for_status(), 0);
+    EXPECT_EQ(said(), "");
+    EXPECT_EQ(out.find('\x1b'), std::string::npos) << "an escape byte";
+    std::vector<std::string> lines = lines_of(out);
+    ASSERT_GT(lines.size(), 12u);
+    EXPECT_EQ(lines[0], prompt + "m"); // the answer as typed, on the question's line
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        EXPECT_TRUE(a_game_line(lines[i])) << "line " << i << ": " << lines[i];
+        if (lines[i] != stop_line) {
+            EXPECT_NE(lines[i], lines[i - 1]) << "said twice in a row at line " << i;
+        }
+    }
+    // Each key moved it on a screen: a stop a key, many of them.
+    EXPECT_GT(keys, 10);
+    EXPECT_LT(std::count(lines.begin(), lines.end(), stop_line), keys) << "printed again the same: no news";
+    auto table_at = std::find(lines.begin(), lines.end(), "High Scores");
+    ASSERT_NE(table_at, lines.end());
+    EXPECT_TRUE(std::any_of(lines.begin(), table_at, [](const std::string& l) {
+        return l.rfind("You lose", 0) == 0 || l.find("win") != std::string::npos;
+    })) << "the game's end is said before the table";
+    EXPECT_EQ(std::count_if(table_at, lines.end(), [](const std::string& l) { return l.rfind("#", 0) == 0; }),
+              10);
+}
+
+TEST_F(PlainE2E, TheAnswerIsEditedAsALineEditorShowsItAndAWrongOneIsAskedAgain) {
+    start("numbers");
+    ASSERT_TRUE(read_until([](const std::string& o) { return o == prompt; })) << out;
+    type("xy\x7f\x7fq\r"); // two typed, two taken back, a wrong answer entered with a carriage return
+    ASSERT_TRUE(read_until([](const std::string& o) { return o.find("q\n" + prompt) != std::string::npos; }))
+        << out;
+    EXPECT_EQ(out, prompt + "xy\b \b\b \bq\n" + prompt);
+    type("a\n");
+    ASSERT_TRUE(read_until(
+        [](const std::string& o) { return o.find("current number in play:") != std::string::npos; }));
+    EXPECT_EQ(out.find('\x1b'), std::string::npos);
+}
+
+TEST_F(PlainE2E, AnErrorReportIsItsLinesAnsweredYesGoesOnAndNoEnds) {
+    for (const char* answer : {"y", "n"}) {
+        SCOPED_TRACE(answer);
+        fs::create_directory(
+            home / "numhisco.dat"); // a folder where the table should be: every file statement fails
+        out.clear();
+        status = -1;
+        start("host_probe", {"NUMBERS_PROBE=show_table"});
+        ASSERT_TRUE(read_until([](const std::string& o) {
+            return o.find("[Yes] No\n") != std::string::npos;
+        })) << out;
+        EXPECT_EQ(out, "Unhandled Error #70\nLine:84\nPermission denied\nContinue?\n[Yes] No\n");
+        if (std::string(answer) == "y") {
+            // Yes to each report the failed statements make, until the table shows.
+            std::size_t boxes = 0;
+            ASSERT_TRUE(read_until([&](const std::string& o) {
+                std::size_t now = std::size_t(std::count(o.begin(), o.end(), '[')); // one "[Yes]" a box
+                for (; boxes < now; ++boxes) type("y");
+                return o.find("High Scores\n") != std::string::npos;
+            })) << out;
+            type("\x03");
+        } else {
+            type("n");
+        }
+        EXPECT_EQ(wait_for_status(), 0);
+        close(to_program);
+        close(from_program);
+        to_program = from_program = -1;
+        fs::remove(home / "numhisco.dat");
+    }
+}
+
+TEST_F(PlainE2E, WithInputAtItsEndABoxIsDeclinedAndAWaitForAKeyEndsTheGame) {
+    start("numbers", {}, true);
+    EXPECT_EQ(wait_for_status(), 0);
+    EXPECT_EQ(out, prompt + "\nnumbers: standard input has ended; the game ends\n");
+    out.clear();
+    status = -1;
+    fs::create_directory(home / "numhisco.dat");
+    start("host_probe", {"NUMBERS_PROBE=show_table"}, true);
+    EXPECT_EQ(wait_for_status(), 0);
+    EXPECT_EQ(out, "Unhandled Error #70\nLine:84\nPermission denied\nContinue?\n[Yes] No\n");
+}
+
+TEST_F(PlainE2E, AnEndSignalEndsInOrderWithItsLine) {
+    start("numbers");
+    ASSERT_TRUE(read_until([](const std::string& o) { return o == prompt; }));
+    kill(pid, SIGTERM);
+    EXPECT_EQ(wait_for_status(), 128 + SIGTERM);
+    EXPECT_EQ(said(), "numbers: ended by SIGTERM\n");
+}
+
+// A dumb terminal (an editor's shell buffer, a serial console): the same lines, keys as typed,
+// Ctrl+C the orderly end, and the terminal's modes as they were.
+TEST_F(PlainE2E, InADumbTerminalEachKeyMovesItOnAndCtrlCEndsWithTheTerminalRestored) {
+    std::string command = "cd " + shell_quote(home.string()) +
+                          " && stty -a > before.txt; TERM=dumb ALSOFT_DRIVERS=null ./numbers --plain "
+                          "2> stderr.txt; echo $? > status.txt; stty -a > after.txt; exec sleep 100000";
+    TmuxPane pane = start_pane(home.string(), 80, 25, command);
+    ASSERT_TRUE(wait_for_screen_line(pane, prompt.substr(0, prompt.size() - 1), patience_ms));
+    send_keys(pane, "m");
+    send_keys(pane, "Enter");
+    ASSERT_TRUE(wait_for_screen_line(pane, stop_line, patience_ms));
+    std::vector<std::string> first = capture(pane);
+    send_keys(pane, "Space");
+    ASSERT_TRUE(wait_for([&] { return capture(pane) != first; }, patience_ms)) << "a key moved it on";
+    std::vector<std::string> screen = capture(pane);
+    EXPECT_EQ(screen[0], prompt + "m");
+    EXPECT_EQ(screen[1].rfind("current number in play:", 0), 0u) << screen[1];
+    send_keys(pane, "C-c");
+    ASSERT_TRUE(
+        wait_for([&] { return !read_text_file((home / "after.txt").string()).empty(); }, patience_ms));
+    EXPECT_EQ(read_text_file((home / "status.txt").string()), "0\n");
+    EXPECT_EQ(read_text_file((home / "before.txt").string()), read_text_file((home / "after.txt").string()));
+    EXPECT_EQ(read_text_file((home / "stderr.txt").string()), "");
+    stop_pane(pane);
+}
+
+} // namespace
