@@ -93,6 +93,12 @@ void web_run_threads(void (*program)(), std::int64_t (*housekeeping_step)(), Wai
     program(); // it never returns: its end parks it in a wait
 }
 
+// The page's reader says what each screen brings: asked for before the program runs.
+bool web_start(int&, char**) {
+    port_want_news();
+    return true;
+}
+
 void web_open_display() {
     EM_ASM({ numbersOpen(); });
 }
@@ -186,6 +192,7 @@ const System web_system = {
 // The page reports no held keys at start; its audio starts with the first key, within the
 // browsers' autoplay rules; its events come from the browser's own loop.
 const FrontEnd web_front_end = {
+    .start = web_start,
     .open_display = web_open_display,
     .frame_ready = web_frame_ready,
     .show_box = web_message_box,
@@ -362,6 +369,21 @@ EMSCRIPTEN_KEEPALIVE const char* web_screen_row(int row) {
     static char text[4 * 80 + 1];
     port_screen_row(row, text, sizeof text);
     return text;
+}
+
+// What the screens brought since the page last asked, for its reader: a line an item, its first
+// character the kind ('L' a line, 'M' a line that matters, 'P' a question's prompt; the typing
+// itself is left to the screen's text), then its text.
+EMSCRIPTEN_KEEPALIVE const char* web_take_news() {
+    static std::string text;
+    text.clear();
+    for (const NewsItem& item : port_take_news()) {
+        if (item.kind != NewsKind::line && item.kind != NewsKind::prompt) continue;
+        text += item.kind == NewsKind::prompt ? 'P' : item.matters ? 'M' : 'L';
+        text += item.text;
+        text += '\n';
+    }
+    return text.c_str();
 }
 
 static void answer_box(MessageAnswer answer) {

@@ -209,34 +209,30 @@ function screenRows() {
   return lines;
 }
 
-// What a screen reader says. Every frame's new lines are noted (a game's end is on the screen for
-// a moment only); a line already on the screen (moved up by a new line, or printed again the
-// same) is not new, and a row that goes blank says nothing. After a key, the lines it brought are
-// all said; at the automatic pace speech keeps up: about three words a second (180 a minute)
-// are said, and past that only what matters: a deal's or the game's end and the table. A line
-// gone before it could be said (an answer's echo under the next screen) is left out unless it
-// matters. Alt+R reads the whole screen.
+// What a screen reader says: what each screen brings, by the program's own rule (a line already on
+// the screen, moved up or printed again the same, is not new; a blank row says nothing; a deal's
+// or the game's end and the table matter), taken at every frame and wherever the program hands
+// the thread back. After a key, the lines it brought are all said; at the automatic pace speech
+// keeps up: about three words a second (180 a minute) are said, and past that only what matters.
+// A line gone before it could be said (an answer's echo under the next screen) is left out unless
+// it matters. Alt+R reads the whole screen.
 const wordsPerSecond = 3, mostWordsAhead = 20;
-const mattersRe = /win|can't play|too many moves|You lose|High Scores|^#\d+ - /;
-let lastScreen = [];
 let lastKeyAt = -Infinity;
 let allowance = mostWordsAhead, allowanceAt = 0;
 let toSay = [];
 const wordsIn = (line) => line.split(/\s+/).filter((w) => w).length;
 function noteScreen() {
-  const lines = screenRows();
-  const before = new Set(lastScreen);
-  const fresh = lines.filter((line) => line.trim() !== '' && !before.has(line));
-  lastScreen = lines;
-  if (!fresh.length) return;
+  const news = Module.UTF8ToString(Module._web_take_news());
+  if (!news) return;
+  const fresh = news.split('\n').filter((l) => l).map((l) => ({ line: l.slice(1).trimEnd(), matters: l[0] === 'M' }));
   const now = performance.now();
   allowance = Math.min(mostWordsAhead, allowance + ((now - allowanceAt) / 1000) * wordsPerSecond);
   allowanceAt = now;
   const afterAKey = now - lastKeyAt < 1000;
-  for (const line of fresh) {
-    const words = wordsIn(line);
-    if (afterAKey || mattersRe.test(line) || words <= allowance) {
-      toSay.push(line);
+  for (const item of fresh) {
+    const words = wordsIn(item.line);
+    if (afterAKey || item.matters || words <= allowance) {
+      toSay.push(item);
       allowance -= words;
     }
   }
@@ -257,12 +253,12 @@ function updateReader() {
   }
   // A line gone again before it could be said is said only if it matters (a game's end).
   const onScreen = new Set(lines);
-  const saying = toSay.filter((line) => onScreen.has(line) || mattersRe.test(line));
+  const saying = toSay.filter((item) => onScreen.has(item.line) || item.matters).map((item) => item.line);
   if (saying.length) $('reader').textContent = saying.join('\n');
   toSay = [];
 }
-// The screen noted wherever the program hands the thread back (its waits, the table's file): the
-// game's end is printed just before the table's open and cleared for the table after it.
+// The news taken wherever the program hands the thread back (its waits) and at every frame; the
+// program keeps what it noted (a game's end before the table's clear) until it is taken.
 function listenToScreen() {
   if (!running) return;
   noteScreen();
@@ -270,13 +266,6 @@ function listenToScreen() {
     readerDue = true;
     setTimeout(updateReader, 250);
   }
-}
-for (const name of ['numbersFileOpen', 'numbersFileWrite']) {
-  const call = window[name];
-  window[name] = (...args) => {
-    listenToScreen();
-    return call(...args);
-  };
 }
 function readWholeScreen() {
   $('reader').textContent = screenRows().filter((l) => l.trim() !== '').join('\n');
