@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Builds the page and runs the browser tests (tests/web/) in Debian's headless Chromium, driven by
-# puppeteer-core at the version tests/web/package-lock.json pins. Needs the normal build too (the
-# reference tones come from build/tests/opening_tones). Appends its count to NUMBERS_TEST_SUMMARY.
+# Builds the page and runs the browser tests (tests/web/) in Debian's headless Chromium and then in
+# Firefox ESR, driven by puppeteer-core at the version tests/web/package-lock.json pins. Needs the
+# normal build too (the reference tones come from build/tests/opening_tones). Appends a count per
+# engine to NUMBERS_TEST_SUMMARY. NUMBERS_BROWSERS="chromium" (or "firefox") runs one engine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-extra=(test web chromium)
+extra=(test web chromium firefox-esr)
 command -v node >/dev/null && command -v npm >/dev/null || extra+=(nodejs npm)
 tools/install_packages.sh "${extra[@]}"
 tools/build_web.sh
@@ -14,18 +15,25 @@ cmake --build build --target opening_tones number_text_dump >/dev/null
 NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH} em++ -std=c++20 -O2 -I. tests/web/number_text_dump.cpp \
   core/console/number_text.cpp -sSINGLE_FILE=1 -sENVIRONMENT=node -o build-web/number_text_dump.js
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
-set +e
-# A hang fails by the test's name after ten minutes.
-node --test --test-concurrency=1 --test-timeout=600000 tests/web/ 2>&1 | tee build-web/web-tests.log
-set -e
-pass=$(sed -n 's/^# pass \([0-9]*\)$/\1/p' build-web/web-tests.log | tail -1)
-fail=$(sed -n 's/^# fail \([0-9]*\)$/\1/p' build-web/web-tests.log | tail -1)
-if [ -z "$pass" ] || [ -z "$fail" ]; then
-  echo "web: the test runner printed no counts"
-  pass=0
-  fail=1
-fi
-line="web: $fail tests failed out of $((pass + fail))"
-echo "$line"
-[ -n "${NUMBERS_TEST_SUMMARY:-}" ] && echo "$line" >>"$NUMBERS_TEST_SUMMARY"
-[ "$fail" = 0 ]
+status=0
+for engine in ${NUMBERS_BROWSERS:-chromium firefox}; do
+  log=build-web/web-tests-$engine.log
+  set +e
+  # A hang fails by the test's name after half an hour (each engine's whole run is one test of the runner's).
+  NUMBERS_BROWSER=$engine node --test --test-concurrency=1 --test-timeout=1800000 tests/web/ 2>&1 | tee "$log"
+  set -e
+  pass=$(sed -n 's/^# pass \([0-9]*\)$/\1/p' "$log" | tail -1)
+  fail=$(sed -n 's/^# fail \([0-9]*\)$/\1/p' "$log" | tail -1)
+  skipped=$(sed -n 's/^# skipped \([0-9]*\)$/\1/p' "$log" | tail -1)
+  if [ -z "$pass" ] || [ -z "$fail" ]; then
+    echo "web ($engine): the test runner printed no counts"
+    pass=0
+    fail=1
+  fi
+  line="web ($engine): $fail tests failed out of $((pass + fail))"
+  echo "$line; skipped here: ${skipped:-0}"
+  grep -E '^ *ok .* # SKIP' "$log" | sed "s/^ */  skipped in $engine: /" || true
+  [ -n "${NUMBERS_TEST_SUMMARY:-}" ] && echo "$line" >>"$NUMBERS_TEST_SUMMARY"
+  [ "$fail" = 0 ] || status=1
+done
+exit "$status"

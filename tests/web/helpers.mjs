@@ -1,9 +1,12 @@
-// Drives the built page (build-web/site/) in Debian's headless Chromium through puppeteer-core:
+// Drives the built page (build-web/site/) in Debian's headless Chromium or Firefox ESR (as
+// NUMBERS_BROWSER says: chromium, the default, or firefox) through puppeteer-core:
 // serves it as ./run.sh --web does or as any static host would, opens fresh pages, reads the
 // program's screen and the canvas, types. Where a frame will do, a page's frame can stand in for
 // the page (screen, canvas, boxes).
 import { spawn } from 'node:child_process';
 import { once } from 'node:events';
+import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
@@ -42,7 +45,34 @@ export async function serve({ plain = false, folder = pageFolder } = {}) {
   };
 }
 
+// The engine the tests drive, and what a test that cannot run in the other one passes as its
+// skip: the reason, said with the test's name.
+export const engine = process.env.NUMBERS_BROWSER || 'chromium';
+export const onlyIn = (name, reason) => (engine === name ? false : `${name} only: ${reason}`);
+
+// Where Firefox saves downloads without asking (Chromium's are routed per page through CDP).
+export const firefoxDownloads = fs.mkdtempSync(path.join(os.tmpdir(), 'numbers-firefox-downloads-'));
+process.on('exit', () => fs.rmSync(firefoxDownloads, { recursive: true, force: true }));
+
 export async function launch() {
+  if (engine === 'firefox') {
+    return puppeteer.launch({
+      browser: 'firefox',
+      executablePath: process.env.FIREFOX || '/usr/bin/firefox-esr',
+      headless: true,
+      extraPrefsFirefox: {
+        'browser.download.folderList': 2,
+        'browser.download.dir': firefoxDownloads,
+        'browser.download.useDownloadDir': true,
+        'browser.download.always_ask_before_handling_new_types': false,
+        'browser.helperApps.neverAsk.saveToDisk': 'application/octet-stream',
+        'media.autoplay.default': 0, // sound without a click, as Chromium's autoplay flag
+        'media.autoplay.blocking_policy': 0,
+        'network.captive-portal-service.enabled': false,
+        'browser.safebrowsing.update.enabled': false,
+      },
+    });
+  }
   return puppeteer.launch({
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
     headless: true,
@@ -153,7 +183,7 @@ export async function playManualGameToTheEnd(page, keyboard = page.keyboard) {
     if (stopped || lines[0] === 'High Scores') return { player, cpu, lines, stopped };
     // The manual pace waits for a key once these are printed, each the last line of its screen.
     const lastLine = lines[lines.length - 1];
-    if (lastLine === 'press any key to continue' || lastLine === 'too many moves') await keyboard.press('Space');
+    if (lastLine === 'press any key to continue' || lastLine === 'too many moves') await keyboard.press(' ');
     if (Date.now() > deadline) throw new Error('the game did not end in ten minutes');
   }
 }

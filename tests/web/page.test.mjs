@@ -8,7 +8,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
-  canvasPixels, launch, nativeBuild, openPage, pageFolder, playManualGameToTheEnd, root,
+  canvasPixels, engine, firefoxDownloads, launch, nativeBuild, onlyIn, openPage, pageFolder, playManualGameToTheEnd, root,
   screenLines, serve, waitFor, waitForLine, waitForScreen, waitUntil,
 } from './helpers.mjs';
 
@@ -43,6 +43,7 @@ async function loadTable(page, file, answer) {
 // the download complete (the file can stand under its name before it is whole); null when `nothing`
 // says first that there was nothing to save.
 async function savedTable(page, start, nothing = async () => false) {
+  if (engine === 'firefox') return savedTableInFirefox(start, nothing);
   const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'numbers-downloads-'));
   const cdp = await browser.target().createCDPSession();
   try {
@@ -65,6 +66,20 @@ async function savedTable(page, start, nothing = async () => false) {
     await cdp.detach().catch(() => {});
     fs.rmSync(downloads, { recursive: true, force: true });
   }
+}
+
+// Firefox saves into one folder without asking: the file is whole once its .part is gone.
+async function savedTableInFirefox(start, nothing) {
+  for (const name of fs.readdirSync(firefoxDownloads)) fs.rmSync(path.join(firefoxDownloads, name), { force: true });
+  await start();
+  let names = [];
+  await waitUntil(async () => {
+    names = fs.readdirSync(firefoxDownloads);
+    return (names.length > 0 && !names.some((n) => n.endsWith('.part'))) || (await nothing());
+  }, 'the downloaded table');
+  if (names.length === 0 || names.some((n) => n.endsWith('.part'))) return null;
+  assert.deepEqual(names, ['numhisco.dat']);
+  return fs.readFileSync(path.join(firefoxDownloads, 'numhisco.dat'));
 }
 
 // The table as "Download table" saves it; null when the page says there is none yet.
@@ -173,12 +188,17 @@ describe('the page', () => {
       return [document.fullscreenElement ? document.fullscreenElement.id : null, c.style.imageRendering,
         f.style.width, f.style.height];
     });
-    // Stretched, the same smoothed, aspect kept, the same smoothed, and back: in 1024 x 768.
-    const steps = [['screen', 'pixelated', '1024px', '768px'], ['screen', 'auto', '1024px', '768px'],
-      ['screen', 'pixelated', '1024px', '640px'], ['screen', 'auto', '1024px', '640px'],
+    // Stretched, the same smoothed, aspect kept, the same smoothed, and back, in the size full
+    // screen has (Chromium's headless screen is the window's 1024 x 768, Firefox's 1366 x 768).
+    await pressWith(page, 'Alt', 'Enter');
+    await waitFor(page, () => document.fullscreenElement !== null, 'full screen');
+    const [w, h] = await page.evaluate(() => [innerWidth, innerHeight]);
+    const kept = w / h > 640 / 400 ? [Math.trunc(h * 1.6), h] : [w, Math.trunc(w / 1.6)];
+    const steps = [['screen', 'pixelated', `${w}px`, `${h}px`], ['screen', 'auto', `${w}px`, `${h}px`],
+      ['screen', 'pixelated', `${kept[0]}px`, `${kept[1]}px`], ['screen', 'auto', `${kept[0]}px`, `${kept[1]}px`],
       [null, 'pixelated', '640px', '400px']];
-    for (const want of steps) {
-      await pressWith(page, 'Alt', 'Enter');
+    for (const [step, want] of steps.entries()) {
+      if (step > 0) await pressWith(page, 'Alt', 'Enter');
       let seen;
       await waitUntil(async () => JSON.stringify(seen = await state()) === JSON.stringify(want), `full-screen step ${want}`)
         .catch((e) => { throw new Error(`${e.message}: ${JSON.stringify(seen)}`); });
@@ -319,14 +339,17 @@ describe('the page', () => {
       assert.equal(box[1], 'Unhandled Error #70');
       assert.match(box[2], /^Line:\d+\n.+\nContinue\?$/);
       assert.deepEqual(box[3], ['Yes', 'No']);
-      // A screen reader meets a dialog named by its title, its text as the description.
-      const ax = await page.accessibility.snapshot({ root: await page.$('#box'), interestingOnly: false });
-      assert.equal(ax.role, 'dialog');
-      assert.equal(ax.name, 'Unhandled Error #70');
-      assert.equal(ax.description, box[2].replace(/\n/g, ' ')); // read as one sentence after another
+      // A screen reader meets a dialog named by its title, its text as the description (the
+      // accessibility tree is read through CDP: Chromium only).
+      if (engine === 'chromium') {
+        const ax = await page.accessibility.snapshot({ root: await page.$('#box'), interestingOnly: false });
+        assert.equal(ax.role, 'dialog');
+        assert.equal(ax.name, 'Unhandled Error #70');
+        assert.equal(ax.description, box[2].replace(/\n/g, ' ')); // read as one sentence after another
+      }
       for (const yes of ['y', 'Enter', ' ']) {
         const before = (await boxNow())[2];
-        await page.keyboard.press(yes === ' ' ? 'Space' : yes);
+        await page.keyboard.press(yes);
         // Going on, the next statement on the unopened file reports at its own line.
         await waitFor(page, (t) => document.getElementById('box').open && document.querySelector('#box pre').textContent !== t,
           `the next report after ${JSON.stringify(yes)}`, before);
@@ -570,7 +593,7 @@ describe('any static host', () => {
       await startManualGame(page, page.keyboard);
       const first = await waitForScreen(page, (l) => l[l.length - 1] === 'press any key to continue', 'the first stop');
       assert.match(first[0], /^current number in play:/);
-      await page.keyboard.press('Space');
+      await page.keyboard.press(' ');
       await waitForScreen(page, (l) => l.join('\n') !== first.join('\n'), 'the game moved on by a key');
       assert.deepEqual(page.errors, []);
       await page.closeAll();
@@ -624,7 +647,7 @@ async function expectWriteErrorBoxes(page) {
     const game = await playManualGameToTheEnd(page);
     if (!game.stopped) {
       assert.equal(game.lines[0], 'High Scores', game.lines.join('\n'));
-      await page.keyboard.press('Space'); // lost: the next deal
+      await page.keyboard.press(' '); // lost: the next deal
       await waitForScreen(page, (l) => l[0] !== 'High Scores', 'the next deal');
       continue;
     }
@@ -668,7 +691,7 @@ async function playUntilWon(page) {
     games.push([game.player, game.cpu]);
     games.shown = game.lines.slice(1, 11); // the table the last game showed
     if (game.player > game.cpu) return games;
-    await page.keyboard.press('Space'); // the next deal
+    await page.keyboard.press(' '); // the next deal
     await waitForScreen(page, (l) => l[0] !== 'High Scores', 'the next deal');
   }
   return games;
@@ -723,7 +746,7 @@ describe('the table in the browser', () => {
       const stop = lines[lines.length - 1];
       if (now !== last && (stop === 'press any key to continue' || stop === 'too many moves')) {
         last = now;
-        await page.keyboard.press('Space');
+        await page.keyboard.press(' ');
       }
       assert.ok(Date.now() < deadline, 'the game did not end in ten minutes');
       await new Promise((r) => setTimeout(r, 10));
@@ -755,7 +778,7 @@ describe('the table in the browser', () => {
       assert.notEqual((await screenLines(a))[0], 'High Scores');
       await holder.evaluate(() => window.letGo());
       await waitForScreen(a, (l) => l[0] === 'High Scores', 'A\'s table once the holder let go');
-      await a.keyboard.press('Space'); // the next game
+      await a.keyboard.press(' '); // the next game
       await waitForScreen(a, (l) => l[0] !== 'High Scores', 'the next game');
 
       // Held on: after its five seconds A goes on without the lock, and the holder still has it.
@@ -832,7 +855,9 @@ describe('the table in the browser', () => {
     await page.closeAll();
   });
 
-  test('the site\'s data cleared in the middle of a game: the next visit to the table opens the storage again', async () => {
+  test('the site\'s data cleared in the middle of a game: the next visit to the table opens the storage again', {
+    skip: onlyIn('chromium', 'clearing a site\'s data as the browser does is a CDP command; Firefox under WebDriver BiDi has none'),
+  }, async () => {
     const page = await atPaceQuestion();
     await startManualGame(page, page.keyboard);
     await waitForScreen(page, (l) => (l[0] || '').startsWith('current number in play:'), 'the first turn');
@@ -893,8 +918,9 @@ describe('phones, tablets, installed and offline, every hand', () => {
     ['phone-landscape', { width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: true }],
     ['tablet', { width: 820, height: 1180, deviceScaleFactor: 2, isMobile: true, hasTouch: true }],
   ];
+  const noTouch = onlyIn('chromium', 'Firefox under WebDriver BiDi emulates no touch screen or mobile viewport');
   for (const [name, viewport] of devices) {
-    test(`${name}: the whole game in view at 640:400, nothing scrolled, the touch controls shown`, async () => {
+    test(`${name}: the whole game in view at 640:400, nothing scrolled, the touch controls shown`, { skip: noTouch }, async () => {
       const page = await onDevice(server.url, viewport);
       const seen = await page.evaluate(() => {
         const r = document.getElementById('canvas').getBoundingClientRect();
@@ -918,7 +944,7 @@ describe('phones, tablets, installed and offline, every hand', () => {
     });
   }
 
-  test('a whole manual game by touch and typed text alone on a phone', async () => {
+  test('a whole manual game by touch and typed text alone on a phone', { skip: noTouch }, async () => {
     const page = await onDevice(server.url, devices[0][1]);
     const cdp = await page.createCDPSession();
     const middle = await page.evaluate(() => {
@@ -1003,7 +1029,9 @@ describe('phones, tablets, installed and offline, every hand', () => {
     });
   }
 
-  test('after one visit the page loads and plays with the server gone, and is installable', async () => {
+  // Firefox installs no web apps: there it is the offline half alone, and the name says so.
+  const installable = engine === 'chromium' ? ', and is installable' : ' (installable: Chromium only, Firefox installs no web apps)';
+  test(`after one visit the page loads and plays with the server gone${installable}`, async () => {
     const own = await serve();
     let stopped = false;
     try {
@@ -1013,11 +1041,13 @@ describe('phones, tablets, installed and offline, every hand', () => {
       await page.goto(own.url);
       await waitForScreen(page, (l) => l[0] === paceQuestion.trimEnd(), 'the pace question');
       await waitFor(page, () => navigator.serviceWorker.controller !== null, 'the service worker to take the page');
-      const cdp = await page.createCDPSession();
-      const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
-      assert.deepEqual(installabilityErrors, []);
-      const manifest = await cdp.send('Page.getAppManifest');
-      assert.deepEqual(manifest.errors, []);
+      if (engine === 'chromium') {
+        const cdp = await page.createCDPSession();
+        const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+        assert.deepEqual(installabilityErrors, []);
+        const manifest = await cdp.send('Page.getAppManifest');
+        assert.deepEqual(manifest.errors, []);
+      }
       await own.stop();
       stopped = true;
       await page.reload();
@@ -1085,7 +1115,7 @@ describe('phones, tablets, installed and offline, every hand', () => {
     // drops) a real one: a round trip through the page after asking makes sure it has been told.
     const chooserShown = page.waitForFileChooser({ timeout: 20000 });
     await page.evaluate(() => document.activeElement.id);
-    await page.keyboard.press('Space');
+    await page.keyboard.press(' ');
     const chooser = await chooserShown;
     await chooser.cancel();
     assert.deepEqual(await screenLines(page), [paceQuestion.trimEnd()]);

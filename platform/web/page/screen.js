@@ -159,12 +159,15 @@ let cursorAt = '';
 let cursorHeld = false;
 let cursorWorker = null;
 try {
+  // An opaque origin (a sandboxed frame, a page from disk) may be refused the worker's script only
+  // after the canvas has gone to it: the blink stays on this thread there.
+  if (self.origin === 'null' || location.protocol === 'file:') throw new Error('no worker here');
   const worker = new Worker('cursor.js');
   const surface = cursor.transferControlToOffscreen();
   worker.postMessage({ canvas: surface }, [surface]);
   cursorWorker = worker;
 } catch (e) {
-  // No worker here (a sandboxed frame): the same blink on this thread, once cursor.js is in.
+  // No worker here: the same blink on this thread, once cursor.js is in.
   const pending = [{ canvas: cursor }];
   let take = null;
   cursorWorker = { postMessage: (m) => (take ? take(m) : pending.push(m)) };
