@@ -242,9 +242,10 @@ TEST_F(PlainE2E, AnEndSignalEndsInOrderWithItsLine) {
     EXPECT_EQ(said(), "numbers: ended by SIGTERM\n");
 }
 
-// A dumb terminal (an editor's shell buffer, a serial console): the same lines, keys as typed,
-// Ctrl+C the orderly end, and the terminal's modes as they were.
-TEST_F(PlainE2E, InADumbTerminalEachKeyMovesItOnAndCtrlCEndsWithTheTerminalRestored) {
+// A dumb terminal (an editor's shell buffer, a serial console): a whole manual game, a key at each
+// stop, the same lines as through a pipe with no escape anywhere, Ctrl+C the orderly end, and the
+// terminal's modes as they were.
+TEST_F(PlainE2E, AWholeManualGameInADumbTerminalEndsByCtrlCWithTheTerminalRestored) {
     std::string command = "cd " + shell_quote(home.string()) +
                           " && stty -a > before.txt; TERM=dumb ALSOFT_DRIVERS=null ./numbers --plain "
                           "2> stderr.txt; echo $? > status.txt; stty -a > after.txt; exec sleep 100000";
@@ -252,13 +253,34 @@ TEST_F(PlainE2E, InADumbTerminalEachKeyMovesItOnAndCtrlCEndsWithTheTerminalResto
     ASSERT_TRUE(wait_for_screen_line(pane, prompt.substr(0, prompt.size() - 1), patience_ms));
     send_keys(pane, "m");
     send_keys(pane, "Enter");
-    ASSERT_TRUE(wait_for_screen_line(pane, stop_line, patience_ms));
-    std::vector<std::string> first = capture(pane);
-    send_keys(pane, "Space");
-    ASSERT_TRUE(wait_for([&] { return capture(pane) != first; }, patience_ms)) << "a key moved it on";
-    std::vector<std::string> screen = capture(pane);
-    EXPECT_EQ(screen[0], prompt + "m");
-    EXPECT_EQ(screen[1].rfind("current number in play:", 0), 0u) << screen[1];
+    ASSERT_TRUE(wait_for_screen_line(pane, prompt + "m", patience_ms));
+    // A key each time the pane shows something new: the program writes a screen's lines when it
+    // waits at the screen's stop.
+    std::vector<std::string> seen;
+    int keys = 0;
+    bool table = wait_for(
+        [&] {
+            std::vector<std::string> now = capture_escaped(pane);
+            auto at = std::find(now.begin(), now.end(), "High Scores");
+            auto rows =
+                std::count_if(at, now.end(), [](const std::string& l) { return l.rfind("#", 0) == 0; });
+            if (at != now.end() && rows == 10) return true;
+            if (now != seen) {
+                seen = now;
+                ++keys;
+                send_keys(pane, "Space");
+            }
+            return false;
+        },
+        10 * patience_ms);
+    ASSERT_TRUE(table) << keys << " keys";
+    // What the pane keeps of it: game lines only, and not one escape.
+    std::vector<std::string> lines = capture_history_escaped(pane);
+    for (const std::string& line : lines) {
+        EXPECT_EQ(line.find('\x1b'), std::string::npos) << "an escape: " << line;
+        EXPECT_TRUE(line.empty() || line == prompt + "m" || a_game_line(line)) << line;
+    }
+    EXPECT_GT(keys, 10);
     send_keys(pane, "C-c");
     ASSERT_TRUE(
         wait_for([&] { return !read_text_file((home / "after.txt").string()).empty(); }, patience_ms));

@@ -72,6 +72,12 @@ std::vector<std::string> capture_escaped(const TmuxPane& pane) {
     return lines_of(tmux(pane, "capture-pane -p -e -t 0"));
 }
 
+std::vector<std::string> capture_history_escaped(const TmuxPane& pane) {
+    std::vector<std::string> lines = lines_of(tmux(pane, "capture-pane -p -e -S - -E - -t 0"));
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    return lines;
+}
+
 std::string pane_format(const TmuxPane& pane, const std::string& format) {
     std::string out = tmux(pane, "display-message -p -t 0 " + shell_quote(format));
     while (!out.empty() && out.back() == '\n') out.pop_back();

@@ -24,6 +24,8 @@ void send_text(const TmuxPane& pane, const std::string& text);
 // The screen's lines, trailing blanks removed; with escapes: as capture-pane -e gives them.
 std::vector<std::string> capture(const TmuxPane& pane);
 std::vector<std::string> capture_escaped(const TmuxPane& pane);
+// Everything the pane has shown, its history first, with escapes; empty lines at the end removed.
+std::vector<std::string> capture_history_escaped(const TmuxPane& pane);
 // A tmux format of the pane (#{cursor_x}, #{alternate_on}, ...).
 std::string pane_format(const TmuxPane& pane, const std::string& format);
 
