@@ -41,7 +41,7 @@ static bool output_queue(const std::int16_t* frames, int count) {
     if (!output.silent) return the_front_end->audio_queue(frames, count);
     auto now = double(ms_clock());
     double from = output.playing_until_ms.empty() ? now : std::max(now, output.playing_until_ms.back());
-    output.playing_until_ms.push_back(from + count * 1000.0 / 44100.0);
+    output.playing_until_ms.push_back(from + count * 1000.0 / sample_rate);
     return true;
 }
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-constexpr int sample_rate = 44100;
+constexpr int sample_rate = audio_sample_rate;
 constexpr int block_bytes = 16384;
 constexpr int block_frames = block_bytes / 4;
 // Slots 1 to capacity, one always free: 32 blocks (about 3 s of sound) wait at most. A block that

@@ -57,6 +57,8 @@ void finish_lost_game(GameState& g);
 void finish_won_game(GameState& g);
 
 // high_score_table
+// The table's file, in the data folder.
+constexpr const char* high_score_file_name = "numhisco.dat";
 void open_high_score_file(int line);
 void read_differences(GameState& g, int first_line);
 void read_result_scores(GameState& g, int first_line);

@@ -6,7 +6,6 @@
 namespace {
 
 constexpr int high_score_file = 1;
-constexpr const char* high_score_file_name = "numhisco.dat";
 
 // 1-based positions of entry k's fields (k from 1): each entry is 12 bytes from offset 3.
 std::int64_t difference_position(int k) { return 4 + 12 * (k - 1); }

@@ -5,6 +5,7 @@
 #include "core/console/keyboard.h"
 #include "core/console/screen_news.h"
 #include "core/console/text_screen.h"
+#include "core/game/game_state.h"
 #include "core/host/host.h"
 #include "core/runtime/clock.h"
 #include "core/runtime/host_state.h"
@@ -201,6 +202,13 @@ int port_screen_cells(std::uint16_t* out, int count) {
     for (int i = 0; i < n; ++i) out[i] = visible_screen.cells[std::size_t(i)].get();
     return n;
 }
+
+void port_frame_size(int& width, int& height) {
+    width = visible_screen.columns * 8;
+    height = visible_screen.rows * 16;
+}
+
+const char* port_table_file_name() { return high_score_file_name; }
 
 std::uint32_t port_palette(int index) { return text_palette[index & 15] & 0xFFFFFF; }
 

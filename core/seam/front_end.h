@@ -76,6 +76,8 @@ struct NewsItem {
 
 // no_device: no output could be opened; no_context: one opened but could not be made ready to play.
 enum class AudioStatus { ready, no_device, no_context };
+// The audio output's rate: every block is 16-bit stereo frames at this many a second.
+constexpr int audio_sample_rate = 44100;
 // Blocks handed to the audio output and not yet played through: at most this many.
 constexpr int audio_queue_depth = 4;
 

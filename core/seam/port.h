@@ -110,6 +110,10 @@ std::uint8_t port_typed_glyph(char32_t c);
 // byte in the low 8 bits and its attribute above (foreground in bits 8-11, background in 12-14,
 // blink in 15), row by row. Copies at most count cells; returns how many it copied.
 int port_screen_cells(std::uint16_t* out, int count);
+// The frame's size in pixels (the page's columns and rows of 8 x 16 cells), and the name of the
+// table's file: the program's own, for a front end that needs them before a frame or a file.
+void port_frame_size(int& width, int& height);
+const char* port_table_file_name();
 // The 16 text colours as 0xRRGGBB, by attribute index.
 std::uint32_t port_palette(int index);
 // The platform cannot show the page (a terminal too small for it): the program waits at its next

@@ -111,10 +111,13 @@ void web_frame_ready() {
 MessageAnswer web_message_box(MessageBox& box) {
     std::string lines;
     for (const std::string& line : box.lines) lines.append(lines.empty() ? "" : "\n").append(line);
+    std::string labels; // the buttons' labels, the model's own, a line each
+    for (int b = 0; b < box_button_count(box); ++b)
+        labels.append(b ? "\n" : "").append(box_button_label(box, b));
     web.box = &box;
     web.box_answer = MessageAnswer::none;
-    EM_ASM({ numbersShowBox(UTF8ToString($0), UTF8ToString($1), $2); }, lines.c_str(), box.title.c_str(),
-           box_button_count(box));
+    EM_ASM({ numbersShowBox(UTF8ToString($0), UTF8ToString($1), UTF8ToString($2)); }, lines.c_str(),
+           box.title.c_str(), labels.c_str());
     while (web.box_answer == MessageAnswer::none) web_block(-1);
     web.box = nullptr;
     return web.box_answer;
@@ -345,10 +348,12 @@ EMSCRIPTEN_KEEPALIVE const PageFrame* web_frame() {
     return &p;
 }
 
-// The place of a 640 x 400 frame in a client area in a full-screen mode: x, y, width or height by
+// The place of the frame in a client area in a full-screen mode: x, y, width or height by
 // part (0 to 3), as the desktop places it.
 EMSCRIPTEN_KEEPALIVE int web_fit(int client_width, int client_height, int full_screen, int part) {
-    FitRect r = port_fit(640, 400, client_width, client_height, full_screen);
+    int width, height;
+    port_frame_size(width, height);
+    FitRect r = port_fit(width, height, client_width, client_height, full_screen);
     const int parts[] = {r.x, r.y, r.width, r.height};
     return part >= 0 && part < 4 ? parts[part] : 0;
 }
@@ -370,6 +375,22 @@ EMSCRIPTEN_KEEPALIVE const char* web_screen_row(int row) {
     port_screen_row(row, text, sizeof text);
     return text;
 }
+
+// The program's own constants the page needs, so that the page writes none of them again:
+// 0 the audio output's rate, 1 and 2 the frame's width and height, 3 the status of a critical
+// error's end; and the table's file name.
+EMSCRIPTEN_KEEPALIVE int web_constant(int which) {
+    int width, height;
+    port_frame_size(width, height);
+    switch (which) {
+    case 0: return audio_sample_rate;
+    case 1: return width;
+    case 2: return height;
+    case 3: return exit_critical_error;
+    default: return 0;
+    }
+}
+EMSCRIPTEN_KEEPALIVE const char* web_table_file_name() { return port_table_file_name(); }
 
 // What the screens brought since the page last asked, for its reader: a line an item, its first
 // character the kind ('L' a line, 'M' a line that matters, 'P' a question's prompt; the typing

@@ -4,13 +4,13 @@
 // Message boxes: a modal dialog; the program waits for the answer.
 // The box's rules are the program's (which key answers, which button is marked): the dialog
 // hands it every key and click, and shows the marked button as the focused one.
-window.numbersShowBox = (text, title, buttonCount) => {
+window.numbersShowBox = (text, title, buttonLabels) => {
   const dialog = $('box');
   $('box-title').textContent = title;
   $('box-text').textContent = text;
   const buttons = $('box-buttons');
   buttons.textContent = '';
-  const labels = buttonCount === 2 ? ['Yes', 'No'] : ['OK'];
+  const labels = buttonLabels.split('\n');
   const close = (e) => {
     if (!boxOpen) return;
     boxOpen = false;

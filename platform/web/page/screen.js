@@ -12,6 +12,7 @@
 let presentFull = 0;
 let presentSmooth = 0;
 function layout() {
+  if (!running) return; // hidden until the program shows it; its frame's size is the program's
   const ratio = window.devicePixelRatio || 1;
   const snap = (css) => Math.round(css * ratio) / ratio;
   const full = presentFull !== 0 && document.fullscreenElement === screen;
@@ -26,15 +27,16 @@ function layout() {
     h = Module._web_fit(dw, dh, presentFull, 3) / ratio;
     sharp = !presentSmooth;
   } else {
-    const k = Math.floor(Math.min((width * ratio) / 640, (height * ratio) / 400));
-    const fill = Math.min(width / 640, height / 400);
-    if (k >= 1 && (640 * k) / ratio >= 640 * Math.min(1, fill)) {
-      w = (640 * k) / ratio;
-      h = (400 * k) / ratio;
+    const fw = Module._web_constant(1), fh = Module._web_constant(2); // the frame's size
+    const k = Math.floor(Math.min((width * ratio) / fw, (height * ratio) / fh));
+    const fill = Math.min(width / fw, height / fh);
+    if (k >= 1 && (fw * k) / ratio >= fw * Math.min(1, fill)) {
+      w = (fw * k) / ratio;
+      h = (fh * k) / ratio;
       sharp = true;
     } else {
-      w = snap(640 * fill);
-      h = snap(400 * fill);
+      w = snap(fw * fill);
+      h = snap(fh * fill);
       sharp = false;
     }
     screen.style.height = height + 'px';

@@ -6,7 +6,7 @@ function startAudio() {
   const Context = window.AudioContext || window.webkitAudioContext;
   if (!Context) return;
   try {
-    audio = new Context({ sampleRate: 44100 });
+    audio = new Context({ sampleRate: Module._web_constant(0) });
   } catch (e) {
     audio = new Context();
   }
@@ -20,7 +20,7 @@ window.numbersQueueAudio = (pointer, frames) => {
     Module._web_audio_blocks_played(++audioPlayed);
     return;
   }
-  const buffer = audio.createBuffer(2, frames, 44100);
+  const buffer = audio.createBuffer(2, frames, Module._web_constant(0));
   const left = buffer.getChannelData(0), right = buffer.getChannelData(1);
   for (let i = 0; i < frames; ++i) {
     left[i] = samples[2 * i] / 32768;
@@ -31,7 +31,7 @@ window.numbersQueueAudio = (pointer, frames) => {
   source.connect(audio.destination);
   const start = Math.max(audioNext, audio.currentTime + 0.05);
   source.start(start);
-  audioNext = start + frames / 44100;
+  audioNext = start + frames / Module._web_constant(0);
   source.onended = () => Module._web_audio_blocks_played(++audioPlayed);
 };
 

@@ -18,7 +18,7 @@ function ended(title, text) {
 // What became of the table, in the words the end says.
 const tableKept = () => (numbersStorage.state() === 'stored' ? 'The table keeps what was written.' : notKept);
 window.numbersEnded = (code) => {
-  if (code === 70)
+  if (code === Module._web_constant(3))
     ended('The game stopped after a critical error.', 'Its message said what went wrong. ' + tableKept());
   else if (code === 0)
     ended('The game has ended.', 'It was ended with Ctrl+Break, or an error report was answered No. ' + tableKept());

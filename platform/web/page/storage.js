@@ -250,8 +250,8 @@ window.numbersStorage = (function () {
 
     // For the bar: the table as the game made it (undefined: none yet): read afresh from the store
     // where it took every write, else this tab's own; and a whole new one.
-    async readTable() {
-      const key = keyOf('numhisco.dat');
+    async readTable(name) {
+      const key = keyOf(name);
       if (memoryOnly || unkept) return memory.get(key);
       try {
         const stored = await within(read(key), patienceMs);
@@ -262,8 +262,8 @@ window.numbersStorage = (function () {
       if (memory.has(key)) return memory.get(key);
       throw new Error('the table could not be read');
     },
-    async replaceTable(bytes) {
-      const key = keyOf('numhisco.dat');
+    async replaceTable(name, bytes) {
+      const key = keyOf(name);
       if (memoryOnly) {
         memory.set(key, bytes);
         return true;

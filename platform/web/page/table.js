@@ -2,12 +2,13 @@
 // Part of page.js, which the build joins from these files (platform/web/CMakeLists.txt, PAGE_PARTS)
 // into the body of one function: names are shared between the parts.
 // The bar's table buttons: the table as stored now, and a file put in its place once the
-// player agrees to lose the one stored.
+// player agrees to lose the one stored. The file's name is the program's.
+const tableName = () => Module.UTF8ToString(Module._web_table_file_name());
 $('download').addEventListener('click', async (e) => {
   e.preventDefault();
   let bytes;
   try {
-    bytes = await numbersStorage.readTable();
+    bytes = await numbersStorage.readTable(tableName());
   } catch (error) {
     status('The table could not be read from this browser\'s storage.');
     return;
@@ -18,7 +19,7 @@ $('download').addEventListener('click', async (e) => {
   }
   const link = document.createElement('a');
   link.href = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
-  link.download = 'numhisco.dat';
+  link.download = tableName();
   document.body.append(link);
   link.click();
   link.remove();
@@ -59,7 +60,7 @@ $('load').addEventListener('change', async (e) => {
   if (!file) return;
   let stored;
   try {
-    stored = await numbersStorage.readTable();
+    stored = await numbersStorage.readTable(tableName());
   } catch (error) {
     stored = undefined;
   }
@@ -69,7 +70,7 @@ $('load').addEventListener('change', async (e) => {
     return;
   }
   const bytes = new Uint8Array(await file.arrayBuffer());
-  const ok = await numbersStorage.replaceTable(bytes);
+  const ok = await numbersStorage.replaceTable(tableName(), bytes);
   status(ok ? 'Table loaded (' + bytes.length + ' bytes).' : 'The table could not be replaced: this browser refused the write.');
   canvas.focus();
 });
