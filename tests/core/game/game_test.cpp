@@ -290,7 +290,13 @@ TEST_F(GameTest, LostGameShowsTheMessageThenTheTable) {
     EXPECT_EQ(g.move_count, 0);
 }
 
-TEST_F(GameTest, PlayersTestComesFirstAfterATie) {
+// Level scores go on, past 150 too; once they differ with both past 150, the player's test comes
+// first, so a player behind still wins the game.
+TEST_F(GameTest, LevelScoresGoOnAndWithBothPast150ThePlayersTestComesFirst) {
+    g.player_score = 155;
+    g.cpu_score = 155;
+    EXPECT_EQ(check_game_end(g), TurnEnd::go_on);
+    EXPECT_EQ(g.player_games_won, 0);
     g.player_score = 150;
     g.cpu_score = 155;
     EXPECT_EQ(check_game_end(g), TurnEnd::new_deal);

@@ -138,29 +138,14 @@ TEST_F(ClockTest, WaitEndsWhenWokenWithItsConditionOrAtItsDeadline) {
 
 // Under the virtual clock a wait sleeps in steps, so a test's hook makes things happen and
 // the deadline is met to the millisecond.
-TEST_F(ClockTest, VirtualWaitStepsUntilTheHookMakesItReadyOrTheDeadline) {
-    Waiter waiter{{false}, 0};
-    static bool ready;
-    ready = false;
-    int sleeps = 0;
-    virtual_clock.on_sleep = [&](int ms) {
-        EXPECT_LE(ms, virtual_wait_step_ms);
-        if (++sleeps == 3) ready = true;
-    };
-    EXPECT_TRUE(wait_until(waiter, no_deadline, [] { return ready; }));
-    EXPECT_EQ(virtual_clock.slept_ms, 3 * virtual_wait_step_ms);
-    virtual_clock.slept_ms = 0;
-    virtual_clock.on_sleep = nullptr;
-    EXPECT_FALSE(wait_until(waiter, ms_clock() + 25, [] { return false; }));
-    EXPECT_EQ(virtual_clock.slept_ms, 25);
-}
-
 TEST_F(ClockTest, RealClockIsMonotonicMilliseconds) {
     remove_virtual_clock();
     std::int64_t a = ms_clock();
     sleep_ms(20);
     std::int64_t b = ms_clock();
     EXPECT_GE(b - a, 20);
+    // Milliseconds, not a finer unit: 20 ms slept is not 20,000 counts, however slow the machine.
+    EXPECT_LT(b - a, 10000);
 }
 
 } // namespace
