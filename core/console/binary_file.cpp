@@ -10,10 +10,8 @@
 #include <vector>
 
 struct OpenFile {
-    bool in_use = false;
     bool readable = false;
     bool writable = false;
-    std::int32_t file_number = 0;
     int handle = -1;
 };
 
@@ -67,8 +65,6 @@ void open_file(std::string_view name, std::int32_t n) {
         return raise_error(open_error_for(reason));
     }
     host_state.open_files.fetch_add(1);
-    slot.in_use = true;
-    slot.file_number = n;
     slot.handle = opened.handle;
     slot.readable = opened.readable;
     slot.writable = opened.writable;

@@ -1,5 +1,5 @@
 // Keys from the window into the BIOS-style key buffer. The key codes and KeyboardState are the
-// seam's (core/runtime/platform.h): a platform hands them in.
+// seam's (core/seam/front_end.h): a platform hands them in through the port.
 #pragma once
 #include "core/seam/front_end.h"
 

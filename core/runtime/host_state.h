@@ -1,5 +1,5 @@
-// The process-wide flags every thread shares, the exit statuses, and the test for a pending error.
-// The bottom of the house: it includes only the seam's types (the exit statuses).
+// The process-wide flags every thread shares, and the test for a pending error. The exit statuses
+// are the seam's (core/seam/system.h).
 #pragma once
 #include "core/seam/system.h"
 
@@ -32,8 +32,8 @@ struct HostState {
     // Reads: the housekeeping thread, which the writer wakes.
     std::atomic<std::int32_t> close_requested{0};
     // paused_by_key, paused_by_platform. Writes: the window thread (Pause down, the next key; a
-    // platform's hold). Reads: the program thread's checkpoint, the window thread's repaint (no
-    // swap while paused by key).
+    // platform's hold). Reads: the program thread's checkpoint, and the presenting thread, which
+    // hands out no frame while paused by key (port_take_frame, port_take_cells).
     std::atomic<std::uint8_t> paused{0};
     // ack_* bits. Writes: the program thread (parked), which wakes the housekeeping thread; it
     // reads them waiting to end the process.

@@ -65,9 +65,8 @@ window.numbersStorage = (function () {
     return db;
   }
 
-  // The stored bytes, or undefined when there is no such file.
-  // A transaction on a connection the browser closed under us (site data cleared) fails; the next
-  // open of a file opens the storage again.
+  // A transaction on the store. One on a connection the browser closed under us (site data
+  // cleared) fails; the next open of a file opens the storage again.
   function transaction(db, mode) {
     try {
       return db.transaction(storeName, mode);
@@ -77,6 +76,7 @@ window.numbersStorage = (function () {
     }
   }
 
+  // The stored bytes, or undefined when there is no such file.
   async function read(key) {
     const t = transaction(await ready(), 'readonly');
     const value = await request(t.objectStore(storeName).get(key));
