@@ -5,12 +5,31 @@
 
 #include <algorithm>
 
-KeyBuffer key_buffer;
 std::atomic<std::uint32_t> key_pressed{0};
+
+namespace {
+
+// Offsets as in the PC BIOS data area: even values 30 to 60, wrapping from 62 to 30.
+struct KeyBuffer {
+    std::array<std::atomic<std::uint8_t>, 64> bytes{};
+    std::atomic<std::uint8_t> head{30};
+    std::atomic<std::uint8_t> tail{30};
+};
+// One writer (the window thread, in key_down) and one reader (the program thread, in read_key):
+// the writer stores an entry and only then moves tail, the reader takes an entry and only then
+// moves head, so neither ever touches a slot the other owns and no lock is needed.
+KeyBuffer key_buffer;
+
+// Keys held down now. Written by the first thread at start-up, then by the platform's event thread
+// (keys, lock-key changes, focus changes) and by the thread that closes a message box (the held
+// modifiers read afresh), always under held_keys_mutex. A front end may call in holding a lock of
+// its own (X11's hooks run under Xlib's display lock); nothing done under held_keys_mutex takes
+// another lock, so the order is always theirs, then this one.
 std::vector<std::uint32_t> held_keys;
 std::mutex held_keys_mutex;
 
-namespace {
+// Row layout: key, scan code, and what the key stores plain, with Shift, with Ctrl, with Alt.
+using KeyCodeRow = std::array<std::int32_t, 6>;
 
 constexpr std::int32_t ext(int scan) { return scan * 256; }
 constexpr std::int32_t none = 0;
@@ -93,6 +112,7 @@ constexpr std::array<KeyCodeRow, 512> build_key_code_table() {
     for (const Nav& k : nav) row(256 + k.scan, k.scan, ext(k.scan), ext(k.scan), ext(k.ctrl), ext(k.alt));
     return t;
 }
+const std::array<KeyCodeRow, 512> KeyCodeTable = build_key_code_table();
 
 bool held(std::uint32_t a, std::uint32_t b) {
     return std::find(held_keys.begin(), held_keys.end(), a) != held_keys.end() ||
@@ -162,7 +182,15 @@ KeyAction key_down_locked(std::uint32_t code, bool ctrl_down) {
 
 } // namespace
 
-const std::array<KeyCodeRow, 512> KeyCodeTable = build_key_code_table();
+bool key_is_held(std::uint32_t code) {
+    std::lock_guard lock(held_keys_mutex);
+    return is_held(code);
+}
+
+std::vector<std::uint32_t> held_keys_now() {
+    std::lock_guard lock(held_keys_mutex);
+    return held_keys;
+}
 
 KeyAction key_down(std::uint32_t code, bool ctrl_down) {
     KeyAction action;

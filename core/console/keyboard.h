@@ -10,36 +10,19 @@
 #include <string>
 #include <vector>
 
-// Offsets as in the PC BIOS data area: even values 30 to 60, wrapping from 62 to 30.
-struct KeyBuffer {
-    std::array<std::atomic<std::uint8_t>, 64> bytes{};
-    std::atomic<std::uint8_t> head{30};
-    std::atomic<std::uint8_t> tail{30};
-};
-
 struct KeyEntry {
     std::uint8_t character;
     std::uint8_t scan;
 };
 
-// One writer (the window thread, in key_down) and one reader (the program thread, in read_key):
-// the writer stores an entry and only then moves tail, the reader takes an entry and only then
-// moves head, so neither ever touches a slot the other owns and no lock is needed.
-extern KeyBuffer key_buffer;
 // Set by the window thread on every key down; cleared and read by the program thread's waits.
 // Every key down wakes program_wakeup after it is stored.
 extern std::atomic<std::uint32_t> key_pressed;
-// Keys held down now. Written by the first thread at start-up, then by the platform's event thread
-// (keys, lock-key changes, focus changes) and by the thread that closes a message box (the held
-// modifiers read afresh), always under held_keys_mutex. A front end may call in holding a lock of
-// its own (X11's hooks run under Xlib's display lock); nothing done under held_keys_mutex takes
-// another lock, so the order is always theirs, then this one.
-extern std::vector<std::uint32_t> held_keys;
-extern std::mutex held_keys_mutex;
 
-// Row layout: key, scan code, and what the key stores plain, with Shift, with Ctrl, with Alt.
-using KeyCodeRow = std::array<std::int32_t, 6>;
-extern const std::array<KeyCodeRow, 512> KeyCodeTable;
+// Whether the key is held down now (under the held keys' own lock), and all of them in the order
+// they went down: for the program's own tools and tests.
+bool key_is_held(std::uint32_t code);
+std::vector<std::uint32_t> held_keys_now();
 
 // What the window must do after a key: Alt+Enter steps through the full-screen modes, which is
 // the window's business, not the key buffer's.

@@ -116,12 +116,7 @@ static void high_score_updates_routine() {
 // Shows on row 1 which lock keys the program holds as on, looking every 20 ms.
 static void lock_keys_routine() {
     for (;;) {
-        bool caps, num;
-        {
-            std::lock_guard lock(held_keys_mutex);
-            caps = std::find(held_keys.begin(), held_keys.end(), key_caps_lock_on) != held_keys.end();
-            num = std::find(held_keys.begin(), held_keys.end(), key_num_lock_on) != held_keys.end();
-        }
+        bool caps = key_is_held(key_caps_lock_on), num = key_is_held(key_num_lock_on);
         visible_screen.cursor_row = 1;
         visible_screen.cursor_column = 1;
         print_text(std::string("caps lock ") + (caps ? "on " : "off") + ", num lock " + (num ? "on " : "off"),

@@ -77,22 +77,21 @@ TEST_F(KeyboardTest, ModifierPriorityIsAltThenCtrlThenShift) {
     EXPECT_EQ(stored_key('a', {key_right_shift}), key_entry('a', 30));
 }
 
-TEST_F(KeyboardTest, BufferIndexesWrapAndHoldAtMostFifteen) {
-    for (int i = 0; i < 16; ++i) press(std::uint8_t('a' + i));
-    EXPECT_EQ(key_buffer.head.load(), 30);
-    EXPECT_EQ(key_buffer.tail.load(), 60); // 15 entries; the 16th was dropped
-    for (int i = 0; i < 15; ++i) EXPECT_EQ(read_key(), std::string(1, char('a' + i)));
-    EXPECT_EQ(read_key(), "");
-    // Round and round: indexes stay even, between 30 and 60.
+TEST_F(KeyboardTest, TheBufferHoldsFifteenAndKeepsDoingSoAsItWraps) {
+    auto fifteen_then_one_dropped = [](char first) {
+        for (int i = 0; i < 16; ++i) press(std::uint8_t(first + i));
+        for (int i = 0; i < 15; ++i) EXPECT_EQ(read_key(), std::string(1, char(first + i)));
+        EXPECT_EQ(read_key(), "") << "the 16th was dropped";
+    };
+    fifteen_then_one_dropped('a');
+    // Round and round the ring, a character and an extended key at a time, in order.
     for (int round = 0; round < 40; ++round) {
         press('x');
         press(0x4800);
-        EXPECT_GE(key_buffer.tail.load(), 30);
-        EXPECT_LE(key_buffer.tail.load(), 60);
-        EXPECT_EQ(key_buffer.tail.load() % 2, 0);
         EXPECT_EQ(read_key(), "x");
         EXPECT_EQ(read_key(), key_entry(0, 72));
     }
+    fifteen_then_one_dropped('A');
 }
 
 TEST_F(KeyboardTest, FullBufferStoresAgainAfterOneRead) {
@@ -157,9 +156,7 @@ TEST_F(KeyboardTest, CtrlPauseIsBreakHoweverTheCtrlIsKnown) {
         EXPECT_EQ(host_state.end_requested.load() != 0, c.ends) << c.what;
         EXPECT_EQ((host_state.paused.load() & paused_by_key) != 0, c.pauses) << c.what;
         key_up(key_pause);
-        std::lock_guard lock(held_keys_mutex);
-        EXPECT_FALSE(std::count(held_keys.begin(), held_keys.end(), key_break) ||
-                     std::count(held_keys.begin(), held_keys.end(), key_pause))
+        EXPECT_FALSE(key_is_held(key_break) || key_is_held(key_pause))
             << c.what << ": the key let go is still held";
     }
 }
@@ -182,10 +179,10 @@ TEST_F(KeyboardTest, AltEnterCyclesFullScreenAndStoresNothing) {
 TEST_F(KeyboardTest, HeldKeysHaveNoDuplicates) {
     key_down(key_left_shift);
     key_down(key_left_shift);
-    EXPECT_EQ(std::count(held_keys.begin(), held_keys.end(), key_left_shift), 1);
+    EXPECT_EQ(held_keys_now(), std::vector<std::uint32_t>{key_left_shift});
     key_up(key_left_shift);
     key_up(key_left_shift);
-    EXPECT_TRUE(held_keys.empty());
+    EXPECT_TRUE(held_keys_now().empty());
 }
 
 TEST_F(KeyboardTest, StartUpFillingReadsLocksAndModifiersThenEmptiesTheBuffer) {
@@ -194,8 +191,9 @@ TEST_F(KeyboardTest, StartUpFillingReadsLocksAndModifiersThenEmptiesTheBuffer) {
     state.caps_lock_on = true;
     state.left_shift = true;
     fill_held_keys(state);
-    EXPECT_EQ(held_keys, (std::vector<std::uint32_t>{key_scroll_lock_on, key_left_shift, key_caps_lock_on}));
-    EXPECT_EQ(key_buffer.head.load(), key_buffer.tail.load());
+    EXPECT_EQ(held_keys_now(),
+              (std::vector<std::uint32_t>{key_scroll_lock_on, key_left_shift, key_caps_lock_on}));
+    EXPECT_FALSE(key_waiting()) << "the buffer is empty";
 }
 
 TEST_F(KeyboardTest, SyncLockKeysTurningOnCountsAsAPressTurningOffDoesNot) {
@@ -203,14 +201,14 @@ TEST_F(KeyboardTest, SyncLockKeysTurningOnCountsAsAPressTurningOffDoesNot) {
     state.caps_lock_on = true;
     sync_lock_keys(state);
     EXPECT_EQ(key_pressed.exchange(0), 1u);
-    EXPECT_NE(std::find(held_keys.begin(), held_keys.end(), key_caps_lock_on), held_keys.end());
+    EXPECT_TRUE(key_is_held(key_caps_lock_on));
     sync_lock_keys(state); // no change, no press
     EXPECT_EQ(key_pressed.load(), 0u);
     state.caps_lock_on = false;
     state.scroll_lock_on = true;
     sync_lock_keys(state);
     EXPECT_EQ(key_pressed.load(), 0u);
-    EXPECT_EQ(held_keys, (std::vector<std::uint32_t>{key_scroll_lock_on}));
+    EXPECT_EQ(held_keys_now(), (std::vector<std::uint32_t>{key_scroll_lock_on}));
     key_down(key_left_ctrl);
     state.num_lock_on = true;
     sync_lock_keys(state); // Num Lock on while Ctrl is held pauses
