@@ -5,14 +5,55 @@
 #include "core/runtime/host_state.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <memory>
 #include <string_view>
 #include <thread>
 
+namespace {
+
+using Block = std::unique_ptr<std::int16_t[]>; // interleaved left, right
+
+// The program thread appends samples (play_tone); the housekeeping thread flushes the last partial
+// block and hands completed blocks to the audio output (audio_service). The accumulator is shared
+// under accumulator_lock, a flag lock the program thread takes once a tone and the housekeeping
+// thread only to flush a tail. Completed blocks go into the ring, written under that lock by
+// whichever side completed the block (the program thread appending, the housekeeping thread
+// flushing) and read by the housekeeping thread alone; write_index is published with release and
+// read with acquire, so the reader never takes a slot before it is filled.
+struct RawStream {
+    std::atomic_flag accumulator_lock = ATOMIC_FLAG_INIT;
+    Block accumulator;                 // under accumulator_lock
+    std::atomic<std::int32_t> fill{0}; // bytes of the accumulator in use; under accumulator_lock
+    std::vector<Block> ring;           // slots 1 to capacity; slot 0 unused; written under the lock
+    std::int32_t capacity = ring_capacity;
+    std::atomic<std::int32_t> read_index{0};  // housekeeping thread (0: nothing submitted yet)
+    std::atomic<std::int32_t> write_index{1}; // under accumulator_lock
+    // The next tone starts a fresh block, padded at its front so that it ends a block. Set when the
+    // stream is made and by each flush (housekeeping thread); taken by the next tone (program thread).
+    std::atomic<bool> restart_pad{true};
+    // Samples were appended since the last flush. Program thread sets (and wakes the housekeeping
+    // thread), housekeeping thread takes.
+    std::atomic<bool> fresh_samples{false};
+    // When the program thread last appended: the flush waits 20 ms after it, so that the tones of
+    // one statement run together into one block instead of each being padded.
+    std::atomic<std::int64_t> last_append_ms{0};
+    // Blocks handed to the output, and of those the ones it had played when last asked. Written by
+    // the housekeeping thread; read by queued_seconds on the program thread too.
+    std::atomic<std::uint64_t> blocks_queued{0};
+    std::atomic<std::uint64_t> blocks_done{0};
+    // A block was queued since the output was last seen stopped. Housekeeping thread only.
+    bool may_play = false;
+};
+
+// Made by the first tone on the program thread and read by the housekeeping thread; never closed.
 std::atomic<RawStream*> tone_stream{nullptr};
+
+} // namespace
 
 // Where the blocks go: the front end's output, or silence kept at a device's pace where the front
 // end chose that over ending when no device opens. Written at start-up before the housekeeping
@@ -151,7 +192,10 @@ static void put_sample_frame(RawStream& stream, float left, float right) {
     put_frame(stream, std::int16_t(left * 32767.0f), std::int16_t(right * 32767.0f));
 }
 
-void append_tone(const ToneSamples& tone, RawStream& st) {
+// Appends a whole tone under one taking of the lock.
+static double queued_seconds(const RawStream& st);
+
+static void append_tone(const ToneSamples& tone, RawStream& st) {
     take_accumulator(st);
     if (st.restart_pad.exchange(false)) {
         for (std::int32_t pad = block_frames - tone.frames; pad > 0; --pad) put_sample_frame(st, 0, 0);
@@ -181,7 +225,7 @@ void queue_tone_samples(ToneSamples tone) {
     if (after > 0) delay_seconds(double(after + before) / 1000.0);
 }
 
-double queued_seconds(const RawStream& st) {
+static double queued_seconds(const RawStream& st) {
     std::int32_t read = st.read_index.load();
     if (read == 0) return 0;
     std::int32_t write = st.write_index.load();
@@ -289,4 +333,18 @@ void audio_close() {
 void reset_tones() {
     delete tone_stream.exchange(nullptr);
     output = AudioOutput();
+}
+
+ToneStreamView tone_stream_view() {
+    ToneStreamView v;
+    RawStream* stream = tone_stream.load(std::memory_order_acquire);
+    if (!stream) return v;
+    const RawStream& st = *stream;
+    v.made = true;
+    std::int32_t read = st.read_index.load();
+    v.blocks_waiting = read == 0 ? 0 : (st.write_index.load() - read + st.capacity) % st.capacity;
+    v.partial_bytes = st.fill.load();
+    v.restart_pad = st.restart_pad.load();
+    v.queued_seconds = queued_seconds(st);
+    return v;
 }

@@ -44,11 +44,8 @@ struct TonesTest : ::testing::Test {
     }
     void TearDown() override { remove_virtual_clock(); }
     std::uint32_t take_error() { return host_state.pending_error.exchange(0); }
-    int blocks_waiting() {
-        RawStream& st = *tone_stream.load();
-        if (st.read_index == 0) return 0;
-        return (st.write_index - st.read_index + st.capacity) % st.capacity;
-    }
+    static int blocks_waiting() { return tone_stream_view().blocks_waiting; }
+    static int partial_bytes() { return tone_stream_view().partial_bytes; }
 };
 
 TEST_F(TonesTest, FrameCountsEndBeforeARisingZeroCrossing) {
@@ -120,16 +117,18 @@ TEST_F(TonesTest, ArgumentLimits) {
 
 TEST_F(TonesTest, DurationZeroQueuesNothing) {
     play_tone(600, 0);
-    EXPECT_EQ(tone_stream.load(), nullptr);
+    EXPECT_FALSE(tone_stream_view().made);
 }
 
 TEST_F(TonesTest, FirstToneIsPaddedToAWholeBlock) {
     play_tone(600, 1);
-    ASSERT_NE(tone_stream.load(), nullptr);
+    ASSERT_TRUE(tone_stream_view().made);
     EXPECT_EQ(blocks_waiting(), 1); // 1743 silent frames and 2353 tone frames: exactly one block
-    EXPECT_EQ(tone_stream.load()->fill.load(), 0);
-    EXPECT_FALSE(tone_stream.load()->restart_pad.load());
-    const std::int16_t* block = tone_stream.load()->ring[1].get();
+    EXPECT_EQ(partial_bytes(), 0);
+    EXPECT_FALSE(tone_stream_view().restart_pad);
+    audio_service(); // the block as the output is given it
+    ASSERT_EQ(fake_audio.queued.size(), 1u);
+    const std::int16_t* block = fake_audio.queued[0].data();
     for (int i = 0; i < 1743 * 2; ++i) ASSERT_EQ(block[i], 0);
     const std::int16_t* tone = block + 1743 * 2;
     // Worked by hand: 600 Hz steps 4 * 600 / 44100 of the full swing a frame; a sample is
@@ -154,30 +153,30 @@ TEST_F(TonesTest, FirstToneIsPaddedToAWholeBlock) {
 TEST_F(TonesTest, EqualScoresSignalTimeline) {
     play_tone(600, 2);
     EXPECT_EQ(blocks_waiting(), 1);
-    EXPECT_EQ(tone_stream.load()->fill.load(), 682 * 4);
+    EXPECT_EQ(partial_bytes(), 682 * 4);
     play_tone(0, 1);
     play_tone(600, 2);
     EXPECT_EQ(blocks_waiting(), 2);
-    EXPECT_EQ(tone_stream.load()->fill.load(), 3787 * 4);
+    EXPECT_EQ(partial_bytes(), 3787 * 4);
 
     audio_service(); // hands both blocks over; the tail waits for 20 ms of quiet
     EXPECT_EQ(blocks_waiting(), 0);
     EXPECT_EQ(fake_audio.queued.size(), 2u);
     EXPECT_FALSE(fake_audio.idle);
-    EXPECT_EQ(tone_stream.load()->fill.load(), 3787 * 4);
+    EXPECT_EQ(partial_bytes(), 3787 * 4);
 
     virtual_clock.now += 20;
     audio_service();
-    EXPECT_EQ(tone_stream.load()->fill.load(), 3787 * 4);
+    EXPECT_EQ(partial_bytes(), 3787 * 4);
     virtual_clock.now += 1;
     audio_service(); // flushed with 309 silent frames and handed over in the same pass
-    EXPECT_EQ(tone_stream.load()->fill.load(), 0);
+    EXPECT_EQ(partial_bytes(), 0);
     ASSERT_EQ(fake_audio.queued.size(), 3u);
     for (const auto& block : fake_audio.queued) EXPECT_EQ(block.size(), std::size_t(block_frames) * 2);
     // The flushed tail: the last tone's samples, then silence to the block's end.
     EXPECT_EQ(fake_audio.queued[2][std::size_t(block_frames - 1) * 2], 0);
-    EXPECT_TRUE(tone_stream.load()->restart_pad.load());
-    EXPECT_NEAR(queued_seconds(*tone_stream.load()), 3 * 4096 / 44100.0, 1e-12);
+    EXPECT_TRUE(tone_stream_view().restart_pad);
+    EXPECT_NEAR(tone_stream_view().queued_seconds, 3 * 4096 / 44100.0, 1e-12);
 
     // Played through: the output is let sleep, and nothing is asked of it after.
     fake_audio.done = 3;
@@ -193,13 +192,13 @@ TEST_F(TonesTest, AtMostFourBuffersQueuedTheRestWaitsInTheRing) {
     audio_service();
     EXPECT_EQ(fake_audio.queued.size(), 4u);
     EXPECT_EQ(blocks_waiting(), 1);
-    EXPECT_NEAR(queued_seconds(*tone_stream.load()), 5 * 4096 / 44100.0, 1e-12);
+    EXPECT_NEAR(tone_stream_view().queued_seconds, 5 * 4096 / 44100.0, 1e-12);
     // One block played: the fifth follows it.
     fake_audio.done = 1;
     audio_service();
     EXPECT_EQ(fake_audio.queued.size(), 5u);
     EXPECT_EQ(blocks_waiting(), 0);
-    EXPECT_NEAR(queued_seconds(*tone_stream.load()), 4 * 4096 / 44100.0, 1e-12);
+    EXPECT_NEAR(tone_stream_view().queued_seconds, 4 * 4096 / 44100.0, 1e-12);
 }
 
 // Keys at full speed at the manual pace: every deal's tones arrive faster than they play. What
@@ -214,7 +213,7 @@ TEST_F(TonesTest, AStormOfDealsKeepsTheQueuedSoundWithinItsBound) {
     }
     EXPECT_EQ(blocks_waiting(), ring_capacity - 1);
     double bound = (ring_capacity - 1 + audio_queue_depth) * double(block_frames) / sample_rate;
-    EXPECT_LE(queued_seconds(*tone_stream.load()), bound);
+    EXPECT_LE(tone_stream_view().queued_seconds, bound);
     EXPECT_LE(bound, 3.5);
     // What the output is given goes on in order: once it catches up, the ring drains.
     for (int i = 0; i < 100 && blocks_waiting() > 0; ++i) {
@@ -248,7 +247,7 @@ TEST_F(TonesTest, DelayArguments) {
 TEST_F(TonesTest, PendingErrorSilencesPlayTone) {
     host_state.pending_error = 53;
     play_tone(600, 2);
-    EXPECT_EQ(tone_stream.load(), nullptr);
+    EXPECT_FALSE(tone_stream_view().made);
     EXPECT_EQ(host_state.pending_error.load(), 53u);
 }
 
