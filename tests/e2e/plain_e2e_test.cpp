@@ -290,4 +290,51 @@ TEST_F(PlainE2E, AWholeManualGameInADumbTerminalEndsByCtrlCWithTheTerminalRestor
     stop_pane(pane);
 }
 
+// Where there is job control (an interactive shell's terminal), Ctrl+Z stops the game with the
+// terminal's modes given back; fg brings it back where it was, taking keys again.
+TEST_F(PlainE2E, CtrlZSuspendsInATerminalAndFgGoesOn) {
+    TmuxPane pane = start_pane(home.string(), 80, 25,
+                               "cd " + shell_quote(home.string()) +
+                                   " && exec env -i PATH=/usr/bin:/bin HOME=" + shell_quote(home.string()) +
+                                   " TERM=dumb PS1='$ ' bash --norc --noprofile -i");
+    ASSERT_TRUE(wait_for_screen_line(pane, "$", patience_ms));
+    send_text(pane, "stty -a > before.txt; ALSOFT_DRIVERS=null ./numbers --plain; stty -a > after.txt");
+    send_keys(pane, "Enter");
+    ASSERT_TRUE(wait_for_screen_line(pane, prompt.substr(0, prompt.size() - 1), patience_ms));
+    send_keys(pane, "C-z");
+    auto shows_stopped = [&] {
+        std::vector<std::string> s = capture(pane);
+        return std::any_of(s.begin(), s.end(),
+                           [](const std::string& l) { return l.find("Stopped") != std::string::npos; });
+    };
+    ASSERT_TRUE(wait_for(shows_stopped, patience_ms)) << "the shell did not report the stop";
+    send_text(pane, "stty -a > during.txt");
+    send_keys(pane, "Enter");
+    ASSERT_TRUE(
+        wait_for([&] { return !read_text_file((home / "during.txt").string()).empty(); }, patience_ms));
+    EXPECT_EQ(read_text_file((home / "before.txt").string()), read_text_file((home / "during.txt").string()))
+        << "the terminal's modes were not given back";
+    send_text(pane, "fg");
+    send_keys(pane, "Enter");
+    send_keys(pane, "m");
+    send_keys(pane, "Enter");
+    ASSERT_TRUE(wait_for_screen_line(pane, stop_line, patience_ms)) << "the game did not go on";
+    send_keys(pane, "C-c");
+    ASSERT_TRUE(
+        wait_for([&] { return !read_text_file((home / "after.txt").string()).empty(); }, patience_ms));
+    EXPECT_EQ(read_text_file((home / "before.txt").string()), read_text_file((home / "after.txt").string()));
+    stop_pane(pane);
+}
+
+TEST_F(PlainE2E, WithoutASoundDeviceItSaysSoOnceAndPlays) {
+    start("numbers", {"ALSOFT_DRIVERS=oss"}); // OpenAL Soft with a driver that finds no device
+    ASSERT_TRUE(read_until([](const std::string& o) { return o == prompt; })) << out;
+    type("m\n");
+    ASSERT_TRUE(read_until([](const std::string& o) { return o.find(stop_line) != std::string::npos; }))
+        << out;
+    type("\x03");
+    EXPECT_EQ(wait_for_status(), 0);
+    EXPECT_EQ(said(), "numbers: no sound device; playing without sound\n");
+}
+
 } // namespace

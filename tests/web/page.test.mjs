@@ -981,7 +981,7 @@ describe('phones, tablets, installed and offline, every hand', () => {
     await page.closeAll();
   });
 
-  for (const ratio of [1.25, 1.5]) {
+  for (const ratio of [1.25, 1.5, 2]) {
     test(`at ${ratio * 100} % display scaling every game pixel is a whole square of device pixels`, async () => {
       const page = await onDevice(server.url, { width: 1280, height: 800, deviceScaleFactor: ratio });
       const r = await page.evaluate(() => {
