@@ -1000,23 +1000,31 @@ describe('phones, tablets, installed and offline, every hand', () => {
       await waitUntil(async () => {
         // The whole viewport in device pixels, the canvas cut from it where its device pixels are.
         const png = await page.screenshot({ encoding: 'base64' });
+        // The browser may put the canvas a device pixel off the rectangle it reports (seen at
+        // 200 %): it is looked for at the neighbouring device pixels too.
         const differ = await page.evaluate(async (data, frames, k, at) => {
           const image = new Image();
           image.src = 'data:image/png;base64,' + data;
           await image.decode();
-          const c = new OffscreenCanvas(640 * k, 400 * k);
-          c.getContext('2d').drawImage(image, -at[0], -at[1]);
-          const d = c.getContext('2d').getImageData(0, 0, 640 * k, 400 * k).data;
-          return frames.map((frame) => {
-            let n = 0;
-            for (let y = 0; y < 400 * k; ++y) {
-              for (let x = 0; x < 640 * k; ++x) {
-                const i = 4 * (y * 640 * k + x);
-                if (((d[i] << 16) | (d[i + 1] << 8) | d[i + 2]) !== frame[Math.floor(y / k) * 640 + Math.floor(x / k)]) ++n;
-              }
+          const best = frames.map(() => Infinity);
+          for (const dy of [0, -1, 1]) {
+            for (const dx of [0, -1, 1]) {
+              const c = new OffscreenCanvas(640 * k, 400 * k);
+              c.getContext('2d').drawImage(image, -(at[0] + dx), -(at[1] + dy));
+              const d = c.getContext('2d').getImageData(0, 0, 640 * k, 400 * k).data;
+              frames.forEach((frame, f) => {
+                let n = 0;
+                for (let y = 0; y < 400 * k && n < best[f]; ++y) {
+                  for (let x = 0; x < 640 * k; ++x) {
+                    const i = 4 * (y * 640 * k + x);
+                    if (((d[i] << 16) | (d[i + 1] << 8) | d[i + 2]) !== frame[Math.floor(y / k) * 640 + Math.floor(x / k)]) ++n;
+                  }
+                }
+                best[f] = Math.min(best[f], n);
+              });
             }
-            return n;
-          });
+          }
+          return best;
         }, png, [golden, withCursor], k, [Math.round(r[0] * ratio), Math.round(r[1] * ratio)]);
         if (differ[0] === 0) seen.add('hidden');
         if (differ[1] === 0) seen.add('shown');
