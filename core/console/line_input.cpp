@@ -83,6 +83,59 @@ void take_back(LineState& st) {
     mark_screen_changed();
 }
 
+// Keys that move nothing on the line: a line feed, the form and tab controls, the cursor keys'
+// control codes.
+bool ignored_control(std::uint8_t k) { return k == 10 || k == 11 || k == 12 || (k >= 28 && k <= 31); }
+
+// Where a key leaves the line.
+enum class KeyEffect { typed, taken_back, entered };
+
+// What a key (one byte) does to the line: the bell rings, Tab types spaces to the next stop, a
+// control moves nothing, Enter ends, Backspace takes the last character back, anything else is
+// typed while there is room.
+KeyEffect take_key(LineState& st, std::uint8_t k) {
+    switch (k) {
+    case 7: print_text(std::string(1, char(k)), false); return KeyEffect::typed;
+    case 9: st.pending_spaces = int(8 - st.accepted_text.size() % 8); return KeyEffect::typed;
+    case 13: return KeyEffect::entered;
+    case 8: take_back(st); return KeyEffect::taken_back;
+    default:
+        if (ignored_control(k) || st.accepted_text.size() >= max_line) return KeyEffect::typed;
+        st.typed_text += char(k);
+        print_text(std::string(1, char(k)), false);
+        line_edit_typed(k);
+        return KeyEffect::typed;
+    }
+}
+
+// The next key: a space still owed to a Tab, else one from the buffer once there is one (empty
+// when the stop request came instead, or the entry is an extended key).
+std::string next_key(LineState& st) {
+    if (st.pending_spaces > 0) {
+        --st.pending_spaces;
+        return " ";
+    }
+    // A key entering the buffer and the stop request wake the program thread.
+    awaiting_key(true);
+    wait_until(program_wakeup, no_deadline,
+               [] { return (key_waiting() && !error_pending()) || host_state.stop_requested.load(); });
+    awaiting_key(false);
+    return read_key();
+}
+
+// Where a front end says the game: what stands above is said first, and the row being typed on
+// is said as its typing, after its prompt (the row before the cursor, its blanks kept: "? ").
+void begin_saying_the_line(const TextScreen& screen, const LineState& st) {
+    if (&screen != &visible_screen) return;
+    begin_line_edit(st.saved_row);
+    note_screen();
+    std::string prompt;
+    for (int column = 1; column < st.saved_column; ++column)
+        prompt += char(
+            screen.cells[std::size_t(st.saved_row - 1) * screen.columns + std::size_t(column - 1)] & 0xFF);
+    line_edit_prompt(prompt);
+}
+
 } // namespace
 
 void read_line(const std::vector<std::string*>& targets, bool end_line) {
@@ -100,17 +153,7 @@ void read_line(const std::vector<std::string*>& targets, bool end_line) {
     screen.cursor_visible = 1;
     mark_screen_changed();
     for (std::string* t : targets) t->clear();
-    if (&screen == &visible_screen) {
-        // What stands above is said first; the row being typed on is said as its typing.
-        begin_line_edit(st.saved_row);
-        note_screen();
-        std::string prompt; // the row before the cursor, its blanks kept ("? ")
-        for (int column = 1; column < st.saved_column; ++column)
-            prompt +=
-                char(screen.cells[std::size_t(st.saved_row - 1) * screen.columns + std::size_t(column - 1)] &
-                     0xFF);
-        line_edit_prompt(prompt);
-    }
+    begin_saying_the_line(screen, st);
 
     bool checked = check(st, targets);
     for (;;) {
@@ -121,52 +164,18 @@ void read_line(const std::vector<std::string*>& targets, bool end_line) {
             continue;
         }
         st.accepted_text = st.typed_text;
-
-        std::string key;
-        if (st.pending_spaces > 0) {
-            --st.pending_spaces;
-            key.assign(1, ' ');
-        } else {
-            // A key entering the buffer and the stop request wake the program thread.
-            awaiting_key(true);
-            wait_until(program_wakeup, no_deadline, [] {
-                return (key_waiting() && !error_pending()) || host_state.stop_requested.load();
-            });
-            awaiting_key(false);
-            key = read_key();
-        }
+        std::string key = next_key(st);
         if (host_state.stop_requested.load()) {
             end_line_edit(row_text(screen, st.saved_row), false);
             return;
         }
         if (key.size() != 1) continue;
-        auto k = std::uint8_t(key[0]);
-        switch (k) {
-        case 7: print_text(key, false); break;
-        case 9: st.pending_spaces = int(8 - st.accepted_text.size() % 8); break;
-        case 10:
-        case 11:
-        case 12:
-        case 28:
-        case 29:
-        case 30:
-        case 31: break;
-        case 13:
+        if (take_key(st, std::uint8_t(key[0])) == KeyEffect::entered) {
             end_line_edit(row_text(screen, st.saved_row), true);
             if (end_line) print_text("", true);
             screen.cursor_visible = st.saved_visible;
             mark_screen_changed();
             return;
-        case 8:
-            take_back(st);
-            checked = check(st, targets);
-            continue;
-        default:
-            if (st.accepted_text.size() >= max_line) break;
-            st.typed_text += char(k);
-            print_text(key, false);
-            line_edit_typed(k);
-            break;
         }
         checked = check(st, targets);
     }
