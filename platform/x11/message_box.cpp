@@ -152,22 +152,18 @@ void paint_image(XImage* image, const MessageBox& box, const Layout& l, const Pi
             XPutPixel(image, px, py, server_pixel(masks, pixels[std::size_t(py * l.width + px)]));
 }
 
-MessageAnswer show_x11_box(MessageBox& box) {
-    const std::string& title = box.title;
-    if (port_boxes_declined()) return declined_answer(box.buttons);
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) return MessageAnswer::none;
-    Layout l = lay_out(box);
+// The box's own window, centred, titled, kept above and at its one size; asks for the manager's
+// close rather than being destroyed.
+Window open_box_window(Display* display, const MessageBox& box, const Layout& l, Atom delete_window) {
     int screen = DefaultScreen(display);
-    Window root = RootWindow(display, screen);
+    Visual* visual = DefaultVisual(display, screen);
     int x = (DisplayWidth(display, screen) - l.width) / 2,
         y = (DisplayHeight(display, screen) - l.height) / 2;
-    Window window = XCreateSimpleWindow(display, root, std::max(0, x), std::max(0, y), unsigned(l.width),
-                                        unsigned(l.height), 0, 0,
-                                        server_pixel(PixelMasks{DefaultVisual(display, screen)->red_mask,
-                                                                DefaultVisual(display, screen)->green_mask,
-                                                                DefaultVisual(display, screen)->blue_mask},
-                                                     face_colour));
+    Window window = XCreateSimpleWindow(
+        display, RootWindow(display, screen), std::max(0, x), std::max(0, y), unsigned(l.width),
+        unsigned(l.height), 0, 0,
+        server_pixel(PixelMasks{visual->red_mask, visual->green_mask, visual->blue_mask}, face_colour));
+    const std::string& title = box.title;
     XStoreName(display, window, title.c_str());
     Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
     XChangeProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), utf8, 8, PropModeReplace,
@@ -182,20 +178,51 @@ MessageAnswer show_x11_box(MessageBox& box) {
     hints.min_width = hints.max_width = l.width;
     hints.min_height = hints.max_height = l.height;
     XSetWMNormalHints(display, window, &hints);
-    Atom delete_window = XInternAtom(display, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(display, window, &delete_window, 1);
     XSelectInput(display, window, ExposureMask | KeyPressMask | ButtonPressMask | StructureNotifyMask);
     XMapRaised(display, window);
+    return window;
+}
 
+// The box's pixels in the server's own format, repainted when its mark moves.
+struct BoxImage {
+    XImage* image = nullptr;
+    std::vector<char> bytes;
+    PixelMasks masks{};
+};
+
+void make_box_image(BoxImage& b, Display* display, const MessageBox& box, const Layout& l) {
+    int screen = DefaultScreen(display);
     Visual* visual = DefaultVisual(display, screen);
-    PixelMasks masks{visual->red_mask, visual->green_mask, visual->blue_mask};
-    XImage* image = XCreateImage(display, visual, unsigned(DefaultDepth(display, screen)), ZPixmap, 0,
-                                 nullptr, unsigned(l.width), unsigned(l.height), 32, 0);
-    std::vector<char> image_bytes(std::size_t(image->bytes_per_line) * std::size_t(l.height));
-    image->data = image_bytes.data();
-    paint_image(image, box, l, masks);
-    GC gc = XCreateGC(display, window, 0, nullptr);
+    b.masks = PixelMasks{visual->red_mask, visual->green_mask, visual->blue_mask};
+    b.image = XCreateImage(display, visual, unsigned(DefaultDepth(display, screen)), ZPixmap, 0, nullptr,
+                           unsigned(l.width), unsigned(l.height), 32, 0);
+    b.bytes.resize(std::size_t(b.image->bytes_per_line) * std::size_t(l.height));
+    b.image->data = b.bytes.data();
+    paint_image(b.image, box, l, b.masks);
+}
 
+void free_box_image(BoxImage& b) {
+    b.image->data = nullptr; // the bytes belong to the vector
+    XDestroyImage(b.image);
+}
+
+// The button a click at (x, y) lands on; -1 for none.
+int button_at(const Layout& l, int x, int y) {
+    for (int b = 0; b < l.button_count; ++b) {
+        int bx = l.first_button_x + b * (button_width + button_gap);
+        if (x >= bx && x < bx + button_width && y >= l.buttons_y && y < l.buttons_y + button_height) return b;
+    }
+    return -1;
+}
+
+// The box's events until it is answered (by a key, a click, the manager's close) or declined.
+MessageAnswer answer_box(Display* display, Window window, MessageBox& box, const Layout& l, BoxImage& img,
+                         Atom delete_window) {
+    GC gc = XCreateGC(display, window, 0, nullptr);
+    auto show = [&] {
+        XPutImage(display, window, gc, img.image, 0, 0, 0, 0, unsigned(l.width), unsigned(l.height));
+    };
     MessageAnswer answer = MessageAnswer::none;
     while (answer == MessageAnswer::none) {
         if (!wait_for_box_event(display)) {
@@ -205,29 +232,37 @@ MessageAnswer show_x11_box(MessageBox& box) {
         XEvent event;
         XNextEvent(display, &event);
         if (event.type == Expose || event.type == MapNotify) {
-            XPutImage(display, window, gc, image, 0, 0, 0, 0, unsigned(l.width), unsigned(l.height));
+            show();
             if (event.type == MapNotify) XSetInputFocus(display, window, RevertToParent, CurrentTime);
         } else if (event.type == KeyPress) {
             int marked = box.marked;
             answer = box_key(box, box_key_code(XLookupKeysym(&event.xkey, 0)));
             if (box.marked != marked) {
-                paint_image(image, box, l, masks);
-                XPutImage(display, window, gc, image, 0, 0, 0, 0, unsigned(l.width), unsigned(l.height));
+                paint_image(img.image, box, l, img.masks);
+                show();
             }
         } else if (event.type == ButtonPress && event.xbutton.button == Button1) {
-            for (int b = 0; b < l.button_count; ++b) {
-                int bx = l.first_button_x + b * (button_width + button_gap);
-                if (event.xbutton.x >= bx && event.xbutton.x < bx + button_width &&
-                    event.xbutton.y >= l.buttons_y && event.xbutton.y < l.buttons_y + button_height)
-                    answer = box_button_answer(box, b);
-            }
+            int b = button_at(l, event.xbutton.x, event.xbutton.y);
+            if (b >= 0) answer = box_button_answer(box, b);
         } else if (event.type == ClientMessage && Atom(event.xclient.data.l[0]) == delete_window) {
             answer = box_closed(box);
         }
     }
-    image->data = nullptr; // the bytes belong to the vector
-    XDestroyImage(image);
     XFreeGC(display, gc);
+    return answer;
+}
+
+MessageAnswer show_x11_box(MessageBox& box) {
+    if (port_boxes_declined()) return declined_answer(box.buttons);
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return MessageAnswer::none;
+    Layout l = lay_out(box);
+    Atom delete_window = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    Window window = open_box_window(display, box, l, delete_window);
+    BoxImage img;
+    make_box_image(img, display, box, l);
+    MessageAnswer answer = answer_box(display, window, box, l, img, delete_window);
+    free_box_image(img);
     XDestroyWindow(display, window);
     // A modifier pressed or let go while the box had the focus never reached the game's window.
     port_focus_gained(keyboard_state_on(display));
