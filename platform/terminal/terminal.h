@@ -58,7 +58,7 @@ std::string terminfo_string(const char* name);
 // A number capability ("colors"), negative when the terminal has none.
 int terminfo_number(const char* name);
 
-// ---- the terminal itself (terminal_io.cpp)
+// ---- the terminal itself (terminal_modes.cpp: start, modes, the end; terminal_loop.cpp: the loop)
 bool terminal_start(int& argc, char** argv);
 void terminal_open_display();
 void terminal_run();

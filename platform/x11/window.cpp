@@ -208,11 +208,11 @@ static void draw_frame_texture(const WindowState& w, const FitRect& fit, bool li
     glDisable(GL_SCISSOR_TEST);
 }
 
-void repaint_window() {
-    if (repainting) return;
-    WindowState& w = window_state;
+namespace {
+
+// The repaint itself (repaint_window keeps it from running inside itself).
+void repaint(WindowState& w) {
     if (!w.frame.pixels) return;
-    repainting = true;
     PresentMode mode = port_present_mode();
     bool mode_request = mode.full_screen != w.full_screen_mode;
     // Redraw only for a new frame, a reshape or full-screen change, and an expose (a display call
@@ -220,55 +220,55 @@ void repaint_window() {
     bool from_frame = frame_posted;
     frame_posted = false;
     std::uint64_t latest = w.frame.stamp;
-    if (latest == w.stamp_drawn && !mode_request && !w.must_redraw && from_frame) {
-        repainting = false;
-        return;
-    }
-    const FrameView& slot = w.frame;
+    if (latest == w.stamp_drawn && !mode_request && !w.must_redraw && from_frame) return;
+    const FrameView& frame = w.frame;
     step_window_size(w, mode, mode_request);
 
     // Destination rectangle, origin top left.
-    FitRect fit = port_fit(slot.width, slot.height, w.client_width, w.client_height, w.full_screen_mode);
-    bool scaled = w.full_screen_mode != 0 && (slot.width != w.client_width || slot.height != w.client_height);
+    FitRect fit = port_fit(frame.width, frame.height, w.client_width, w.client_height, w.full_screen_mode);
+    bool scaled =
+        w.full_screen_mode != 0 && (frame.width != w.client_width || frame.height != w.client_height);
     bool linear = mode.smooth && w.full_screen_mode != 0 && scaled;
     // A new frame over the one the window holds, in a window of exactly its size (no resize or
     // full-screen change under way): draw and show only its changes. A rectangle copied to a
     // window of another size would fall outside the buffer being copied.
     bool changes_only = from_frame && !w.must_redraw && !w.reshape_pending && w.full_screen_mode == 0 &&
-                        slot.width == w.client_width && slot.height == w.client_height &&
-                        slot.based_on != 0 && slot.based_on == front_holds && can_copy_to_window();
-    bool draw_changes_only = changes_only && slot.based_on == back_holds;
-    int cx = slot.dirty_x, cw = slot.dirty_width, ch = slot.dirty_height;
-    int cy = w.client_height - (slot.dirty_y + ch); // GL's rows count from the bottom
+                        frame.width == w.client_width && frame.height == w.client_height &&
+                        frame.based_on != 0 && frame.based_on == front_holds && can_copy_to_window();
+    bool draw_changes_only = changes_only && frame.based_on == back_holds;
+    int cx = frame.dirty_x, cw = frame.dirty_width, ch = frame.dirty_height;
+    int cy = w.client_height - (frame.dirty_y + ch); // GL's rows count from the bottom
 
-    // A frame's changed rectangle, shown 1:1 in the window, goes to it as pixels, past GL: a software
-    // rasterizer's threads would otherwise wake for every blink of the cursor. The back buffer keeps what it
-    // held, so the next GL draw draws whole.
     if (changes_only && can_put_to_window()) {
+        // A frame's changed rectangle, shown 1:1 in the window, goes to it as pixels, past GL: a
+        // software rasterizer's threads would otherwise wake for every blink of the cursor. The
+        // back buffer keeps what it held, so the next GL draw draws whole.
         if (cw > 0 && ch > 0)
-            put_to_window(slot.pixels, slot.width, slot.dirty_x, slot.dirty_y, slot.dirty_width,
-                          slot.dirty_height);
-        front_holds = latest;
-        w.stamp_drawn = latest;
-        w.must_redraw = false;
-        repainting = false;
-        return;
-    }
-    const int scissor[4] = {cx, cy, cw, ch};
-    draw_frame_texture(w, fit, linear, draw_changes_only ? scissor : nullptr);
-    back_holds = latest;
-    if (changes_only) {
-        if (cw > 0 && ch > 0) copy_to_window(cx, cy, cw, ch);
-        note_gl_drawn();
-        front_holds = latest;
+            put_to_window(frame.pixels, frame.width, frame.dirty_x, frame.dirty_y, frame.dirty_width,
+                          frame.dirty_height);
     } else {
-        glutSwapBuffers();
+        const int scissor[4] = {cx, cy, cw, ch};
+        draw_frame_texture(w, fit, linear, draw_changes_only ? scissor : nullptr);
+        back_holds = latest;
+        if (changes_only) {
+            if (cw > 0 && ch > 0) copy_to_window(cx, cy, cw, ch);
+        } else {
+            glutSwapBuffers();
+            back_holds = 0; // a swap may leave the back buffer undefined
+        }
         note_gl_drawn();
-        back_holds = 0; // a swap may leave the back buffer undefined
-        front_holds = latest;
     }
+    front_holds = latest;
     w.stamp_drawn = latest;
     w.must_redraw = false;
+}
+
+} // namespace
+
+void repaint_window() {
+    if (repainting) return;
+    repainting = true;
+    repaint(window_state);
     repainting = false;
 }
 

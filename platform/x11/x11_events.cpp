@@ -255,8 +255,11 @@ void frame_ready_x11() {
     }
 }
 
-void run_window_loop() {
-    Display* display = glXGetCurrentDisplay();
+namespace {
+
+// Our hooks into Xlib's event conversion (the close request, the window's end, Pause, focus), the
+// error handler, focus changes and the lock keys: what FreeGLUT's callbacks do not give.
+void install_event_hooks(Display* display) {
     interceptor.wm_protocols = XInternAtom(display, "WM_PROTOCOLS", False);
     interceptor.wm_delete_window = XInternAtom(display, "WM_DELETE_WINDOW", False);
     interceptor.pause_key = XKeysymToKeycode(display, XK_Pause);
@@ -283,6 +286,22 @@ void run_window_loop() {
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
     glutCloseFunc(on_close_fallback);
     watch_lock_keys(display);
+}
+
+// An end signal waiting: ended in order, as a close request (an update of the table finishes,
+// files close); nobody is there to answer a box (a shutdown, a logout): it is taken as declined.
+void take_end_signal() {
+    if (int signal = posix_take_signal(end_signals)) {
+        posix_end_for_signal(signal);
+        port_end_signal();
+    }
+}
+
+} // namespace
+
+void run_window_loop() {
+    Display* display = glXGetCurrentDisplay();
+    install_event_hooks(display);
     pollfd fds[3] = {
         {ConnectionNumber(display), POLLIN, 0}, {frame_ready_fd(), POLLIN, 0}, {end_signals, POLLIN, 0}};
     // The first frame is due at once; after that the port says when (a blink phase, a settled change).
@@ -291,11 +310,7 @@ void run_window_loop() {
         glutMainLoopEvent();
         // With the window gone the shutdown is under way; only the end signals still mean anything.
         while (interceptor.window_gone.load())
-            if (poll(fds + 2, 1, -1) > 0)
-                if (int signal = posix_take_signal(end_signals)) {
-                    posix_end_for_signal(signal);
-                    port_end_signal();
-                }
+            if (poll(fds + 2, 1, -1) > 0) take_end_signal();
         if (redraw_wanted()) {
             glutPostRedisplay();
             continue;
@@ -308,14 +323,7 @@ void run_window_loop() {
         }
         // Sleep until X has something for us, the text changed, or the next frame falls due.
         if (poll(fds, 3, port_delay_ms(next_frame_ms)) <= 0) continue;
-        if (fds[2].revents & POLLIN) {
-            // Ended in order, as a close request: an update of the table finishes, files close.
-            // Nobody is there to answer a box (a shutdown, a logout): it is taken as declined.
-            if (int signal = posix_take_signal(end_signals)) {
-                posix_end_for_signal(signal);
-                port_end_signal();
-            }
-        }
+        if (fds[2].revents & POLLIN) take_end_signal();
         if (fds[1].revents & POLLIN) {
             std::uint64_t frames = 0;
             if (read(frame_ready_fd(), &frames, sizeof frames) == sizeof frames) take_frame(next_frame_ms);
