@@ -996,7 +996,7 @@ describe('phones, tablets, installed and offline, every hand', () => {
       const withCursor = golden.slice();
       for (let x = 33 * 8; x < 34 * 8; ++x) withCursor[14 * 640 + x] = 0xaaaaaa;
       const seen = new Set();
-      let wrong = -1;
+      let wrong = [Infinity, Infinity];
       await waitUntil(async () => {
         // The whole viewport in device pixels, the canvas cut from it where its device pixels are.
         const png = await page.screenshot({ encoding: 'base64' });
@@ -1028,10 +1028,11 @@ describe('phones, tablets, installed and offline, every hand', () => {
         }, png, [golden, withCursor], k, [Math.round(r[0] * ratio), Math.round(r[1] * ratio)]);
         if (differ[0] === 0) seen.add('hidden');
         if (differ[1] === 0) seen.add('shown');
-        wrong = Math.min(...differ);
+        wrong = wrong.map((w, i) => Math.min(w, differ[i]));
         return seen.size === 2;
       }, 'the screenshot to be the golden frame scaled by whole pixels, the cursor shown and hidden').catch((e) => {
-        throw new Error(`${e.message}: seen ${[...seen]}; ${wrong} device pixels differ (k = ${k})`);
+        throw new Error(`${e.message}: seen ${[...seen]}; at best ${wrong[0]} device pixels differ from the frame ` +
+          `without the cursor, ${wrong[1]} from the frame with it (k = ${k})`);
       });
       await page.closeAll();
     });
@@ -1145,8 +1146,10 @@ describe('phones, tablets, installed and offline, every hand', () => {
     const page = await atPaceQuestion();
     await startManualGame(page, page.keyboard);
     const stop = await waitForScreen(page, (l) => l[l.length - 1] === 'press any key to continue', 'a stop');
-    // The game shows that it has the keys.
-    assert.notEqual(await page.$eval('#frame', (f) => getComputedStyle(f).outlineStyle), 'none');
+    // The game shows that it has the keys (in the tab in front: a tab behind has no focus to show).
+    await page.bringToFront();
+    await page.focus('canvas');
+    await waitFor(page, () => getComputedStyle(document.getElementById('frame')).outlineStyle !== 'none', 'the ring');
     await watchKeysToGame(page);
     await page.keyboard.down('Shift');
     await page.keyboard.press('Tab');

@@ -43,10 +43,21 @@ function layout() {
   }
   frame.style.width = w + 'px';
   frame.style.height = h + 'px';
-  // Whole device pixels from the viewport's corner, wherever the bar has put the screen's top.
+  // Whole device pixels from the viewport's corner, wherever the bar has put the screen's top; and
+  // whole CSS pixels where there are such places near (every 4 CSS pixels at 125 %, every 2 at
+  // 150 %): a browser may round a layer at half a CSS pixel differently from the canvas under it
+  // (Firefox put the cursor's layer a device pixel below the text at 200 %).
+  const place = (css) => {
+    for (let d = 0; d <= 8; ++d) {
+      for (const n of [Math.round(css) + d, Math.round(css) - d]) {
+        if (n >= 0 && Math.abs(n * ratio - Math.round(n * ratio)) < 1e-6) return n;
+      }
+    }
+    return snap(css);
+  };
   const at = full ? { left: 0, top: 0 } : screen.getBoundingClientRect();
-  frame.style.left = snap(at.left + Math.max(0, (width - w) / 2)) - at.left + 'px';
-  frame.style.top = snap(at.top + Math.max(0, (height - h) / 2)) - at.top + 'px';
+  frame.style.left = place(at.left + Math.max(0, (width - w) / 2)) - at.left + 'px';
+  frame.style.top = place(at.top + Math.max(0, (height - h) / 2)) - at.top + 'px';
   canvas.style.imageRendering = cursor.style.imageRendering = sharp ? 'pixelated' : 'auto';
 }
 window.addEventListener('resize', layout);
