@@ -333,7 +333,12 @@ TEST(WindowManagerE2E, FullScreenCycleRecoversWhenTheManagerIsKilledAndRestarted
         ASSERT_TRUE(keep_focus(w, patience_ms)) << when;
         tap_key("Return", {"Alt_L"});
         EXPECT_TRUE(size_is(w, 1280, 800)) << when << ": into full screen";
-        for (int press = 2; press <= 5; ++press) tap_key("Return", {"Alt_L"});
+        // A manager busy with the full-screen change may have moved the focus: each step's key goes
+        // to the window with the focus made sure first.
+        for (int press = 2; press <= 5; ++press) {
+            ASSERT_TRUE(keep_focus(w, patience_ms)) << when << ": step " << press;
+            tap_key("Return", {"Alt_L"});
+        }
         EXPECT_TRUE(size_is(w, 640, 400)) << when << ": back to the window";
     };
     ASSERT_TRUE(start_manager()) << "openbox did not start";
