@@ -53,15 +53,7 @@ struct PlainE2E : ::testing::Test {
         }
         if (to_program >= 0) close(to_program);
         if (from_program >= 0) close(from_program);
-        // A shell in a pane may still write its last files (its history) as it goes: remove until
-        // the folder stays gone.
-        EXPECT_TRUE(wait_for(
-            [&] {
-                std::error_code error;
-                fs::remove_all(home, error);
-                return !fs::exists(home);
-            },
-            patience_ms));
+        EXPECT_TRUE(remove_until_gone(home.string(), patience_ms));
     }
     // Starts NAME --plain; input_ended: its standard input at its end from the start.
     void start(const std::string& name, std::vector<std::string> env = {}, bool input_ended = false) {

@@ -48,14 +48,7 @@ struct TerminalE2E : ::testing::Test {
         pid_t pid = program_pid();
         stop_pane(pane); // the wrapper shell goes with its pane
         if (pid > 0) kill(pid, SIGKILL);
-        // The wrapper may still write its last files as it goes: remove until the folder stays gone.
-        EXPECT_TRUE(wait_for(
-            [&] {
-                std::error_code error;
-                fs::remove_all(home, error);
-                return !fs::exists(home);
-            },
-            patience_ms));
+        EXPECT_TRUE(remove_until_gone(home.string(), patience_ms));
     }
     // Runs the program in a pane of its own; the wrapper keeps the terminal's modes before and
     // after, and the program's status, in files beside it.

@@ -1,5 +1,7 @@
 #include "tmux_driver.h"
 
+#include <filesystem>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -105,4 +107,14 @@ bool wait_for_screen_line(const TmuxPane& pane, const std::string& line, int tim
 std::string read_text_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+bool remove_until_gone(const std::string& folder, int timeout_ms) {
+    return wait_for(
+        [&] {
+            std::error_code error;
+            std::filesystem::remove_all(folder, error);
+            return !std::filesystem::exists(folder);
+        },
+        timeout_ms);
 }
