@@ -65,10 +65,11 @@ struct TerminalE2E : ::testing::Test {
     pid_t program_pid() const {
         if (executable.empty()) return -1;
         std::error_code error;
-        for (const auto& entry : fs::directory_iterator("/proc", error)) {
-            std::string cmdline = read_text_file(entry.path().string() + "/cmdline");
+        // Processes come and go under the scan; a step that fails ends it rather than throwing.
+        for (fs::directory_iterator it("/proc", error), end; !error && it != end; it.increment(error)) {
+            std::string cmdline = read_text_file(it->path().string() + "/cmdline");
             if (cmdline.compare(0, executable.size() + 1, executable + '\0') == 0)
-                return pid_t(std::atoi(entry.path().filename().c_str()));
+                return pid_t(std::atoi(it->path().filename().c_str()));
         }
         return -1;
     }

@@ -104,9 +104,17 @@ bool wait_for_screen_line(const TmuxPane& pane, const std::string& line, int tim
         timeout_ms);
 }
 
+// A read that fails part way (a /proc file whose process has just ended: ESRCH) gives what was
+// read; a stream's iterator would throw from the middle of a scan of /proc instead.
 std::string read_text_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return text;
+    std::array<char, 4096> chunk;
+    size_t n;
+    while ((n = std::fread(chunk.data(), 1, chunk.size(), f)) > 0) text.append(chunk.data(), n);
+    std::fclose(f);
+    return text;
 }
 
 bool remove_until_gone(const std::string& folder, int timeout_ms) {
