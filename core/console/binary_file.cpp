@@ -64,7 +64,7 @@ void open_file(std::string_view name, std::int32_t n) {
         files.free_slots.push_back(slot_index);
         return raise_error(open_error_for(reason));
     }
-    host_state.open_files.fetch_add(1);
+    note_file_opened();
     slot.handle = opened.handle;
     slot.readable = opened.readable;
     slot.writable = opened.writable;
@@ -137,7 +137,7 @@ static bool close_slot(std::int32_t n) {
     std::int32_t& entry = table_entry(n);
     OpenFile& file = files.slots[std::size_t(entry)];
     bool kept = the_system->file_close(file.handle);
-    host_state.open_files.fetch_sub(1);
+    note_file_closed();
     file = OpenFile();
     files.free_slots.push_back(entry);
     entry = -1;

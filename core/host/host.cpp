@@ -61,6 +61,7 @@ std::int64_t housekeeping_step() {
 
 void reset_process_state() {
     reset_host_state();
+    reset_errors();
     reset_clock();
     close_all_files();
     reset_keyboard();

@@ -6,6 +6,19 @@
 #include "core/runtime/program_thread.h"
 #include "core/seam/system.h"
 
+// Program thread only (read by others only once it has parked for good).
+struct ErrorState {
+    std::int32_t open_files = 0;
+    std::uint32_t error_line = 0; // the statement that raised the error being reported
+};
+static ErrorState errors;
+
+void note_file_opened() { ++errors.open_files; }
+void note_file_closed() { --errors.open_files; }
+std::int32_t files_open() { return errors.open_files; }
+std::uint32_t last_error_line() { return errors.error_line; }
+void reset_errors() { errors = ErrorState(); }
+
 struct ErrorText {
     std::uint32_t number;
     const char* text;
@@ -59,7 +72,7 @@ void checkpoint(std::int32_t line) {
     host_state.event_pending.store(0);
     while (host_state.paused.load() != 0 || host_state.stop_requested.load()) {
         if (host_state.stop_requested.load()) {
-            if (host_state.open_files.load() == 0) park_program_thread();
+            if (errors.open_files == 0) park_program_thread();
             // An update of the table goes on to its close, so the end never leaves it torn; every
             // statement until then comes back here.
             host_state.event_pending.store(1);
@@ -70,7 +83,7 @@ void checkpoint(std::int32_t line) {
                    [] { return host_state.paused.load() == 0 || host_state.stop_requested.load(); });
     }
     if (host_state.pending_error.load() != 0) {
-        host_state.error_line.store(std::uint32_t(line));
+        errors.error_line = std::uint32_t(line);
         report_error();
     }
 }
@@ -78,7 +91,7 @@ void checkpoint(std::int32_t line) {
 void report_error() {
     std::uint32_t number = host_state.pending_error.load();
     std::string text =
-        "Line:" + std::to_string(host_state.error_line.load()) + "\n" + error_text(number) + "\nContinue?";
+        "Line:" + std::to_string(errors.error_line) + "\n" + error_text(number) + "\nContinue?";
     std::string title = "Unhandled Error #" + std::to_string(number);
     if (message_box(text, title, MessageButtons::yes_no) == MessageAnswer::no) {
         host_state.end_requested.store(1);

@@ -9,7 +9,5 @@ void reset_host_state() {
     host_state.close_requested = 0;
     host_state.paused = 0;
     host_state.shutdown_acks = 0;
-    host_state.open_files = 0;
     host_state.pending_error = 0;
-    host_state.error_line = 0;
 }

@@ -38,14 +38,9 @@ struct HostState {
     // ack_* bits. Writes: the program thread (parked), which wakes the housekeeping thread; it
     // reads them waiting to end the process.
     std::atomic<std::int32_t> shutdown_acks{0};
-    // Files the program has open now. Program thread only: the checkpoint lets an update of the
-    // table finish (its file closed) before the program thread parks for the end.
-    std::atomic<std::int32_t> open_files{0};
     // The first error raised; 0 when none. Writes: the program thread (raise, report), the fault
     // reporter thread. Reads: every host operation on the program thread.
     std::atomic<std::uint32_t> pending_error{0};
-    // The listing's line number of the statement that raised it. Program thread only.
-    std::atomic<std::uint32_t> error_line{0};
 };
 
 extern HostState host_state;

@@ -212,7 +212,7 @@ TEST_F(HighScoreTest, AnsweringNoAtAFileErrorEndsTheProgram) {
         {
             std::thread program([this] { finish_lost_game(g); });
             while ((host_state.shutdown_acks.load() & 1) == 0) std::this_thread::yield();
-            std::_Exit(host_state.end_requested.load() == 1 && host_state.error_line.load() == 84 ? 0 : 1);
+            std::_Exit(host_state.end_requested.load() == 1 && last_error_line() == 84 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
@@ -247,11 +247,11 @@ TEST_F(HighScoreTest, AnEndAskedForMidUpdateWaitsForTheFileToClose) {
             while ((host_state.shutdown_acks.load() & ack_program_parked) == 0) std::this_thread::yield();
             std::string bytes = read_file();
             bool whole = field(bytes, 15) == 25 && field(bytes, 19) == 175 && field(bytes, 23) == 150 &&
-                         field(bytes, 27) == 10 && host_state.open_files.load() == 0;
+                         field(bytes, 27) == 10 && files_open() == 0;
             if (!whole)
                 std::fprintf(stderr, "entry 2: %g %g %g, entry 3: %g, files open: %d\n", field(bytes, 15),
                              field(bytes, 19), field(bytes, 23), field(bytes, 27),
-                             host_state.open_files.load());
+                             files_open());
             std::_Exit(whole ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");

@@ -64,7 +64,7 @@ TEST_F(ErrorsTest, ReportShowsLineTextAndAsksToContinue) {
         EXPECT_EQ(recorded_boxes[0].buttons, MessageButtons::yes_no);
         EXPECT_EQ(host_state.pending_error.load(), 0u) << c.number;
         EXPECT_EQ(host_state.event_pending.load(), 0) << c.number;
-        EXPECT_EQ(host_state.error_line.load(), std::uint32_t(c.line)) << c.number;
+        EXPECT_EQ(last_error_line(), std::uint32_t(c.line)) << c.number;
     }
 }
 
