@@ -28,8 +28,15 @@ KeyBuffer key_buffer;
 std::vector<std::uint32_t> held_keys;
 std::mutex held_keys_mutex;
 
-// Row layout: key, scan code, and what the key stores plain, with Shift, with Ctrl, with Alt.
-using KeyCodeRow = std::array<std::int32_t, 6>;
+// Which of a row's stored values a key takes: the modifier held, Alt over Ctrl over Shift.
+enum ModifierState { plain_state, shift_state, ctrl_state, alt_state };
+
+// A row: the key's scan code (0 where no key uses the row), and what it stores in each modifier
+// state (0: nothing; 256 and up: the extended entry (0, value / 256); else (value, scan)).
+struct KeyCodeRow {
+    std::int32_t scan = 0;
+    std::array<std::int32_t, 4> stored{};
+};
 
 constexpr std::int32_t ext(int scan) { return scan * 256; }
 constexpr std::int32_t none = 0;
@@ -66,14 +73,9 @@ constexpr std::int32_t ctrl_symbol(char c) {
 
 constexpr std::array<KeyCodeRow, 512> build_key_code_table() {
     std::array<KeyCodeRow, 512> t{};
-    for (int i = 0; i < 512; ++i) t[i][0] = i;
     auto row = [&](int r, int scan, std::int32_t plain, std::int32_t shift, std::int32_t ctrl,
                    std::int32_t alt) {
-        t[r][1] = scan;
-        t[r][2] = plain;
-        t[r][3] = shift;
-        t[r][4] = ctrl;
-        t[r][5] = alt;
+        t[r] = {scan, {plain, shift, ctrl, alt}};
     };
     for (int i = 0; i < 47; ++i) {
         for (char c : {unshifted_keys[i], shifted_keys[i]}) {
@@ -143,20 +145,23 @@ void append_entry(KeyEntry entry) {
 
 void store_key(std::uint32_t code) {
     if (code > 65535) return;
-    int state = alt_held() ? 5 : ctrl_held() ? 4 : shift_held() ? 3 : 2;
-    std::uint32_t row;
+    ModifierState state = alt_held()     ? alt_state
+                          : ctrl_held()  ? ctrl_state
+                          : shift_held() ? shift_state
+                                         : plain_state;
+    const KeyCodeRow* row;
     if (code <= 255) {
-        row = code;
-        if (KeyCodeTable[row][1] == 0) return append_entry({std::uint8_t(code), 0});
+        row = &KeyCodeTable[code];
+        if (row->scan == 0) return append_entry({std::uint8_t(code), 0});
     } else {
         std::uint32_t s = code / 256;
-        row = 256 + s;
-        if (KeyCodeTable[row][2] == 0) return append_entry({0, std::uint8_t(s)});
+        row = &KeyCodeTable[256 + s];
+        if (row->stored[plain_state] == 0) return append_entry({0, std::uint8_t(s)});
     }
-    std::int32_t v = KeyCodeTable[row][std::size_t(state)];
+    std::int32_t v = row->stored[state];
     if (v == 0) return;
     if (v >= 256) return append_entry({0, std::uint8_t(v / 256)});
-    append_entry({std::uint8_t(v), std::uint8_t(KeyCodeTable[row][1])});
+    append_entry({std::uint8_t(v), std::uint8_t(row->scan)});
 }
 
 KeyAction key_down_locked(std::uint32_t code, bool ctrl_down) {
