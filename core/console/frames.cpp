@@ -16,7 +16,7 @@ struct RendererMemory {
     bool cursor_visible = false;
     std::uint64_t drawn = 0; // the stamp of the frame it drew last
 };
-// The presenting thread only.
+// The front end's thread only.
 RendererMemory renderer;
 std::uint64_t next_stamp = 1;
 

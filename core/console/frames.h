@@ -27,7 +27,7 @@ bool render_frame(const TextScreen& screen, Frame& frame, bool blink_on);
 // it), or text with the blink bit.
 bool screen_blinks(const TextScreen& screen);
 // Frames draw the cursor (the start-up state), or leave it to a platform that shows it itself.
-// The presenting thread only.
+// The front end's thread only.
 void draw_cursor_in_frames(bool draw);
 // Forgets what the renderer drew: the next render draws whole; for tests.
 void reset_renderer();

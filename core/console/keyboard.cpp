@@ -15,12 +15,12 @@ struct KeyBuffer {
     std::atomic<std::uint8_t> head{30};
     std::atomic<std::uint8_t> tail{30};
 };
-// One writer (the window thread, in key_down) and one reader (the program thread, in read_key):
+// One writer (the front end's thread, in key_down) and one reader (the program thread, in read_key):
 // the writer stores an entry and only then moves tail, the reader takes an entry and only then
 // moves head, so neither ever touches a slot the other owns and no lock is needed.
 KeyBuffer key_buffer;
 
-// Keys held down now. Written by the first thread at start-up, then by the platform's event thread
+// Keys held down now. Written by the first thread at start-up, then by the front end's thread
 // (keys, lock-key changes, focus changes) and by the thread that closes a message box (the held
 // modifiers read afresh), always under held_keys_mutex. A front end may call in holding a lock of
 // its own (X11's hooks run under Xlib's display lock); nothing done under held_keys_mutex takes

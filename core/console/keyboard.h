@@ -15,7 +15,7 @@ struct KeyEntry {
     std::uint8_t scan;
 };
 
-// Set by the window thread on every key down; cleared and read by the program thread's waits.
+// Set by the front end's thread on every key down; cleared and read by the program thread's waits.
 // Every key down wakes program_wakeup after it is stored.
 extern std::atomic<std::uint32_t> key_pressed;
 

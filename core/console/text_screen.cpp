@@ -69,7 +69,7 @@ static void scroll_up(TextScreen& s) {
     fill_row(s, s.print_bottom, blank_cell(s));
 }
 
-// Only the screen the window shows wakes the presenting thread, once per operation: a line
+// Only the screen the window shows wakes the front end's thread, once per operation: a line
 // input's redraw copy and each single character cost nothing.
 static void mark_if_visible(const TextScreen& s) {
     if (&s == &visible_screen) mark_screen_changed();

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-// A value the program thread writes while the presenting thread reads it for a frame. Relaxed
+// A value the program thread writes while the front end's thread reads it for a frame. Relaxed
 // atomic access keeps that unlocked sharing well defined; it compiles to plain loads and stores.
 template <class T> struct Relaxed {
     std::atomic<T> value;
@@ -41,11 +41,11 @@ struct TextScreen {
 TextScreen make_text_screen(int columns = 80, int rows = 25);
 
 // The screen the window shows, created at start-up, and the screen printing goes to. Only the
-// program thread writes either; the presenting thread reads the visible screen's cells and
+// program thread writes either; the front end's thread reads the visible screen's cells and
 // cursor for a frame without a lock (each is a relaxed atomic, so a frame may show a print half
 // done and the next one shows it finished).
 extern TextScreen visible_screen;
-// Set by every print, copy and cursor change (program thread); taken by the presenting thread
+// Set by every print, copy and cursor change (program thread); taken by the front end's thread
 // just before it renders, so a change made during a render is seen by the next one. The first
 // change after a render tells the platform a frame waits (frame_ready).
 extern std::atomic<bool> screen_changed;

@@ -23,14 +23,14 @@ static constexpr int settle_ms = 2;
 // However often the text changes, frames follow at most this often.
 static constexpr int render_gap_ms = 16;
 
-// When the presenting thread rendered, and what is due. Written once by start-up (started_ms)
+// When the front end's thread rendered, and what is due. Written once by start-up (started_ms)
 // before the threads start; then the thread that presents alone.
 struct Presenter {
     std::int64_t started_ms = 0;
     std::int64_t last_render_ms = INT64_MIN / 2;
     std::int64_t render_due_ms = no_deadline; // a change waits for its frame until then
     bool phase_rendered = false;
-    // Alt+Enter's steps. The thread that takes keys (the presenting thread on every platform).
+    // Alt+Enter's steps. The front end's thread, which takes the keys.
     PresentMode mode;
     // The one frame, rendered over itself, and the stamp of the last one handed out.
     Frame frame;

@@ -17,7 +17,7 @@ constexpr std::int32_t ack_all = ack_program_parked;
 // Every field is atomic; none is guarded by a lock. "Writes" names every thread that stores it,
 // "reads" every thread that loads it.
 struct HostState {
-    // Writes: any thread that raises an error, the platform's event thread (Pause, Ctrl+Break, a
+    // Writes: any thread that raises an error, the front end's thread (Pause, Ctrl+Break, a
     // hold), the housekeeping thread (shutdown), the program thread (its checkpoint, which clears it
     // and sets it again while an update runs on to its close). Reads: the program thread, after
     // each statement.
@@ -25,14 +25,14 @@ struct HostState {
     // Writes: the housekeeping thread, once, at shutdown, and then wakes the program thread, which
     // reads it.
     std::atomic<std::uint8_t> stop_requested{0};
-    // Writes: the window thread (Ctrl+Break), the program thread (an error report answered No).
+    // Writes: the front end's thread (Ctrl+Break), the program thread (an error report answered No).
     // Reads: the housekeeping thread, which each writer wakes.
     std::atomic<std::uint8_t> end_requested{0};
-    // Writes: the platform's event thread (a close request, a destroyed window, an end signal).
+    // Writes: the front end's thread (a close request, a destroyed window, an end signal).
     // Reads: the housekeeping thread, which the writer wakes.
     std::atomic<std::int32_t> close_requested{0};
-    // paused_by_key, paused_by_platform. Writes: the window thread (Pause down, the next key; a
-    // platform's hold). Reads: the program thread's checkpoint, and the presenting thread, which
+    // paused_by_key, paused_by_platform. Writes: the front end's thread (Pause down, the next key; a
+    // platform's hold). Reads: the program thread's checkpoint, and the front end's thread, which
     // hands out no frame while paused by key (port_take_frame, port_take_cells).
     std::atomic<std::uint8_t> paused{0};
     // ack_* bits. Writes: the program thread (parked), which wakes the housekeeping thread; it

@@ -1,5 +1,5 @@
 // What a platform may call: keys, lock keys and close requests in; frames, the present mode and
-// glyphs out. None of it blocks; each call is safe on the platform's own event thread, and
+// glyphs out. None of it blocks; each call is safe on the front end's thread, and
 // port_focus_gained also on the thread that has just closed a message box (the held keys are
 // under their mutex).
 #pragma once

@@ -29,6 +29,15 @@ struct WindowState {
     bool redraw_wanted = false; // the window loop posts a display call for it
     std::uint64_t stamp_drawn = 0;
     FrameView frame; // the newest frame taken from the port
+    GLuint texture = 0;
+    std::uint64_t texture_stamp = 0;           // the frame the texture holds
+    int texture_width = 0, texture_height = 0; // may be padded to powers of two
+    bool repainting = false;
+    bool frame_posted = false; // the pending display call is for a new frame
+    // The frames whose whole image the back buffer and the window hold (0: not known). A frame drawn
+    // over the one both hold needs only its changed rectangle drawn and copied to the window.
+    std::uint64_t back_holds = 0;
+    std::uint64_t front_holds = 0;
 };
 WindowState window_state;
 
@@ -42,16 +51,6 @@ void alert_in_box(const char* text) {
     }).detach();
 }
 
-GLuint texture = 0;
-std::uint64_t texture_stamp = 0;
-int texture_width = 0, texture_height = 0; // may be padded to powers of two
-bool repainting = false;
-bool frame_posted = false; // the pending display call is for a new frame
-// The frames whose whole image the back buffer and the window hold (0: not known). A frame drawn
-// over the one both hold needs only its changed rectangle drawn and copied to the window.
-std::uint64_t back_holds = 0;
-std::uint64_t front_holds = 0;
-
 int next_power_of_two(int n) {
     int p = 1;
     while (p < n) p <<= 1;
@@ -59,27 +58,29 @@ int next_power_of_two(int n) {
 }
 
 // The texture holds the frame this one was drawn over: only the changed rectangle goes up.
-bool upload_changes(const FrameView& slot) {
-    if (!texture || slot.based_on == 0 || slot.based_on != texture_stamp || slot.width > texture_width ||
-        slot.height > texture_height)
+bool upload_changes(WindowState& w) {
+    const FrameView& frame = w.frame;
+    if (!w.texture || frame.based_on == 0 || frame.based_on != w.texture_stamp ||
+        frame.width > w.texture_width || frame.height > w.texture_height)
         return false;
-    if (slot.dirty_width > 0 && slot.dirty_height > 0) {
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, slot.width);
-        glTexSubImage2D(
-            GL_TEXTURE_2D, 0, slot.dirty_x, slot.dirty_y, slot.dirty_width, slot.dirty_height, GL_BGRA,
-            GL_UNSIGNED_BYTE,
-            slot.pixels + (std::size_t(slot.dirty_y) * std::size_t(slot.width) + std::size_t(slot.dirty_x)));
+    if (frame.dirty_width > 0 && frame.dirty_height > 0) {
+        glBindTexture(GL_TEXTURE_2D, w.texture);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, frame.width);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, frame.dirty_x, frame.dirty_y, frame.dirty_width, frame.dirty_height,
+                        GL_BGRA, GL_UNSIGNED_BYTE,
+                        frame.pixels + (std::size_t(frame.dirty_y) * std::size_t(frame.width) +
+                                        std::size_t(frame.dirty_x)));
         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     }
     return true;
 }
 
-void upload_texture(const FrameView& slot) {
-    if (upload_changes(slot)) return;
-    if (texture) glDeleteTextures(1, &texture);
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
+void upload_texture(WindowState& w) {
+    if (upload_changes(w)) return;
+    const FrameView& frame = w.frame;
+    if (w.texture) glDeleteTextures(1, &w.texture);
+    glGenTextures(1, &w.texture);
+    glBindTexture(GL_TEXTURE_2D, w.texture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -87,23 +88,23 @@ void upload_texture(const FrameView& slot) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     while (glGetError() != GL_NO_ERROR) {
     }
-    texture_width = slot.width;
-    texture_height = slot.height;
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, slot.width, slot.height, 0, GL_BGRA, GL_UNSIGNED_BYTE,
-                 slot.pixels);
+    w.texture_width = frame.width;
+    w.texture_height = frame.height;
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, frame.width, frame.height, 0, GL_BGRA, GL_UNSIGNED_BYTE,
+                 frame.pixels);
     if (glGetError() == GL_NO_ERROR) return;
     // A driver that refuses the frame's size gets it padded to powers of two.
-    texture_width = next_power_of_two(slot.width);
-    texture_height = next_power_of_two(slot.height);
-    std::vector<std::uint32_t> padded(std::size_t(texture_width) * std::size_t(texture_height), 0);
-    for (int y = 0; y < slot.height; ++y)
-        std::memcpy(&padded[std::size_t(y) * std::size_t(texture_width)],
-                    slot.pixels + std::size_t(y) * std::size_t(slot.width), std::size_t(slot.width) * 4);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, texture_width, texture_height, 0, GL_BGRA, GL_UNSIGNED_BYTE,
+    w.texture_width = next_power_of_two(frame.width);
+    w.texture_height = next_power_of_two(frame.height);
+    std::vector<std::uint32_t> padded(std::size_t(w.texture_width) * std::size_t(w.texture_height), 0);
+    for (int y = 0; y < frame.height; ++y)
+        std::memcpy(&padded[std::size_t(y) * std::size_t(w.texture_width)],
+                    frame.pixels + std::size_t(y) * std::size_t(frame.width), std::size_t(frame.width) * 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w.texture_width, w.texture_height, 0, GL_BGRA, GL_UNSIGNED_BYTE,
                  padded.data());
     if (glGetError() == GL_NO_ERROR) return;
-    if (gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, texture_width, texture_height, GL_BGRA, GL_UNSIGNED_BYTE,
-                          padded.data()) != 0)
+    if (gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, w.texture_width, w.texture_height, GL_BGRA,
+                          GL_UNSIGNED_BYTE, padded.data()) != 0)
         alert_in_box("gluBuild2DMipmaps failed");
 }
 
@@ -121,16 +122,16 @@ bool covers_screen(const WindowState& w) {
 
 // The window's size and full-screen state brought toward what the frame and the present mode ask.
 static void step_window_size(WindowState& w, const PresentMode& mode, bool mode_request) {
-    const FrameView& slot = w.frame;
+    const FrameView& frame = w.frame;
     // FreeGLUT carries out a size or full-screen request on its next pass, and a request made here,
     // inside its display call, would wait for the next event (a key, where nothing blinks): the
     // window loop is asked for that pass at once (redraw_wanted).
     if (w.full_screen_mode == 0 && !mode_request &&
-        (slot.width != w.client_width || slot.height != w.client_height) && !w.reshape_pending) {
+        (frame.width != w.client_width || frame.height != w.client_height) && !w.reshape_pending) {
         // A window manager started after the window left full screen without one may have put it
         // back in full screen from its state: ask it to let go first.
         if (held_full_screen()) set_full_screen(false);
-        glutReshapeWindow(slot.width, slot.height);
+        glutReshapeWindow(frame.width, frame.height);
         w.redraw_wanted = true;
         w.reshape_pending = true;
     }
@@ -139,8 +140,8 @@ static void step_window_size(WindowState& w, const PresentMode& mode, bool mode_
             set_full_screen(false);
             // A window already at the frame's size gets no reshape back (a manager that went away
             // left it so): waiting for one would hold every later step.
-            if (slot.width != w.client_width || slot.height != w.client_height) {
-                glutReshapeWindow(slot.width, slot.height);
+            if (frame.width != w.client_width || frame.height != w.client_height) {
+                glutReshapeWindow(frame.width, frame.height);
                 w.reshape_pending = true;
             }
         } else if (w.full_screen_mode == 0) {
@@ -159,8 +160,8 @@ static void step_window_size(WindowState& w, const PresentMode& mode, bool mode_
 
 // Draws the frame's texture into the back buffer at the fit rectangle (origin top left); with a
 // scissor rectangle (GL's rows, from the bottom), only that part, over what the buffer holds.
-static void draw_frame_texture(const WindowState& w, const FitRect& fit, bool linear, const int* scissor) {
-    const FrameView& slot = w.frame;
+static void draw_frame_texture(WindowState& w, const FitRect& fit, bool linear, const int* scissor) {
+    const FrameView& frame = w.frame;
     glViewport(0, 0, w.client_width, w.client_height);
     if (scissor) {
         // The frame covers the whole window here, so the changed rectangle needs no clearing.
@@ -175,20 +176,20 @@ static void draw_frame_texture(const WindowState& w, const FitRect& fit, bool li
     glOrtho(0, w.client_width, w.client_height, 0, -1, 1);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    if (slot.stamp != texture_stamp || !texture) {
-        upload_texture(slot);
-        texture_stamp = slot.stamp;
+    if (frame.stamp != w.texture_stamp || !w.texture) {
+        upload_texture(w);
+        w.texture_stamp = frame.stamp;
     }
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, texture);
+    glBindTexture(GL_TEXTURE_2D, w.texture);
     GLint filter = linear ? GL_LINEAR : GL_NEAREST;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-    float u0 = 0.01f / float(texture_width), v0 = 0.01f / float(texture_height);
-    float u1 = (float(slot.width) - 0.01f) / float(texture_width);
-    float v1 = (float(slot.height) - 0.01f) / float(texture_height);
+    float u0 = 0.01f / float(w.texture_width), v0 = 0.01f / float(w.texture_height);
+    float u1 = (float(frame.width) - 0.01f) / float(w.texture_width);
+    float v1 = (float(frame.height) - 0.01f) / float(w.texture_height);
     float x0 = float(fit.x), y0 = float(fit.y), x1 = float(fit.x + fit.width), y1 = float(fit.y + fit.height);
     glBegin(GL_TRIANGLES);
     glTexCoord2f(u0, v0);
@@ -217,8 +218,8 @@ void repaint(WindowState& w) {
     bool mode_request = mode.full_screen != w.full_screen_mode;
     // Redraw only for a new frame, a reshape or full-screen change, and an expose (a display call
     // that no frame asked for); a frame signal that finds its frame already drawn draws nothing.
-    bool from_frame = frame_posted;
-    frame_posted = false;
+    bool from_frame = w.frame_posted;
+    w.frame_posted = false;
     std::uint64_t latest = w.frame.stamp;
     if (latest == w.stamp_drawn && !mode_request && !w.must_redraw && from_frame) return;
     const FrameView& frame = w.frame;
@@ -234,8 +235,8 @@ void repaint(WindowState& w) {
     // window of another size would fall outside the buffer being copied.
     bool changes_only = from_frame && !w.must_redraw && !w.reshape_pending && w.full_screen_mode == 0 &&
                         frame.width == w.client_width && frame.height == w.client_height &&
-                        frame.based_on != 0 && frame.based_on == front_holds && can_copy_to_window();
-    bool draw_changes_only = changes_only && frame.based_on == back_holds;
+                        frame.based_on != 0 && frame.based_on == w.front_holds && can_copy_to_window();
+    bool draw_changes_only = changes_only && frame.based_on == w.back_holds;
     int cx = frame.dirty_x, cw = frame.dirty_width, ch = frame.dirty_height;
     int cy = w.client_height - (frame.dirty_y + ch); // GL's rows count from the bottom
 
@@ -249,16 +250,16 @@ void repaint(WindowState& w) {
     } else {
         const int scissor[4] = {cx, cy, cw, ch};
         draw_frame_texture(w, fit, linear, draw_changes_only ? scissor : nullptr);
-        back_holds = latest;
+        w.back_holds = latest;
         if (changes_only) {
             if (cw > 0 && ch > 0) copy_to_window(cx, cy, cw, ch);
         } else {
             glutSwapBuffers();
-            back_holds = 0; // a swap may leave the back buffer undefined
+            w.back_holds = 0; // a swap may leave the back buffer undefined
         }
         note_gl_drawn();
     }
-    front_holds = latest;
+    w.front_holds = latest;
     w.stamp_drawn = latest;
     w.must_redraw = false;
 }
@@ -266,22 +267,22 @@ void repaint(WindowState& w) {
 } // namespace
 
 void repaint_window() {
-    if (repainting) return;
-    repainting = true;
+    if (window_state.repainting) return;
+    window_state.repainting = true;
     repaint(window_state);
-    repainting = false;
+    window_state.repainting = false;
 }
 
 void show_new_frame(const FrameView& frame) {
     window_state.frame = frame;
-    frame_posted = true;
+    window_state.frame_posted = true;
     glutPostRedisplay();
 }
 
 bool redraw_wanted() { return std::exchange(window_state.redraw_wanted, false); }
 
 void reshape_window(int width, int height) {
-    front_holds = 0;
+    window_state.front_holds = 0;
     window_state.client_width = width;
     window_state.client_height = height;
     window_state.reshape_pending = false;
