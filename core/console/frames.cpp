@@ -7,18 +7,13 @@
 
 namespace {
 
-struct RendererMemory {
+struct Renderer {
     // False where the platform shows the cursor itself: frames are then drawn without it.
     bool draws_cursor = true;
-    std::vector<std::uint16_t> cells; // as last rendered
-    bool blink_phase = false;
-    int cursor_cell = -1;
-    bool cursor_visible = false;
-    std::uint64_t drawn = 0; // the stamp of the frame it drew last
+    std::uint64_t next_stamp = 1; // stamps are unique across frames
 };
 // The front end's thread only.
-RendererMemory renderer;
-std::uint64_t next_stamp = 1;
+Renderer renderer;
 
 void draw_cell(std::uint32_t* pixels, int frame_width, int x, int y, std::uint16_t cell, bool blink_phase,
                bool cursor_here) {
@@ -49,38 +44,38 @@ bool render_frame(const TextScreen& screen, Frame& frame, bool blink_on) {
     std::vector<std::uint16_t> now(count);
     for (std::size_t i = 0; i < count; ++i) now[i] = screen.cells[i].get();
 
-    bool full = renderer.cells.size() != count || frame.stamp == 0 || frame.stamp != renderer.drawn ||
+    bool full = frame.cells.size() != count || frame.stamp == 0 ||
                 frame.pixels.size() != std::size_t(width) * std::size_t(height);
     bool phase = blink_on;
     int cx = screen.cursor_column - 1, cy = screen.cursor_row - 1;
     int cursor = (cx >= 0 && cx < columns && cy >= 0 && cy < rows) ? cy * columns + cx : -1;
     bool visible = screen.cursor_visible != 0 && renderer.draws_cursor;
 
-    if (!full && phase == renderer.blink_phase && cursor == renderer.cursor_cell &&
-        visible == renderer.cursor_visible && std::memcmp(now.data(), renderer.cells.data(), count * 2) == 0)
+    if (!full && phase == frame.blink_phase && cursor == frame.cursor_cell &&
+        visible == frame.cursor_visible && std::memcmp(now.data(), frame.cells.data(), count * 2) == 0)
         return false;
 
     // Drawn over itself: the pixels already hold the frame before, so only changed cells are drawn.
     frame.pixels.resize(std::size_t(width) * std::size_t(height));
     frame.width = width;
     frame.height = height;
-    if (full) renderer.cells.assign(count, 0);
+    if (full) frame.cells.assign(count, 0);
     frame.based_on = full ? 0 : frame.stamp;
 
-    bool phase_changed = phase != renderer.blink_phase;
-    bool cursor_moved = cursor != renderer.cursor_cell;
+    bool phase_changed = phase != frame.blink_phase;
+    bool cursor_moved = cursor != frame.cursor_cell;
     // A cursor hidden or shown where it stands changes its cell too.
-    bool visibility_changed = visible != renderer.cursor_visible;
+    bool visibility_changed = visible != frame.cursor_visible;
     int left = columns, top = rows, right = -1, bottom = -1; // the cells drawn, inclusive
     for (int y = 0; y < rows; ++y) {
         for (int x = 0; x < columns; ++x) {
             int i = y * columns + x;
             std::uint16_t cell = now[std::size_t(i)];
-            if (!full && cell == renderer.cells[std::size_t(i)] && (!(cell & 0x8000) || !phase_changed) &&
+            if (!full && cell == frame.cells[std::size_t(i)] && (!(cell & 0x8000) || !phase_changed) &&
                 (i != cursor || (!phase_changed && !visibility_changed)) &&
-                (i != renderer.cursor_cell || !cursor_moved))
+                (i != frame.cursor_cell || !cursor_moved))
                 continue;
-            renderer.cells[std::size_t(i)] = cell;
+            frame.cells[std::size_t(i)] = cell;
             draw_cell(frame.pixels.data(), width, x, y, cell, phase, visible && phase && i == cursor);
             left = std::min(left, x);
             right = std::max(right, x);
@@ -98,11 +93,10 @@ bool render_frame(const TextScreen& screen, Frame& frame, bool blink_on) {
         frame.dirty_width = (right - left + 1) * 8;
         frame.dirty_height = (bottom - top + 1) * 16;
     }
-    renderer.blink_phase = phase;
-    renderer.cursor_cell = cursor;
-    renderer.cursor_visible = visible;
-    frame.stamp = next_stamp++;
-    renderer.drawn = frame.stamp;
+    frame.blink_phase = phase;
+    frame.cursor_cell = cursor;
+    frame.cursor_visible = visible;
+    frame.stamp = renderer.next_stamp++;
     return true;
 }
 
@@ -118,7 +112,4 @@ bool screen_blinks(const TextScreen& screen) {
     return false;
 }
 
-void reset_renderer() {
-    renderer = RendererMemory();
-    next_stamp = 1;
-}
+void reset_renderer() { renderer = Renderer(); }

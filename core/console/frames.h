@@ -17,10 +17,15 @@ struct Frame {
     std::uint64_t stamp = 0;
     std::uint64_t based_on = 0;
     int dirty_x = 0, dirty_y = 0, dirty_width = 0, dirty_height = 0;
+    // What the pixels show, so that the next render draws only what changed. The renderer's own.
+    std::vector<std::uint16_t> cells;
+    bool blink_phase = false;
+    int cursor_cell = -1;
+    bool cursor_visible = false;
 };
 
-// Draws into the frame what visibly changed since its last render (all of it for a frame the
-// renderer did not draw last); false, and the frame untouched, when nothing did. blink_on: the
+// Draws into the frame what visibly changed since its last render (all of it for a frame never
+// drawn); false, and the frame untouched, when nothing did. blink_on: the
 // blink phase that shows the cursor and blinking text.
 bool render_frame(const TextScreen& screen, Frame& frame, bool blink_on);
 // True when a frame of the screen shows anything that blinks: a visible cursor (where frames draw
@@ -29,5 +34,5 @@ bool screen_blinks(const TextScreen& screen);
 // Frames draw the cursor (the start-up state), or leave it to a platform that shows it itself.
 // The front end's thread only.
 void draw_cursor_in_frames(bool draw);
-// Forgets what the renderer drew: the next render draws whole; for tests.
+// Back to the start: frames draw the cursor, stamps count from 1.
 void reset_renderer();

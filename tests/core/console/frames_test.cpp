@@ -20,7 +20,7 @@ struct DisplayTest : ::testing::Test {
     }
     TextScreen& s = visible_screen;
     Frame f;
-    // One render by the presenting thread, and the counter that drives the blink phase.
+    // One render by the front end's thread, and the counter that drives the blink phase.
     bool render() {
         bool drawn = render_frame(s, f, blink_on());
         ++frame_counter;
@@ -28,11 +28,11 @@ struct DisplayTest : ::testing::Test {
     }
     // What the platform shows: the frame as the last render left it.
     const Frame& show() { return f; }
-    void expect_frame(const Frame& slot, const ReferenceFrame& want) {
-        ASSERT_EQ(slot.width, 640);
-        ASSERT_EQ(slot.height, 400);
+    void expect_frame(const Frame& frame, const ReferenceFrame& want) {
+        ASSERT_EQ(frame.width, 640);
+        ASSERT_EQ(frame.height, 400);
         for (std::size_t i = 0; i < want.pixels.size(); ++i)
-            ASSERT_EQ(slot.pixels[i], want.pixels[i]) << "pixel " << i % 640 << "," << i / 640;
+            ASSERT_EQ(frame.pixels[i], want.pixels[i]) << "pixel " << i % 640 << "," << i / 640;
     }
 };
 
@@ -77,6 +77,32 @@ TEST_F(DisplayTest, IncrementalFrameBuildsOnThePrevious) {
     reference_text(want, 2, 1, "your turn");
     reference_text(want, 25, 80, "\xdb");
     expect_frame(show(), want);
+}
+
+// Each frame remembers what its own pixels show: two frames rendered in turn each draw only what
+// changed since their own last render, and come out as the screen.
+TEST_F(DisplayTest, TwoFramesRenderedInTurnEachBuildOnTheirOwnLast) {
+    Frame other;
+    print_text("current number in play: 3 ", true);
+    ASSERT_TRUE(render());
+    ASSERT_TRUE(render_frame(s, other, blink_on()));
+    EXPECT_EQ(other.based_on, 0u) << "a frame's first render is whole";
+    print_text("your turn", true);
+    std::uint64_t last = f.stamp;
+    ASSERT_TRUE(render());
+    EXPECT_EQ(f.based_on, last);
+    print_text("cpu turn", true);
+    last = other.stamp;
+    ASSERT_TRUE(render_frame(s, other, blink_on()));
+    EXPECT_EQ(other.based_on, last) << "drawn over its own last render, not whole";
+    EXPECT_EQ(other.dirty_y, 16) << "only the rows that changed since its last: 2 and 3";
+    EXPECT_EQ(other.dirty_height, 32);
+    ReferenceFrame want;
+    reference_text(want, 1, 1, "current number in play: 3 ");
+    reference_text(want, 2, 1, "your turn");
+    reference_text(want, 3, 1, "cpu turn");
+    expect_frame(other, want);
+    EXPECT_NE(other.stamp, f.stamp);
 }
 
 TEST_F(DisplayTest, ClearedScreenAfterManyFramesIsBlank) {
@@ -243,10 +269,7 @@ TEST_F(DisplayTest, IncrementalFramesEqualTheWholeScreenAndStayInsideTheirRectan
                 if (inside) continue;
                 ASSERT_EQ(f.pixels[at], before.pixels[at]) << "step " << step << " at " << x << "," << y;
             }
-        // The same screen drawn whole by a renderer that remembers nothing; the chain goes on from it.
-        std::uint32_t counter = frame_counter;
-        reset_renderer();
-        frame_counter = counter;
+        // The same screen drawn whole into a frame of its own; the chain goes on from it.
         Frame whole;
         ASSERT_TRUE(render_frame(s, whole, blink_on()));
         ASSERT_EQ(whole.based_on, 0u);
