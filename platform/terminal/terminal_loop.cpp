@@ -109,12 +109,25 @@ void read_input() {
     decode_input(false);
 }
 
+// Back from a stop (ours or anyone's): the shell may have put its own modes and screen back
+// meanwhile, so the page is taken again and drawn whole.
+void take_terminal_back() {
+    enter_our_screen();
+    loop.painter.cursor_shown = false;
+    loop.painter.valid = false;
+    loop.page_stale = true;
+    check_size();
+}
+
 void take_signal() {
     switch (int signal = posix_take_signal(terminal.signals)) {
     case 0: break;
     case SIGWINCH: check_size(); break;
     case SIGHUP: hang_up();
-    case SIGTSTP: stop_the_job(); break;
+    case SIGTSTP:
+        stop_the_job();
+        take_terminal_back();
+        break;
     case SIGCONT: take_terminal_back(); break;
     default: // SIGTERM, SIGINT, SIGQUIT: an orderly end, as a close request
         posix_end_for_signal(signal);
@@ -130,6 +143,12 @@ void drain_wake_pipe() {
 }
 
 } // namespace
+
+void terminal_open_display() {
+    take_terminal();
+    loop.painter.cursor_shown = false;
+    check_size();
+}
 
 void terminal_frame_ready() { wake_loop(); }
 

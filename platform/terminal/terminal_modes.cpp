@@ -36,21 +36,14 @@ std::string giving_back() {
     return out;
 }
 
-// Back from a stop (ours or anyone's): the shell may have put its own modes and screen back
-// meanwhile, so the page is taken again and drawn whole.
-void take_terminal_back() {
+void enter_our_screen() {
     enter_raw();
     send(terminal.enter_screen + "\x1b[?25l");
-    loop.painter.cursor_shown = false;
-    loop.painter.valid = false;
-    loop.page_stale = true;
-    check_size();
 }
 
 // Ctrl+Z or SIGTSTP: the terminal given back as at an end, then the process stops as SIGTSTP's own
-// action stops it (the shell says "Stopped"), and takes the terminal again once continued. Where
-// nobody could continue it (a job without a shell's job control) the kernel drops the stop, and the
-// game takes the terminal back at once.
+// action stops it (the shell says "Stopped"), until continued. Where nobody could continue it (a
+// job without a shell's job control) the kernel drops the stop, and this returns at once.
 void stop_the_job() {
     {
         std::lock_guard hold(terminal.output_lock);
@@ -58,7 +51,6 @@ void stop_the_job() {
         tcsetattr(STDIN_FILENO, TCSADRAIN, &terminal.saved);
     }
     posix_stop_until_continued();
-    take_terminal_back();
 }
 
 // The terminal went away (an ssh connection dropped): as when the display is lost.
@@ -158,13 +150,11 @@ bool terminal_start(int&, char**) {
     return true;
 }
 
-void terminal_open_display() {
+void take_terminal() {
     tcgetattr(STDIN_FILENO, &terminal.saved);
     enter_raw();
     terminal.raw.store(true);
     send(terminal.enter_screen + "\x1b[?25l");
-    loop.painter.cursor_shown = false;
-    check_size();
 }
 
 void terminal_give_back() {

@@ -49,8 +49,11 @@ void send(std::string_view bytes);
 void enter_raw();
 // The bytes that give the terminal back as it was.
 std::string giving_back();
-// Back from a stop: our modes and screen again, the page drawn whole.
-void take_terminal_back();
+// The terminal's modes saved, ours set, our screen entered with the cursor hidden.
+void take_terminal();
+// Our modes and screen again, after a stop.
+void enter_our_screen();
+// The terminal given back and the process stopped until it is continued.
 void stop_the_job();
 [[noreturn]] void hang_up();
 
