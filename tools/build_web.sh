@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the page with Debian's emscripten into build-web/site/: numbers.js and .wasm, index.html,
-# page.js, storage.js and cursor.js, the one folder a host needs (the build's own files stay in
-# build-web/). --measure: the benchmark's build, with its measurement hooks, in build-web-measure/.
+# Builds the page with Debian's emscripten and esbuild into build-web/site/: numbers.js (the program
+# inside), index.html, page.js and cursor.js (the page's modules, bundled), the one folder a host
+# needs (the build's own files stay in build-web/). --measure: the benchmark's build, with its measurement hooks, in build-web-measure/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 folder=build-web measure=OFF

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Builds the page and runs the browser tests (tests/web/) in Debian's headless Chromium and then in
+# Builds the page, lints its modules and runs the browser tests (tests/web/) in Debian's headless Chromium and then in
 # Firefox ESR, driven by puppeteer-core at the version tests/web/package-lock.json pins. Needs the
 # normal build too (the reference tones come from build/tests/opening_tones). Appends a count per
 # engine to NUMBERS_TEST_SUMMARY. NUMBERS_BROWSERS="chromium" (or "firefox") runs one engine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-extra=(test web chromium firefox-esr)
+extra=(test web chromium firefox-esr eslint)
 command -v node >/dev/null && command -v npm >/dev/null || extra+=(nodejs npm)
 tools/install_packages.sh "${extra[@]}"
 tools/build_web.sh
@@ -16,6 +16,16 @@ NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH} em++ -std=c++20 -O2 -I. tes
   core/console/number_text.cpp -sSINGLE_FILE=1 -sENVIRONMENT=node -o build-web/number_text_dump.js
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 status=0
+# Each of the page's modules alone by ESLint's rules: a name used that the module neither declares
+# nor imports is an error.
+if NODE_PATH=/usr/share/nodejs eslint --no-eslintrc -c platform/web/page/eslint.json platform/web/page/*.js; then
+  line="page lint: 0 tests failed out of 1"
+else
+  line="page lint: 1 tests failed out of 1"
+  status=1
+fi
+echo "$line"
+[ -n "${NUMBERS_TEST_SUMMARY:-}" ] && echo "$line" >>"$NUMBERS_TEST_SUMMARY"
 for engine in ${NUMBERS_BROWSERS:-chromium firefox}; do
   log=build-web/web-tests-$engine.log
   set +e

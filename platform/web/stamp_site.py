@@ -21,7 +21,7 @@ def main():
     with open(template, encoding="utf-8") as f:
         text = f.read()
     text = text.replace("@BUILD@", digest.hexdigest()[:16])
-    text = text.replace("@FILES@", ", ".join(json.dumps(n) for n in names))
+    text = text.replace("'@FILES@'", ", ".join(json.dumps(n) for n in names))
     with open(os.path.join(site, "service_worker.js"), "w", encoding="utf-8") as f:
         f.write(text)
     return 0

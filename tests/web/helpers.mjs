@@ -9,6 +9,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import zlib from 'node:zlib';
 import puppeteer from 'puppeteer-core';
 
 export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
@@ -54,6 +55,15 @@ export const onlyIn = (name, reason) => (engine === name ? false : `${name} only
 export const firefoxDownloads = fs.mkdtempSync(path.join(os.tmpdir(), 'numbers-firefox-downloads-'));
 process.on('exit', () => fs.rmSync(firefoxDownloads, { recursive: true, force: true }));
 
+// A browser whose window has the focus, for a test that needs it (a focus ring, a blink on a worker):
+// in Firefox a browser of its own, since its window can lose the focus to earlier tests' pages for
+// good; elsewhere the shared one. close() ends only a browser of its own.
+export async function focusedBrowser(shared) {
+  if (engine !== 'firefox') return { browser: shared, close: async () => {} };
+  const own = await launch();
+  return { browser: own, close: () => own.close() };
+}
+
 export async function launch() {
   if (engine === 'firefox') {
     return puppeteer.launch({
@@ -92,6 +102,8 @@ export async function openPage(browser, url, { beforeLoad, context: shared } = {
   await page.setViewport({ width: 1024, height: 768 });
   if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
   await page.goto(url);
+  // The page in front: Firefox gives a tab behind no focus, and slows its timers and workers.
+  await page.bringToFront();
   page.closeAll = () => (shared ? page.close() : context.close());
   return page;
 }
@@ -118,7 +130,13 @@ export async function waitForScreen(page, ready, what) {
   for (;;) {
     const lines = await screenLines(page);
     if (ready(lines)) return lines;
-    if (Date.now() > deadline) throw new Error(`waited ${patienceMs} ms for ${what}; the screen:\n${lines.join('\n')}`);
+    if (Date.now() > deadline) {
+      // Where the game never showed, what the page said instead, and its errors.
+      const said = await page.evaluate(() => [document.getElementById('status').textContent,
+        document.getElementById('message').hidden ? '' : document.getElementById('message').textContent]);
+      throw new Error(`waited ${patienceMs} ms for ${what}; the screen:\n${lines.join('\n')}\n` +
+        `status line: "${said[0]}"; message: "${said[1]}"; page errors: ${JSON.stringify(page.errors || [])}`);
+    }
     await new Promise((r) => setTimeout(r, 10));
   }
 }
@@ -186,4 +204,50 @@ export async function playManualGameToTheEnd(page, keyboard = page.keyboard) {
     if (lastLine === 'press any key to continue' || lastLine === 'too many moves') await keyboard.press(' ');
     if (Date.now() > deadline) throw new Error('the game did not end in ten minutes');
   }
+}
+
+// A screenshot's PNG (8 bits a channel, RGB or RGBA, not interlaced) as { width, height, rgb }, rgb
+// holding 0xRRGGBB numbers: decoded here, so that comparing it takes nothing from the page's thread.
+export function decodePng(png) {
+  let at = 8, width = 0, height = 0, channels = 0;
+  const data = [];
+  while (at < png.length) {
+    const length = png.readUInt32BE(at), type = png.toString('latin1', at + 4, at + 8);
+    const body = png.subarray(at + 8, at + 8 + length);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      if (body[8] !== 8 || body[12] !== 0 || (body[9] !== 2 && body[9] !== 6)) throw new Error('an unexpected PNG');
+      channels = body[9] === 6 ? 4 : 3;
+    } else if (type === 'IDAT') {
+      data.push(body);
+    }
+    at += 12 + length;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(data));
+  const stride = width * channels;
+  const rows = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let x = 0; x < stride; ++x) {
+      const a = x >= channels ? rows[y * stride + x - channels] : 0;
+      const b = y > 0 ? rows[(y - 1) * stride + x] : 0;
+      const c = x >= channels && y > 0 ? rows[(y - 1) * stride + x - channels] : 0;
+      let v = line[x];
+      if (filter === 1) v += a;
+      else if (filter === 2) v += b;
+      else if (filter === 3) v += (a + b) >> 1;
+      else if (filter === 4) {
+        const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+        v += pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      }
+      rows[y * stride + x] = v & 255;
+    }
+  }
+  const rgb = new Uint32Array(width * height);
+  for (let i = 0; i < width * height; ++i) {
+    rgb[i] = (rows[i * channels] << 16) | (rows[i * channels + 1] << 8) | rows[i * channels + 2];
+  }
+  return { width, height, rgb };
 }

@@ -8,7 +8,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
-  canvasPixels, engine, firefoxDownloads, launch, nativeBuild, onlyIn, openPage, pageFolder, playManualGameToTheEnd, root,
+  canvasPixels, decodePng, engine, firefoxDownloads, focusedBrowser, launch, nativeBuild, onlyIn, openPage, pageFolder, playManualGameToTheEnd, root,
   screenLines, serve, waitFor, waitForLine, waitForScreen, waitUntil,
 } from './helpers.mjs';
 
@@ -452,7 +452,9 @@ describe('missing pieces', () => {
       const file = path.join(folder, 'page.js');
       fs.writeFileSync(file, fs.readFileSync(file).subarray(0, 5000));
     }],
-    ['storage.js missing', (folder) => fs.rmSync(path.join(folder, 'storage.js'))],
+    ['page.js an error page served in its place', (folder) => {
+      fs.writeFileSync(path.join(folder, 'page.js'), '<!doctype html><title>Not Found</title><h1>Not Found</h1>\n');
+    }],
   ];
   for (const [broken, breakIt] of breakages) {
     test(`${broken}: the page says the game could not be loaded`, async () => {
@@ -629,7 +631,7 @@ describe('any static host', () => {
     assert.equal((await get('../CMakeCache.txt', 'gzip')).status, 404);
     assert.deepEqual(fs.readdirSync(pageFolder).sort(),
       ['cursor.js', 'icon-192.png', 'icon-512.png', 'index.html', 'manifest.webmanifest', 'numbers.js',
-        'page.js', 'service_worker.js', 'storage.js']);
+        'page.js', 'service_worker.js']);
   });
 });
 
@@ -898,13 +900,14 @@ describe('the table in the browser', () => {
 });
 
 // A page of its own in a device's shape: viewport, device pixels and touch from the first load.
-async function onDevice(url, viewport) {
-  const context = await browser.createBrowserContext();
+async function onDevice(url, viewport, on = browser) {
+  const context = await on.createBrowserContext();
   const page = await context.newPage();
   page.errors = [];
   page.on('pageerror', (e) => page.errors.push(e.message));
   await page.setViewport(viewport);
   await page.goto(url);
+  await page.bringToFront(); // Firefox slows the timers and workers of a tab behind
   page.closeAll = () => context.close();
   await waitForScreen(page, (l) => l[0] === paceQuestion.trimEnd(), 'the pace question');
   return page;
@@ -983,58 +986,59 @@ describe('phones, tablets, installed and offline, every hand', () => {
 
   for (const ratio of [1.25, 1.5, 2]) {
     test(`at ${ratio * 100} % display scaling every game pixel is a whole square of device pixels`, async () => {
-      const page = await onDevice(server.url, { width: 1280, height: 800, deviceScaleFactor: ratio });
-      const r = await page.evaluate(() => {
-        const b = document.getElementById('canvas').getBoundingClientRect();
-        return [b.left, b.top, b.width, b.height];
-      });
-      const k = Math.round((r[2] * ratio) / 640);
-      assert.ok(k >= 1 && Math.abs(r[2] * ratio - 640 * k) < 0.01 && Math.abs(r[3] * ratio - 400 * k) < 0.01, JSON.stringify(r));
-      const golden = await goldenPixels(page, 'pace_question');
-      // The cursor blinks: the screenshot must be the golden frame (hidden) and, at another
-      // moment, the golden frame with the cursor's 8 pixels after "? " on row 14 (shown).
-      const withCursor = golden.slice();
-      for (let x = 33 * 8; x < 34 * 8; ++x) withCursor[14 * 640 + x] = 0xaaaaaa;
-      const seen = new Set();
-      let wrong = [Infinity, Infinity];
-      await waitUntil(async () => {
-        // The whole viewport in device pixels, the canvas cut from it where its device pixels are.
-        const png = await page.screenshot({ encoding: 'base64' });
-        // The browser may put the canvas a device pixel off the rectangle it reports (seen at
-        // 200 %): it is looked for at the neighbouring device pixels too.
-        const differ = await page.evaluate(async (data, frames, k, at) => {
-          const image = new Image();
-          image.src = 'data:image/png;base64,' + data;
-          await image.decode();
-          const best = frames.map(() => Infinity);
-          for (const dy of [0, -1, 1]) {
-            for (const dx of [0, -1, 1]) {
-              const c = new OffscreenCanvas(640 * k, 400 * k);
-              c.getContext('2d').drawImage(image, -(at[0] + dx), -(at[1] + dy));
-              const d = c.getContext('2d').getImageData(0, 0, 640 * k, 400 * k).data;
-              frames.forEach((frame, f) => {
+      const focused = await focusedBrowser(browser);
+      try {
+        const page = await onDevice(server.url, { width: 1280, height: 800, deviceScaleFactor: ratio }, focused.browser);
+        const r = await page.evaluate(() => {
+          const b = document.getElementById('canvas').getBoundingClientRect();
+          return [b.left, b.top, b.width, b.height];
+        });
+        const k = Math.round((r[2] * ratio) / 640);
+        assert.ok(k >= 1 && Math.abs(r[2] * ratio - 640 * k) < 0.01 && Math.abs(r[3] * ratio - 400 * k) < 0.01, JSON.stringify(r));
+        const golden = await goldenPixels(page, 'pace_question');
+        // The cursor blinks: the screenshot must be the golden frame (hidden) and, at another
+        // moment, the golden frame with the cursor's 8 pixels after "? " on row 14 (shown).
+        const withCursor = golden.slice();
+        for (let x = 33 * 8; x < 34 * 8; ++x) withCursor[14 * 640 + x] = 0xaaaaaa;
+        const seen = new Set();
+        let wrong = [Infinity, Infinity];
+        await waitUntil(async () => {
+          // The whole viewport in device pixels, the canvas cut from it where its device pixels are;
+          // compared here, not in the page, whose thread the blink's frames go through.
+          const shot = decodePng(Buffer.from(await page.screenshot()));
+          const at = [Math.round(r[0] * ratio), Math.round(r[1] * ratio)];
+          // The browser may put the canvas a device pixel off the rectangle it reports (seen at
+          // 200 %): it is looked for at the neighbouring device pixels too.
+          const differ = [golden, withCursor].map((frame) => {
+            let best = Infinity;
+            for (const dy of [0, -1, 1]) {
+              for (const dx of [0, -1, 1]) {
                 let n = 0;
-                for (let y = 0; y < 400 * k && n < best[f]; ++y) {
+                for (let y = 0; y < 400 * k && n < best; ++y) {
+                  const sy = at[1] + dy + y;
                   for (let x = 0; x < 640 * k; ++x) {
-                    const i = 4 * (y * 640 * k + x);
-                    if (((d[i] << 16) | (d[i + 1] << 8) | d[i + 2]) !== frame[Math.floor(y / k) * 640 + Math.floor(x / k)]) ++n;
+                    const sx = at[0] + dx + x;
+                    const pixel = sx >= 0 && sy >= 0 && sx < shot.width && sy < shot.height ? shot.rgb[sy * shot.width + sx] : -1;
+                    if (pixel !== frame[Math.floor(y / k) * 640 + Math.floor(x / k)]) ++n;
                   }
                 }
-                best[f] = Math.min(best[f], n);
-              });
+                best = Math.min(best, n);
+              }
             }
-          }
-          return best;
-        }, png, [golden, withCursor], k, [Math.round(r[0] * ratio), Math.round(r[1] * ratio)]);
-        if (differ[0] === 0) seen.add('hidden');
-        if (differ[1] === 0) seen.add('shown');
-        wrong = wrong.map((w, i) => Math.min(w, differ[i]));
-        return seen.size === 2;
-      }, 'the screenshot to be the golden frame scaled by whole pixels, the cursor shown and hidden').catch((e) => {
-        throw new Error(`${e.message}: seen ${[...seen]}; at best ${wrong[0]} device pixels differ from the frame ` +
-          `without the cursor, ${wrong[1]} from the frame with it (k = ${k})`);
-      });
-      await page.closeAll();
+            return best;
+          });
+          if (differ[0] === 0) seen.add('hidden');
+          if (differ[1] === 0) seen.add('shown');
+          wrong = wrong.map((w, i) => Math.min(w, differ[i]));
+          return seen.size === 2;
+        }, 'the screenshot to be the golden frame scaled by whole pixels, the cursor shown and hidden').catch((e) => {
+          throw new Error(`${e.message}: seen ${[...seen]}; at best ${wrong[0]} device pixels differ from the frame ` +
+            `without the cursor, ${wrong[1]} from the frame with it (k = ${k})`);
+        });
+        await page.closeAll();
+      } finally {
+        await focused.close();
+      }
     });
   }
 
@@ -1081,16 +1085,16 @@ describe('phones, tablets, installed and offline, every hand', () => {
       await waitFor(page, () => navigator.serviceWorker.controller !== null, 'the service worker to take the page');
       const first = await page.evaluate(async () => (await caches.keys()).filter((n) => n.startsWith('numbers ')));
       assert.equal(first.length, 1);
-      // The next build: a changed page.js and a storage.js, named anew as the build names it.
+      // The next build: a changed page.js and index.html, named anew as the build names it.
       fs.appendFileSync(path.join(folder, 'page.js'), '\nwindow.numbersTestBuild = "next";\n');
-      fs.appendFileSync(path.join(folder, 'storage.js'), '\nwindow.numbersTestStorage = "next";\n');
+      fs.appendFileSync(path.join(folder, 'index.html'), '<script>window.numbersTestPage = "next";</script>\n');
       execFileSync('python3', [path.join(root, 'platform/web/stamp_site.py'),
         path.join(root, 'platform/web/page/service_worker.js'), folder]);
       await page.reload();
       // The new worker takes over and the page reloads itself into the new build.
       await waitFor(page, () => window.numbersTestBuild === 'next', 'the new build\'s page.js');
       await waitForScreen(page, (l) => l[0] === paceQuestion.trimEnd(), 'the pace question of the new build');
-      assert.equal(await page.evaluate(() => window.numbersTestStorage), 'next');
+      assert.equal(await page.evaluate(() => window.numbersTestPage), 'next');
       const kept = await page.evaluate(async () => {
         const names = (await caches.keys()).filter((n) => n.startsWith('numbers '));
         const cache = await caches.open(names[0]);
@@ -1143,26 +1147,32 @@ describe('phones, tablets, installed and offline, every hand', () => {
   });
 
   test('Shift+Tab out of the game at a manual-pace stop leaves the turn as it was; Shift alone moves it on', async () => {
-    const page = await atPaceQuestion();
-    await startManualGame(page, page.keyboard);
-    const stop = await waitForScreen(page, (l) => l[l.length - 1] === 'press any key to continue', 'a stop');
-    // The game shows that it has the keys (in the tab in front: a tab behind has no focus to show).
-    await page.bringToFront();
-    await page.focus('canvas');
-    await waitFor(page, () => getComputedStyle(document.getElementById('frame')).outlineStyle !== 'none', 'the ring');
-    await watchKeysToGame(page);
-    await page.keyboard.down('Shift');
-    await page.keyboard.press('Tab');
-    await page.keyboard.up('Shift');
-    assert.notEqual(await page.evaluate(() => document.activeElement.id), 'canvas');
-    assert.equal(await page.$eval('#frame', (f) => getComputedStyle(f).outlineStyle), 'none');
-    assert.deepEqual(await page.evaluate(() => window.keysToGame), [], 'Shift+Tab reached the game');
-    assert.deepEqual(await screenLines(page), stop);
-    await page.focus('canvas');
-    await page.keyboard.press('Shift');
-    assert.equal(await page.evaluate(() => window.keysToGame.length), 1, 'Shift alone did not reach the game');
-    await waitForScreen(page, (l) => l.join('\n') !== stop.join('\n'), 'Shift alone to move the game on');
-    await page.closeAll();
+    const focused = await focusedBrowser(browser); // the ring shows only in a window with the focus
+    try {
+      const page = await openPage(focused.browser, server.url);
+      await waitForScreen(page, (l) => l[0] === paceQuestion.trimEnd(), 'the pace question');
+      await startManualGame(page, page.keyboard);
+      const stop = await waitForScreen(page, (l) => l[l.length - 1] === 'press any key to continue', 'a stop');
+      // The game shows that it has the keys (in the tab in front: a tab behind has no focus to show).
+      await page.bringToFront();
+      await page.focus('canvas');
+      await waitFor(page, () => getComputedStyle(document.getElementById('frame')).outlineStyle !== 'none', 'the ring');
+      await watchKeysToGame(page);
+      await page.keyboard.down('Shift');
+      await page.keyboard.press('Tab');
+      await page.keyboard.up('Shift');
+      assert.notEqual(await page.evaluate(() => document.activeElement.id), 'canvas');
+      assert.equal(await page.$eval('#frame', (f) => getComputedStyle(f).outlineStyle), 'none');
+      assert.deepEqual(await page.evaluate(() => window.keysToGame), [], 'Shift+Tab reached the game');
+      assert.deepEqual(await screenLines(page), stop);
+      await page.focus('canvas');
+      await page.keyboard.press('Shift');
+      assert.equal(await page.evaluate(() => window.keysToGame.length), 1, 'Shift alone did not reach the game');
+      await waitForScreen(page, (l) => l.join('\n') !== stop.join('\n'), 'Shift alone to move the game on');
+      await page.closeAll();
+    } finally {
+      await focused.close();
+    }
   });
 
   // Every key the page hands to the game from now on, as the game's port receives it, in

@@ -1,7 +1,7 @@
-// Message boxes: the program's boxes as a modal dialog.
-// Part of page.js, which the build joins from these files (platform/web/CMakeLists.txt, PAGE_PARTS)
-// into the body of one function: names are shared between the parts.
-// Message boxes: a modal dialog; the program waits for the answer.
+// Message boxes: the program's boxes as a modal dialog; the program waits for the answer.
+import { keyCodeOf } from './keys.js';
+import { $, canvas, page } from './shell.js';
+
 // The box's rules are the program's (which key answers, which button is marked): the dialog
 // hands it every key and click, and shows the marked button as the focused one.
 window.numbersShowBox = (text, title, buttonLabels) => {
@@ -12,8 +12,8 @@ window.numbersShowBox = (text, title, buttonLabels) => {
   buttons.textContent = '';
   const labels = buttonLabels.split('\n');
   const close = (e) => {
-    if (!boxOpen) return;
-    boxOpen = false;
+    if (!page.boxOpen) return;
+    page.boxOpen = false;
     dialog.close();
     canvas.focus();
     Module._web_focus(1, e && e.shiftKey ? 1 : 0, e && e.ctrlKey ? 1 : 0, e && e.altKey ? 1 : 0);
@@ -22,7 +22,7 @@ window.numbersShowBox = (text, title, buttonLabels) => {
     const b = document.createElement('button');
     b.textContent = label;
     b.onclick = (e) => {
-      if (!boxOpen) return;
+      if (!page.boxOpen) return;
       Module._web_box_button(index);
       close(e);
     };
@@ -39,9 +39,16 @@ window.numbersShowBox = (text, title, buttonLabels) => {
   // Should the browser close it all the same (its own rules for repeated Escapes), it is shown
   // again: the program waits for an answer.
   dialog.onclose = () => {
-    if (boxOpen) dialog.showModal();
+    if (page.boxOpen) dialog.showModal();
   };
-  boxOpen = true;
+  page.boxOpen = true;
   dialog.showModal();
   buttons.firstChild.focus();
 };
+
+// The game ended with a box open: it is closed unanswered.
+export function closeBox() {
+  if (!page.boxOpen) return;
+  page.boxOpen = false;
+  $('box').close();
+}

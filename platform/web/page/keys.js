@@ -1,7 +1,9 @@
 // Keys: key events as the program's codes, the keyboard, touch (typing, taps, the touch
 // buttons) and the focus.
-// Part of page.js, which the build joins from these files (platform/web/CMakeLists.txt, PAGE_PARTS)
-// into the body of one function: names are shared between the parts.
+import { $, canvas, page, screen } from './shell.js';
+import { applyPresentMode, lastFrame, layout, readWholeScreen, resumeAfterHold } from './screen.js';
+import { startAudio } from './sound.js';
+
 // A key event as the port's code, by the program's own table (web_platform.cpp): the page only
 // hands on what the browser said. 0: no key of the game.
 const encoder = new TextEncoder();
@@ -13,7 +15,7 @@ function keyCode(code, key) {
   });
   return Module._web_key_code();
 }
-const keyCodeOf = (e) => keyCode(e.code, e.key);
+export const keyCodeOf = (e) => keyCode(e.code, e.key);
 // Tab and Shift+Tab are the browser's in the game: they move the focus out of it and back.
 const gameKeyCodeOf = (e) => (e.key === 'Tab' ? 0 : keyCodeOf(e));
 
@@ -43,7 +45,7 @@ function handOnHeldBack() {
 }
 
 document.addEventListener('keydown', (e) => {
-  if (!running || boxOpen || !forTheGame(e)) return;
+  if (!page.running || page.boxOpen || !forTheGame(e)) return;
   if (e.altKey && e.code === 'KeyR') { // the page's own: the whole screen read out
     e.preventDefault();
     if (heldBack) dropped.add(heldBack.name);
@@ -54,7 +56,7 @@ document.addEventListener('keydown', (e) => {
   }
   startAudio(); // within the autoplay rules: a key is the player's gesture
   lockKeys(e);
-  lastKeyAt = performance.now();
+  page.lastKeyAt = performance.now();
   const code = gameKeyCodeOf(e);
   if (!code) {
     if (heldBack) dropped.add(heldBack.name);
@@ -75,7 +77,7 @@ document.addEventListener('keydown', (e) => {
 }, true);
 
 document.addEventListener('keyup', (e) => {
-  if (!running || boxOpen || !forTheGame(e)) return;
+  if (!page.running || page.boxOpen || !forTheGame(e)) return;
   lockKeys(e);
   if (heldBack && heldBack.name === e.code) handOnHeldBack(); // pressed and let go alone: the game's
   if (dropped.delete(e.code)) return;
@@ -94,7 +96,7 @@ const typing = $('typing');
 const sentinel = ' '; // kept in the field so that Backspace always has something to delete
 function pressKey(code, ctrl = 0) {
   startAudio();
-  lastKeyAt = performance.now();
+  page.lastKeyAt = performance.now();
   if (Module._web_key_down(code, ctrl)) applyPresentMode();
   Module._web_key_up(code);
   resumeAfterHold();
@@ -112,7 +114,7 @@ function resetTyping() {
 }
 resetTyping();
 typing.addEventListener('beforeinput', (e) => {
-  if (!running || boxOpen || e.isComposing) return;
+  if (!page.running || page.boxOpen || e.isComposing) return;
   const kind = e.inputType;
   if (kind === 'insertText' || kind === 'insertReplacementText') typeText(e.data || '');
   else if (kind === 'insertLineBreak' || kind === 'insertParagraph') pressKey(13);
@@ -121,7 +123,7 @@ typing.addEventListener('beforeinput', (e) => {
   e.preventDefault();
 });
 typing.addEventListener('compositionend', (e) => {
-  if (running && !boxOpen) typeText(e.data || '');
+  if (page.running && !page.boxOpen) typeText(e.data || '');
   resetTyping();
 });
 typing.addEventListener('input', (e) => {
@@ -143,9 +145,9 @@ let tapForKeyboard = false;
 canvas.addEventListener('pointerdown', (e) => { tapPointer = e.pointerType; });
 canvas.addEventListener('pointerup', (e) => {
   tapForKeyboard = false;
-  if (e.pointerType === 'mouse' || !running || boxOpen) return;
+  if (e.pointerType === 'mouse' || !page.running || page.boxOpen) return;
   showTouch();
-  if (facts && facts.cursorShown) tapForKeyboard = true;
+  if (lastFrame() && lastFrame().cursorShown) tapForKeyboard = true;
   else pressKey(32);
 });
 canvas.addEventListener('click', () => {
@@ -154,10 +156,10 @@ canvas.addEventListener('click', () => {
   typing.focus(); // the tap is the gesture the on-screen keyboard needs
   resetTyping();
 });
-$('touch-pause').addEventListener('click', () => running && pressKey(keyCode('Pause', 'Pause')));
-$('touch-break').addEventListener('click', () => running && pressKey(keyCode('Pause', 'Pause'), 1)); // Ctrl+Pause
+$('touch-pause').addEventListener('click', () => page.running && pressKey(keyCode('Pause', 'Pause')));
+$('touch-break').addEventListener('click', () => page.running && pressKey(keyCode('Pause', 'Pause'), 1)); // Ctrl+Pause
 $('touch-full').addEventListener('click', () => {
-  if (!running) return;
+  if (!page.running) return;
   const alt = keyCode('AltLeft', 'Alt');
   Module._web_key_down(alt, 0);
   if (Module._web_key_down(13, 0)) applyPresentMode(); // inside the click: the gesture full screen needs
@@ -167,8 +169,8 @@ $('touch-full').addEventListener('click', () => {
 
 // Keys held when the focus leaves are let go there; back, nothing is held until a key says so.
 window.addEventListener('blur', () => {
-  if (running) Module._web_focus(0, 0, 0, 0);
+  if (page.running) Module._web_focus(0, 0, 0, 0);
 });
 window.addEventListener('focus', () => {
-  if (running) Module._web_focus(1, 0, 0, 0);
+  if (page.running) Module._web_focus(1, 0, 0, 0);
 });

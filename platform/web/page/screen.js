@@ -1,7 +1,8 @@
 // The screen: the canvas's size and place, the present mode, frames from the program, the cursor
 // over the canvas, and the text for screen readers.
-// Part of page.js, which the build joins from these files (platform/web/CMakeLists.txt, PAGE_PARTS)
-// into the body of one function: names are shared between the parts.
+import { cursorBlink } from './cursor_blink.js';
+import { $, canvas, context, cursor, frame, page, screen } from './shell.js';
+
 // The canvas at the largest whole multiple of 640 x 400 in device pixels that fits, sharp, so
 // that display scaling of 125 % or 150 % stays sharp, as long as that is no smaller than 640 x
 // 400 CSS pixels (about what the game measures on a desktop screen). Where not even that fits (a
@@ -11,8 +12,8 @@
 // Alt+Enter steps.
 let presentFull = 0;
 let presentSmooth = 0;
-function layout() {
-  if (!running) return; // hidden until the program shows it; its frame's size is the program's
+export function layout() {
+  if (!page.running) return; // hidden until the program shows it; its frame's size is the program's
   const ratio = window.devicePixelRatio || 1;
   const snap = (css) => Math.round(css * ratio) / ratio;
   const full = presentFull !== 0 && document.fullscreenElement === screen;
@@ -73,7 +74,7 @@ function watchRatio() {
 }
 watchRatio();
 
-function applyPresentMode() {
+export function applyPresentMode() {
   const mode = Module._web_present_mode();
   presentFull = mode >> 1;
   presentSmooth = mode & 1;
@@ -88,14 +89,20 @@ function applyPresentMode() {
 
 // Frames: taken from the program when a print says one waits or the next blink phase falls due,
 // and only the changed rectangle painted.
-function schedule(delay) {
-  if (tickTimer !== null) clearTimeout(tickTimer);
+let tickTimer = null;
+export function schedule(delay) {
+  stopFrames();
   tickTimer = setTimeout(tick, delay);
+}
+export function stopFrames() {
+  if (tickTimer !== null) clearTimeout(tickTimer);
+  tickTimer = null;
 }
 
 // One frame's facts from the program (web_platform.cpp's PageFrame, word by word): whether a
 // frame was taken and its rectangle, when the next falls due, the hold, the cursor.
 let facts = null;
+export const lastFrame = () => facts;
 function takeFrame() {
   const at = Module._web_frame() >> 2, words = Module.HEAP32;
   const word = (i) => words[at + i];
@@ -109,12 +116,15 @@ function takeFrame() {
 
 function tick() {
   tickTimer = null;
-  if (!running) return;
+  if (!page.running) return;
   const f = takeFrame();
   if (f.fresh) paint(f); // under Pause the port hands out nothing
   placeCursor(f);
   if (f.nextDelay >= 0) schedule(f.nextDelay);
 }
+
+// What a build that measures the page notes at each paint (measure.js); the shipped page sets none.
+export const hooks = { painted: null };
 
 function paint(f) {
   const { width, height } = f;
@@ -145,22 +155,11 @@ function paint(f) {
     }
     context.putImageData(image, x, y);
   }
-  // measure {
-  // When frames reach the canvas and the screen, for ./bench.sh: the paint, the next animation
-  // frame after it, and the first row the frame was taken with.
-  window.numbersLastPaint = performance.now();
-  const firstRow = rowText(1);
-  requestAnimationFrame(() => {
-    const shown = performance.now();
-    window.numbersLastFrameShown = shown;
-    window.numbersLastFrameRow = firstRow;
-    if (window.numbersQuestionShown === undefined && firstRow.startsWith('numbers--')) window.numbersQuestionShown = shown;
-  });
-  // measure }
+  if (hooks.painted) hooks.painted();
   listenToScreen();
 }
 
-function resumeAfterHold() {
+export function resumeAfterHold() {
   holdCursor(Module._web_display_held() !== 0); // Pause holds the cursor's blink too, as the port holds every frame
 }
 
@@ -180,17 +179,10 @@ try {
   worker.postMessage({ canvas: surface }, [surface]);
   cursorWorker = worker;
 } catch (e) {
-  // No worker here: the same blink on this thread, once cursor.js is in.
-  const pending = [{ canvas: cursor }];
-  let take = null;
-  cursorWorker = { postMessage: (m) => (take ? take(m) : pending.push(m)) };
-  const script = document.createElement('script');
-  script.src = 'cursor.js';
-  script.onload = () => {
-    take = window.numbersCursorBlink();
-    pending.forEach(take);
-  };
-  document.head.append(script);
+  // No worker here: the same blink on this thread.
+  const take = cursorBlink();
+  take({ canvas: cursor });
+  cursorWorker = { postMessage: take };
 }
 function holdCursor(held) {
   if (held === cursorHeld) return;
@@ -217,7 +209,7 @@ function placeCursor(f) {
 
 // The page's text for screen readers, at most four times a second; the characters are the
 // program's (the one code page 437 table, beside the font).
-const rowText = (row) => Module.UTF8ToString(Module._web_screen_row(row));
+export const rowText = (row) => Module.UTF8ToString(Module._web_screen_row(row));
 function screenRows() {
   const lines = [];
   for (let row = 1; row <= 25; ++row) lines.push(rowText(row));
@@ -233,9 +225,9 @@ function screenRows() {
 // A line gone before it could be said (an answer's echo under the next screen) is left out unless
 // it matters. Alt+R reads the whole screen.
 const wordsPerSecond = 3, mostWordsAhead = 20;
-let lastKeyAt = -Infinity;
 let allowance = mostWordsAhead, allowanceAt = 0;
 let toSay = [];
+let readerDue = false;
 const wordsIn = (line) => line.split(/\s+/).filter((w) => w).length;
 function noteScreen() {
   const news = Module.UTF8ToString(Module._web_take_news());
@@ -244,7 +236,7 @@ function noteScreen() {
   const now = performance.now();
   allowance = Math.min(mostWordsAhead, allowance + ((now - allowanceAt) / 1000) * wordsPerSecond);
   allowanceAt = now;
-  const afterAKey = now - lastKeyAt < 1000;
+  const afterAKey = now - page.lastKeyAt < 1000;
   for (const item of fresh) {
     const words = wordsIn(item.line);
     if (afterAKey || item.matters || words <= allowance) {
@@ -255,7 +247,7 @@ function noteScreen() {
 }
 function updateReader() {
   readerDue = false;
-  if (!running) return;
+  if (!page.running) return;
   const lines = screenRows();
   // A row a line; a blank row holds a no-break space, so that it keeps its line.
   const shown = lines.map((l) => (l === '' ? '\u00a0' : l));
@@ -275,14 +267,14 @@ function updateReader() {
 }
 // The news taken wherever the program hands the thread back (its waits) and at every frame; the
 // program keeps what it noted (a game's end before the table's clear) until it is taken.
-function listenToScreen() {
-  if (!running) return;
+export function listenToScreen() {
+  if (!page.running) return;
   noteScreen();
   if (!readerDue) {
     readerDue = true;
     setTimeout(updateReader, 250);
   }
 }
-function readWholeScreen() {
+export function readWholeScreen() {
   $('reader').textContent = screenRows().filter((l) => l.trim() !== '').join('\n');
 }

@@ -5,7 +5,7 @@
 'use strict';
 
 const build = '@BUILD@';
-const files = [@FILES@];
+const files = ['@FILES@']; // the build's files, written in for the placeholder
 const scope = new URL(self.registration.scope).pathname;
 const cachePrefix = 'numbers ' + scope + ' ';
 const cacheName = cachePrefix + build;

@@ -1,16 +1,17 @@
-// The page around the game, first part: its elements, what it says in place of the game (say)
-// and on the status line, its state, the program's waits and the housekeeping's timer.
-// Part of page.js, which the build joins from these files (platform/web/CMakeLists.txt, PAGE_PARTS)
-// into the body of one function: names are shared between the parts.
-const $ = (id) => document.getElementById(id);
-const canvas = $('canvas');
-const screen = $('screen');
-const frame = $('frame');
-const cursor = $('cursor');
-const context = canvas.getContext('2d', { alpha: false });
+// The page around the game: its elements, what it says in place of the game (say) and on the
+// status line, and the state its parts share. The program (window.Module, which start.js makes)
+// shares this one thread: it asks for things through the window.numbers* functions the parts set.
+import { storage } from './storage.js';
+
+export const $ = (id) => document.getElementById(id);
+export const canvas = $('canvas');
+export const screen = $('screen');
+export const frame = $('frame');
+export const cursor = $('cursor');
+export const context = canvas.getContext('2d', { alpha: false });
 
 // Shown in place of the game: what is missing or what happened, and what to do.
-function say(title, text, offerRestart) {
+export function say(title, text, offerRestart) {
   const box = $('message');
   box.textContent = '';
   const heading = document.createElement('strong');
@@ -30,11 +31,11 @@ function say(title, text, offerRestart) {
 
 // The status line: the last thing said there, and, for as long as it holds, how the table is kept
 // where the browser's storage does not keep it.
-let said = '';
-const notKept = 'The table was not kept in this browser: Download table saves it.';
-function status(text) {
+export let said = '';
+export const notKept = 'The table was not kept in this browser: Download table saves it.';
+export function status(text) {
   said = text;
-  const keeping = window.numbersStorage ? numbersStorage.state() : 'stored';
+  const keeping = storage.state();
   const note = keeping === 'memory'
     ? 'This browser keeps no table for this page: Download table saves it before you leave.'
     : keeping === 'unkept' ? notKept : '';
@@ -42,62 +43,12 @@ function status(text) {
 }
 window.addEventListener('numbers-storage', () => status(said));
 
-// What the page needs before it loads the program.
-if (typeof WebAssembly !== 'object') {
-  say('This browser cannot run the game.',
-      'The game is compiled to WebAssembly, which this browser does not offer (or has turned off). ' +
-      'Use a current Chrome, Edge, Firefox or Safari with WebAssembly on.', false);
-  return;
-}
+// What became of the table, in the words the end says.
+export const tableKept = () => (storage.state() === 'stored' ? 'The table keeps what was written.' : notKept);
 
-// State of the page. Main thread only, as everything here.
-let running = false;
-let tickTimer = null;
-let boxOpen = false;
-let audio = null;
-let audioNext = 0;
-let audioPlayed = 0;
-let readerDue = false;
-
-// The program's waits: each resolves when something wakes the program or its time comes.
-let wakeProgram = null;
-window.numbersBlock = (ms) => new Promise((resolve) => {
-  listenToScreen(); // what the program printed before it waits may be gone before a frame shows it
-  let timer = null;
-  const done = () => {
-    if (timer !== null) clearTimeout(timer);
-    if (wakeProgram === done) wakeProgram = null;
-    resolve();
-  };
-  wakeProgram = done;
-  if (ms >= 0) timer = setTimeout(done, ms);
-});
-window.numbersWake = () => {
-  if (wakeProgram) wakeProgram();
-};
-
-// The housekeeping (the tone stream, the end): a step when it said it is next due, or sooner
-// when the program wakes it.
-let housekeepingTimer = null;
-let housekeepingAt = Infinity;
-function housekeep() {
-  housekeepingTimer = null;
-  housekeepingAt = Infinity;
-  let next;
-  try {
-    next = Module._web_housekeeping();
-  } catch (e) {
-    if (e === 'unwind') return; // the process ended in this step; the page already says so
-    throw e;
-  }
-  if (next >= 0) window.numbersHousekeepingDue(next);
-}
-window.numbersHousekeepingDue = (ms) => {
-  const at = performance.now() + ms;
-  if (housekeepingTimer !== null) {
-    if (housekeepingAt <= at) return;
-    clearTimeout(housekeepingTimer);
-  }
-  housekeepingAt = at;
-  housekeepingTimer = setTimeout(housekeep, ms);
+// The state the parts share. Main thread only, as everything here.
+export const page = {
+  running: false, // the game is shown and takes keys
+  boxOpen: false, // a message box of the program's waits for its answer
+  lastKeyAt: -Infinity, // when the player last pressed a key: what it brings is all read out
 };

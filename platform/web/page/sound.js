@@ -1,7 +1,9 @@
 // Sound: the program's tone blocks played through Web Audio.
-// Part of page.js, which the build joins from these files (platform/web/CMakeLists.txt, PAGE_PARTS)
-// into the body of one function: names are shared between the parts.
-function startAudio() {
+let audio = null; // none until a key: the browser lets sound start from a player's gesture
+let audioNext = 0; // where the next block starts, on the audio context's clock
+let audioPlayed = 0; // blocks played to their end, told to the program
+
+export function startAudio() {
   if (audio) return;
   const Context = window.AudioContext || window.webkitAudioContext;
   if (!Context) return;

@@ -1,22 +1,20 @@
 // The end, the program's own calls for its display, and start-up: the program loaded once the
 // storage is open, the service worker.
-// Part of page.js, which the build joins from these files (platform/web/CMakeLists.txt, PAGE_PARTS)
-// into the body of one function: names are shared between the parts.
+import { closeBox } from './boxes.js';
+import { layout, schedule, stopFrames } from './screen.js';
+import { canvas, page, said, say, screen, status, tableKept } from './shell.js';
+import { storage } from './storage.js';
+
 // The end, in words, and the way back.
 function ended(title, text) {
-  running = false;
-  if (tickTimer !== null) clearTimeout(tickTimer);
-  if (boxOpen) {
-    boxOpen = false;
-    $('box').close();
-  }
+  page.running = false;
+  stopFrames();
+  closeBox();
   if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
   screen.hidden = true;
   document.body.classList.remove('playing');
   say(title, text, true);
 }
-// What became of the table, in the words the end says.
-const tableKept = () => (numbersStorage.state() === 'stored' ? 'The table keeps what was written.' : notKept);
 window.numbersEnded = (code) => {
   if (code === Module._web_constant(3))
     ended('The game stopped after a critical error.', 'Its message said what went wrong. ' + tableKept());
@@ -31,7 +29,7 @@ window.numbersOpen = () => {
   opened = true;
   if (said === 'Loading...') status(''); // said until the game shows
   Module._web_show_own_cursor();
-  running = true;
+  page.running = true;
   screen.hidden = false;
   document.body.classList.add('playing'); // the game fills the window: no scrolling
   layout();
@@ -39,7 +37,7 @@ window.numbersOpen = () => {
   schedule(0);
 };
 window.numbersFrameReady = () => {
-  if (running) schedule(0);
+  if (page.running) schedule(0);
 };
 
 // Every way the start can fail before the game shows (its file missing, cut short or refused, a
@@ -53,47 +51,57 @@ function notLoaded() {
   say('The game could not be loaded.', 'Its program (numbers.js) did not arrive whole or would not start: ' +
       'check the connection and reload. If it happens again, the page\'s files are incomplete where it is kept.', false);
 }
-window.addEventListener('unhandledrejection', () => notLoaded());
-window.addEventListener('error', () => notLoaded());
 
-// The program, once the browser's storage is open (and an earlier build's table carried over).
-window.Module = {
-  preRun: [() => {
-    Module.addRunDependency('storage');
-    // Never refused: without storage the table lives in memory, and the status line says so.
-    numbersStorage.start().then(() => Module.removeRunDependency('storage'));
-  }],
-  print: (text) => console.log(text),
-  printErr: (text) => console.warn(text),
-  // Before the game showed, its program did not arrive or would not start: a player's words, not
-  // the compiler's.
-  onAbort: (what) => (opened
-    ? ended('The game stopped.', 'It met an error it cannot go on from (' + what + '). ' + tableKept())
-    : notLoaded()),
-};
-// Offline after one visit, and installable: a service worker keeps this build's files. When a new
-// build takes over from the one this page was loaded with, the page reloads to be all of it.
-// Where service workers are off (private windows of some browsers: the property is there and
-// undefined, or its use throws) the page plays all the same.
-try {
-  const workers = navigator.serviceWorker;
-  if (workers) {
-    const hadController = !!workers.controller;
-    workers.addEventListener('controllerchange', () => {
-      if (hadController) location.reload();
-    });
-    workers.register('service_worker.js').catch(() => {});
+// Start-up, where the browser can run the game; else the page says what it lacks.
+export function start() {
+  if (typeof WebAssembly !== 'object') {
+    say('This browser cannot run the game.',
+        'The game is compiled to WebAssembly, which this browser does not offer (or has turned off). ' +
+        'Use a current Chrome, Edge, Firefox or Safari with WebAssembly on.', false);
+    return;
   }
-} catch (e) {
-  // nothing kept for offline use; the game itself needs no worker
-}
+  window.addEventListener('unhandledrejection', () => notLoaded());
+  window.addEventListener('error', () => notLoaded());
 
-status('Loading...');
-const script = document.createElement('script');
-script.src = 'numbers.js';
-script.onerror = notLoaded;
-// A file cut short or not the program runs nothing of it, and says nothing: the runtime it defines is missing.
-script.onload = () => {
-  if (typeof Module.run !== 'function') notLoaded();
-};
-document.body.append(script);
+  // The program, once the browser's storage is open (and an earlier build's table carried over).
+  window.Module = {
+    preRun: [() => {
+      Module.addRunDependency('storage');
+      // Never refused: without storage the table lives in memory, and the status line says so.
+      storage.start().then(() => Module.removeRunDependency('storage'));
+    }],
+    print: (text) => console.log(text),
+    printErr: (text) => console.warn(text),
+    // Before the game showed, its program did not arrive or would not start: a player's words, not
+    // the compiler's.
+    onAbort: (what) => (opened
+      ? ended('The game stopped.', 'It met an error it cannot go on from (' + what + '). ' + tableKept())
+      : notLoaded()),
+  };
+  // Offline after one visit, and installable: a service worker keeps this build's files. When a new
+  // build takes over from the one this page was loaded with, the page reloads to be all of it.
+  // Where service workers are off (private windows of some browsers: the property is there and
+  // undefined, or its use throws) the page plays all the same.
+  try {
+    const workers = navigator.serviceWorker;
+    if (workers) {
+      const hadController = !!workers.controller;
+      workers.addEventListener('controllerchange', () => {
+        if (hadController) location.reload();
+      });
+      workers.register('service_worker.js').catch(() => {});
+    }
+  } catch (e) {
+    // nothing kept for offline use; the game itself needs no worker
+  }
+
+  status('Loading...');
+  const script = document.createElement('script');
+  script.src = 'numbers.js';
+  script.onerror = notLoaded;
+  // A file cut short or not the program runs nothing of it, and says nothing: the runtime it defines is missing.
+  script.onload = () => {
+    if (typeof Module.run !== 'function') notLoaded();
+  };
+  document.body.append(script);
+}

@@ -7,9 +7,7 @@
 // full disk's does; what the game wrote is kept in memory all the same, so Download still saves it,
 // and the next write the store takes puts the whole file back. Where the browser gives no storage at
 // all the files live in memory alone.
-'use strict';
-
-window.numbersStorage = (function () {
+export const storage = (function () {
   const databaseName = 'numbers';
   const storeName = 'files';
   const patienceMs = 5000;
@@ -288,7 +286,8 @@ window.numbersStorage = (function () {
   };
 })();
 
-window.numbersFileOpen = (name) => numbersStorage.open(name);
-window.numbersFileRead = (handle, pointer, length, offset) => numbersStorage.read(handle, pointer, length, offset);
-window.numbersFileWrite = (handle, pointer, length, offset) => numbersStorage.write(handle, pointer, length, offset);
-window.numbersFileClose = (handle) => numbersStorage.close(handle);
+// The program's calls for its files.
+window.numbersFileOpen = (name) => storage.open(name);
+window.numbersFileRead = (handle, pointer, length, offset) => storage.read(handle, pointer, length, offset);
+window.numbersFileWrite = (handle, pointer, length, offset) => storage.write(handle, pointer, length, offset);
+window.numbersFileClose = (handle) => storage.close(handle);

@@ -1,6 +1,7 @@
 // The bar's table buttons: Download and Load.
-// Part of page.js, which the build joins from these files (platform/web/CMakeLists.txt, PAGE_PARTS)
-// into the body of one function: names are shared between the parts.
+import { $, canvas, status } from './shell.js';
+import { storage } from './storage.js';
+
 // The bar's table buttons: the table as stored now, and a file put in its place once the
 // player agrees to lose the one stored. The file's name is the program's.
 const tableName = () => Module.UTF8ToString(Module._web_table_file_name());
@@ -8,7 +9,7 @@ $('download').addEventListener('click', async (e) => {
   e.preventDefault();
   let bytes;
   try {
-    bytes = await numbersStorage.readTable(tableName());
+    bytes = await storage.readTable(tableName());
   } catch (error) {
     status('The table could not be read from this browser\'s storage.');
     return;
@@ -60,7 +61,7 @@ $('load').addEventListener('change', async (e) => {
   if (!file) return;
   let stored;
   try {
-    stored = await numbersStorage.readTable(tableName());
+    stored = await storage.readTable(tableName());
   } catch (error) {
     stored = undefined;
   }
@@ -70,7 +71,7 @@ $('load').addEventListener('change', async (e) => {
     return;
   }
   const bytes = new Uint8Array(await file.arrayBuffer());
-  const ok = await numbersStorage.replaceTable(tableName(), bytes);
+  const ok = await storage.replaceTable(tableName(), bytes);
   status(ok ? 'Table loaded (' + bytes.length + ' bytes).' : 'The table could not be replaced: this browser refused the write.');
   canvas.focus();
 });

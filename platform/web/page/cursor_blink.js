@@ -2,11 +2,9 @@
 // each of the program's 256 ms phases, so that they scale onto the same device pixels as the text. On a
 // worker of its own (the canvas handed over as an OffscreenCanvas) the page's own thread does
 // nothing while the game waits, and no animation holds key events to the page's frames. Where the
-// page may start no worker (a sandboxed frame) the page loads this file itself and runs the same
-// blink on its own thread.
-'use strict';
-
-function numbersCursorBlink() {
+// page may start no worker (a sandboxed frame, a page from disk) the page runs the same blink on
+// its own thread.
+export function cursorBlink() {
   let context = null;
   let colour = '#aaaaaa';
   let origin = 0;      // absolute time (timeOrigin + now) at the start of a blink cycle
@@ -58,9 +56,4 @@ function numbersCursorBlink() {
     const into = (((now() - origin) % 512) + 512) % 512;
     timer = setTimeout(flip, 256 - (into % 256) + 1);
   };
-}
-
-if (typeof window === 'undefined') {
-  const take = numbersCursorBlink();
-  onmessage = (event) => take(event.data);
 }
