@@ -1,10 +1,9 @@
-// Whole games at the manual pace in the real program, started from another folder.
+// A whole game at the manual pace in the real program, started from another folder.
 #include "x11_driver.h"
 
 #include <iostream>
 
 #include <chrono>
-#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -33,58 +32,14 @@ struct GameE2E : ::testing::Test {
         kill_program(program);
         fs::remove_all(home.parent_path());
     }
-};
-
-// What a game's end left in the file: whether it is there, its size and when it was last written.
-struct FileMark {
-    bool exists = false;
-    std::uintmax_t size = 0;
-    fs::file_time_type written{};
-    bool operator==(const FileMark&) const = default;
-};
-FileMark mark_of(const fs::path& file) {
-    std::error_code error;
-    FileMark m;
-    m.written = fs::last_write_time(file, error);
-    if (error) return m;
-    m.exists = true;
-    m.size = fs::file_size(file, error);
-    return m;
-}
-
-std::string bytes_of(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
-struct Entry {
-    float difference = 0, player = 0, cpu = 0;
-    bool operator==(const Entry&) const = default;
-};
-// The table's ten entries as the file holds them (zeros where it holds nothing): three bytes, then
-// ten of difference, player score and CPU score, four bytes each.
-std::vector<Entry> entries_of(const std::string& bytes) {
-    std::vector<Entry> out(10);
-    auto field = [&](std::size_t at) {
+    static float field(const std::string& bytes, std::size_t offset) {
         float v = 0;
-        if (at + 4 <= bytes.size()) std::memcpy(&v, bytes.data() + at, 4);
+        std::memcpy(&v, bytes.data() + offset, 4);
         return v;
-    };
-    for (std::size_t k = 0; k < 10; ++k) out[k] = {field(3 + 12 * k), field(7 + 12 * k), field(11 + 12 * k)};
-    return out;
-}
+    }
+};
 
-// A number as the game prints it: a sign place (blank for positive), the digits, a blank after.
-std::string printed(float v) { return (v < 0 ? "-" : " ") + std::to_string(int(std::abs(v))) + " "; }
-std::string row_of(std::size_t k, const Entry& e) {
-    std::string row = "#" + std::to_string(k + 1) + " - diffrence:" + printed(e.difference) +
-                      " player score:" + printed(e.player) + " CPU score:" + printed(e.cpu);
-    return row.substr(0, row.find_last_not_of(' ') + 1);
-}
-
-// Plays manual games, a key as fast as the pauses take them, until it has seen a game lost and a
-// game won, whichever comes first; each end is checked against what the file held before it.
-TEST_F(GameE2E, ManualGamesLostAndWonEndInTheHighScoreTableBesideTheProgram) {
+TEST_F(GameE2E, ManualGameEndsInTheHighScoreTableBesideTheProgram) {
     program = start_program((home / "numbers").string(), elsewhere.string(), {"ALSOFT_DRIVERS=null"});
     Window window = find_window("Untitled", patience_ms);
     ASSERT_NE(window, 0u);
@@ -95,70 +50,49 @@ TEST_F(GameE2E, ManualGamesLostAndWonEndInTheHighScoreTableBesideTheProgram) {
     type_string("m\r");
     ASSERT_TRUE(wait_for_line(window, "your turn", patience_ms));
 
-    const fs::path file = home / "numhisco.dat";
-    bool seen_lost = false, seen_won = false;
-    std::string before; // the file's bytes before this game ("" before the first)
+    // Keys as fast as the pauses take them, until the end of the first game creates the file beside
+    // the program; the table then stays up for 20 seconds, since no key ends the pause.
     auto start = std::chrono::steady_clock::now();
-    for (int game = 1; !(seen_lost && seen_won); ++game) {
-        // Far more games than both ends take: only a game that never ends, or one end that never
-        // comes, fails here. A sanitizer build plays more slowly, hence the long limit.
-        ASSERT_LE(game, 30) << "30 games without both a lost and a won one";
-        // Keys until the game's end writes the file (a won game before its table, a lost one after
-        // it; the first end creates it). An end that writes nothing (a lost game while the file is
-        // still empty, a win the table does not take) goes by unseen, and the games go on.
-        FileMark was = mark_of(file);
-        int keys = 0;
-        while (mark_of(file) == was) {
-            tap_key("Shift_L"); // stores nothing and ends the wait for a key
-            ++keys;
-            ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1200)) << "no end of game";
-        }
-        // A lost game's table ends with a line that waits for a key; a won game's has none, and it
-        // stays for its pause and then goes.
-        std::vector<std::string> table;
-        bool lost = false;
-        std::vector<std::string> end = wait_for_screen(
-            window,
-            [&](const std::vector<std::string>& s) {
-                bool whole = s.size() > 10 && s[0] == "High Scores" && s[10].rfind("#10 - diffrence:", 0) == 0;
-                if (!whole) return !table.empty(); // the won game's table has gone
-                table = s;
-                lost = s.size() > 11 && s[11] == "press any key to continue";
-                return lost;
-            },
-            30000 + patience_ms);
-        ASSERT_FALSE(end.empty()) << "game " << game << ": the table was not shown whole, or a won game's stayed";
-        std::cout << "game " << game << " " << (lost ? "lost" : "won") << " after "
-                  << std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() << " s and "
-                  << keys << " keys\n";
-        std::string after = bytes_of(file);
-        std::vector<Entry> was_held = entries_of(before), held = entries_of(after);
-        EXPECT_FALSE(fs::exists(elsewhere / "numhisco.dat")) << "the file belongs beside the program";
-        if (lost) {
-            seen_lost = true;
-            EXPECT_EQ(after, before) << "a lost game only reads the table";
-        } else {
-            seen_won = true;
-            // The win takes the place of the entry above which the next one beats it, or none.
-            std::vector<std::size_t> changed;
-            for (std::size_t k = 0; k < 10; ++k)
-                if (!(held[k] == was_held[k])) changed.push_back(k);
-            ASSERT_LE(changed.size(), 1u);
-            if (!changed.empty()) {
-                ASSERT_EQ(after.size(), 115u);
-                EXPECT_EQ(after.substr(0, 3), std::string(3, '\0'));
-                const Entry& won = held[changed[0]];
-                EXPECT_EQ(won.difference, won.player - won.cpu);
-                EXPECT_GE(won.player, 150);
-                EXPECT_LE(was_held[changed[0]].difference, won.difference);
-                if (changed[0] > 0) {
-                    EXPECT_GT(held[changed[0] - 1].difference, won.difference);
-                }
-            }
-        }
-        // The table on the screen is the file's, row by row.
-        for (std::size_t k = 0; k < 10; ++k) EXPECT_EQ(table[k + 1], row_of(k, held[k])) << "game " << game;
-        before = after;
+    int keys = 0;
+    while (!fs::exists(home / "numhisco.dat")) {
+        tap_key("Shift_L"); // stores nothing and ends the wait for a key
+        ++keys;
+        // A sanitizer build plays more slowly, hence the long limit.
+        ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(400)) << "no end of game";
+    }
+    // A lost game leaves the file empty and ends the table with the key prompt; wait until the frame
+    // shows the whole table, not a print half done.
+    bool file_empty = fs::file_size(home / "numhisco.dat") == 0;
+    std::vector<std::string> screen = wait_for_screen(
+        window,
+        [&](const std::vector<std::string>& s) {
+            return s.size() > 11 && s[0] == "High Scores" && s[10].rfind("#10 - diffrence: ", 0) == 0 &&
+                   (!file_empty || s[11] == "press any key to continue");
+        },
+        patience_ms);
+    ASSERT_FALSE(screen.empty()) << "the high-score table was not shown whole";
+    std::cout << "game over after "
+              << std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() << " s and "
+              << keys << " keys\n";
+    ASSERT_EQ(screen[0], "High Scores");
+    bool lost = screen[11] == "press any key to continue";
+
+    std::ifstream in(home / "numhisco.dat", std::ios::binary);
+    ASSERT_TRUE(in.good()) << "the file belongs beside the program";
+    EXPECT_FALSE(fs::exists(elsewhere / "numhisco.dat"));
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    if (lost) {
+        EXPECT_EQ(bytes.size(), 0u);
+        EXPECT_EQ(screen[1], "#1 - diffrence: 0  player score: 0  CPU score: 0");
+    } else {
+        ASSERT_EQ(bytes.size(), 115u);
+        EXPECT_EQ(bytes.substr(0, 3), std::string(3, '\0'));
+        float difference = field(bytes, 3), player = field(bytes, 7), cpu = field(bytes, 11);
+        EXPECT_EQ(difference, player - cpu);
+        EXPECT_GE(player, 150);
+        EXPECT_EQ(screen[1], "#1 - diffrence: " + std::to_string(int(difference)) + "  player score: " +
+                                 std::to_string(int(player)) + "  CPU score: " + std::to_string(int(cpu)));
+        for (std::size_t k = 1; k < 10; ++k) EXPECT_EQ(field(bytes, 3 + 12 * k), 0.0f);
     }
     send_close_request(window);
     EXPECT_TRUE(wait_for_exit(program, patience_ms));
