@@ -70,7 +70,7 @@ BENCHMARK(BM_print_turn_screen);
 
 void BM_render_frame_nothing_changed(benchmark::State& state) {
     fresh_screen();
-    reset_renderer();
+    bench_frame = Frame();
     print_turn_screen_lines();
     render_frame(visible_screen, bench_frame, false);
     for (auto _ : state) benchmark::DoNotOptimize(render_frame(visible_screen, bench_frame, false));
@@ -79,7 +79,7 @@ BENCHMARK(BM_render_frame_nothing_changed);
 
 void BM_render_frame_turn_screen(benchmark::State& state) {
     fresh_screen();
-    reset_renderer();
+    bench_frame = Frame();
     render_frame(visible_screen, bench_frame, false);
     int turn = 0;
     for (auto _ : state) {
@@ -104,7 +104,7 @@ void BM_render_frame_full(benchmark::State& state) {
     for (std::size_t i = 0; i < visible_screen.cells.size(); ++i)
         visible_screen.cells[i] = std::uint16_t(0x0700 | (i % 256));
     for (auto _ : state) {
-        reset_renderer(); // no previous frame: everything is drawn
+        bench_frame.cells.clear(); // nothing drawn before: everything is drawn
         benchmark::DoNotOptimize(render_frame(visible_screen, bench_frame, false));
     }
 }

@@ -22,7 +22,7 @@ def figures(path):
             values = [float(v) for v in NUMBER.findall(line)]
             if not values:
                 continue
-            name = NUMBER.sub("#", line)
+            name = " ".join(NUMBER.sub("#", line).split())
             while name in out:  # the same text twice in a round: told apart by its place
                 name += " (again)"
             out[name] = values
