@@ -1,5 +1,6 @@
 // The game in a terminal (tmux's), as a player over ssh would have it: the page as text, keys as
 // the terminal sends them, boxes over the page, and every kind of end leaving the terminal as it was.
+#include "known_games.h"
 #include "tmux_driver.h"
 
 #include <algorithm>
@@ -42,6 +43,7 @@ struct TerminalE2E : ::testing::Test {
         fs::remove_all(home);
         fs::create_directories(home);
         fs::copy_file(NUMBERS_PATH, home / "numbers");
+        fs::copy_file(NUMBERS_PINNED_CLOCK_PATH, home / "numbers_pinned_clock");
         fs::copy_file(HOST_PROBE_PATH, home / "host_probe");
     }
     void TearDown() override {
@@ -150,8 +152,10 @@ TEST_F(TerminalE2E, AnswersOtherThanALowerAOrMAreAskedAgainOnAClearedScreen) {
 }
 
 // At 80 x 24, the size most terminals and ssh sessions open at: the game never prints to row 25.
+// The game is one known to its end (known_games.h): the CPU's win, its table and its empty file.
 TEST_F(TerminalE2E, WholeManualGameAtEightyByTwentyFourEndsInTheHighScoreTable) {
-    start("numbers", {}, 80, 24);
+    const KnownGame& game = lost_game;
+    start("numbers_pinned_clock", {"NUMBERS_PINNED_CLOCK_TICK=" + std::to_string(game.first_tick)}, 80, 24);
     ASSERT_TRUE(shows(pace_question));
     send_keys(pane, "m Enter");
     ASSERT_TRUE(shows("press any key to continue"));
@@ -166,30 +170,17 @@ TEST_F(TerminalE2E, WholeManualGameAtEightyByTwentyFourEndsInTheHighScoreTable) 
         wait_for([&] { return fs::exists(table) || capture(pane) != before; }, patience_ms);
         ASSERT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(400)) << "no end of game";
     }
-    // The table printed whole: its tenth entry, and for a lost game the key prompt after it.
+    std::vector<std::string> want = table_screen_after(game);
     std::vector<std::string> screen;
-    ASSERT_TRUE(wait_for(
+    EXPECT_TRUE(wait_for(
         [&] {
             screen = capture(pane);
-            bool lost = fs::file_size(table) == 0;
-            return screen[0] == "High Scores" && screen[10].rfind("#10 - diffrence: ", 0) == 0 &&
-                   (!lost || screen[11] == "press any key to continue");
+            while (!screen.empty() && screen.back().empty()) screen.pop_back(); // the rows below it blank
+            return screen == want;
         },
         patience_ms))
-        << "the high-score table was not shown whole";
-    std::string bytes = read_text_file(table.string());
-    if (bytes.empty()) {
-        EXPECT_EQ(screen[1], "#1 - diffrence: 0  player score: 0  CPU score: 0");
-    } else {
-        ASSERT_EQ(bytes.size(), 115u);
-        float difference, player, cpu;
-        std::memcpy(&difference, bytes.data() + 3, 4);
-        std::memcpy(&player, bytes.data() + 7, 4);
-        std::memcpy(&cpu, bytes.data() + 11, 4);
-        EXPECT_EQ(difference, player - cpu);
-        EXPECT_EQ(screen[1], "#1 - diffrence: " + std::to_string(int(difference)) + "  player score: " +
-                                 std::to_string(int(player)) + "  CPU score: " + std::to_string(int(cpu)));
-    }
+        << "the screen at the end: " << testing::PrintToString(screen);
+    EXPECT_EQ(read_text_file(table.string()), table_file_after(game));
     send_keys(pane, "C-c");
     EXPECT_EQ(wait_for_status(), 0);
     expect_terminal_restored();
