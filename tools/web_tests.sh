@@ -17,8 +17,10 @@ NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH} em++ -std=c++20 -O2 -I. tes
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 status=0
 # Each of the page's modules alone by ESLint's rules: a name used that the module neither declares
-# nor imports is an error.
-if NODE_PATH=/usr/share/nodejs eslint --no-eslintrc -c platform/web/page/eslint.json platform/web/page/*.js; then
+# nor imports is an error. The unix format (file:line:column: message) needs none of the packages
+# ESLint only recommends; its default needs node-chalk and two more that apt leaves out here.
+if NODE_PATH=/usr/share/nodejs eslint --no-eslintrc --format unix -c platform/web/page/eslint.json \
+  platform/web/page/*.js; then
   line="page lint: 0 tests failed out of 1"
 else
   line="page lint: 1 tests failed out of 1"
