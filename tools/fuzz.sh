@@ -9,7 +9,7 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
   -DNUMBERS_FUZZ=ON -DNUMBERS_TESTS=OFF -DNUMBERS_BENCHMARKS=OFF >/dev/null
 cmake --build build-fuzz -j "$(nproc)"
 mkdir -p build-fuzz/findings
-for target in format_single print_text read_line high_score; do
+for target in format_single print_text read_line high_score key_decoder; do
   # Absolute paths: the high-score target works in a folder of its own.
   work="$PWD/build-fuzz/corpus-$target"
   rm -rf "$work" && mkdir -p "$work" && cp fuzz/corpus/$target/* "$work/"

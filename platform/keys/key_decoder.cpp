@@ -1,7 +1,8 @@
 // What a terminal sends for each key, turned into the key codes the desktop hands the port.
 #include "platform/keys/key_decoder.h"
 
-#include <cstdlib>
+#include <charconv>
+#include <optional>
 
 namespace {
 
@@ -122,6 +123,31 @@ std::size_t plain_key(std::string_view in, TerminalKey& key, bool line_feed_is_e
     return std::size_t(n);
 }
 
+// Field n (from 0) of a sequence's parameters, split at ';'; none past the last.
+std::optional<std::string_view> field_of(std::string_view parameters, std::size_t n) {
+    for (; n > 0; --n) {
+        std::size_t semicolon = parameters.find(';');
+        if (semicolon == std::string_view::npos) return std::nullopt;
+        parameters.remove_prefix(semicolon + 1);
+    }
+    return parameters.substr(0, parameters.find(';'));
+}
+
+// Field n as a number: 0 when empty or absent, as terminals leave a default out. Digits only, with
+// any sub-parameters after ':' ignored; a sign, another byte or more than an int holds is no number,
+// and a sequence with one is no key: these bytes come from anyone who can write to our input.
+std::optional<int> parameter(std::string_view parameters, std::size_t n) {
+    std::optional<std::string_view> field = field_of(parameters, n);
+    if (!field) return 0;
+    std::string_view digits = field->substr(0, field->find(':'));
+    if (digits.empty()) return 0;
+    int value = 0;
+    auto [stop, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error != std::errc() || stop != digits.data() + digits.size() || digits[0] < '0' || digits[0] > '9')
+        return std::nullopt;
+    return value;
+}
+
 // A sequence after Esc: CSI (Esc [), SS3 (Esc O) or the Linux console's Esc [ [ letter. Returns the
 // bytes it took from in (which starts at Esc), 0 when it is not complete yet.
 std::size_t escape_sequence(std::string_view in, TerminalKey& key) {
@@ -147,13 +173,13 @@ std::size_t escape_sequence(std::string_view in, TerminalKey& key) {
     }
     if (end == in.size()) return 0;
     std::string_view parameters = in.substr(2, end - 2);
-    int first = std::atoi(std::string(parameters).c_str());
-    std::size_t semicolon = parameters.find(';');
-    int modifier = semicolon == std::string_view::npos
-                       ? 1
-                       : std::atoi(std::string(parameters.substr(semicolon + 1)).c_str());
-    key = csi_key(in[end], first == 0 ? 1 : first);
-    if (key.code != 0) add_modifiers(key, modifier);
+    std::optional<int> first = parameter(parameters, 0);
+    std::optional<int> modifier = parameter(parameters, 1);
+    bool well_formed = first && modifier && *modifier <= 16;
+    for (std::size_t field = 2; well_formed && field_of(parameters, field); ++field)
+        well_formed = parameter(parameters, field).has_value();
+    key = well_formed ? csi_key(in[end], *first == 0 ? 1 : *first) : TerminalKey{};
+    if (key.code != 0) add_modifiers(key, *modifier);
     return end + 1;
 }
 
@@ -164,15 +190,19 @@ std::size_t decode_keys(const KeyDecoder& decoder, std::string_view input, bool 
     std::size_t used = 0;
     while (used < input.size()) {
         std::string_view in = input.substr(used);
-        bool matched = false;
-        for (const auto& [sequence, key] : decoder.named)
+        bool matched = false, partial = false;
+        for (const auto& [sequence, key] : decoder.named) {
             if (in.substr(0, sequence.size()) == sequence) {
                 out.push_back(key);
                 used += sequence.size();
                 matched = true;
                 break;
             }
+            // The front of a named sequence waits for its rest, however the bytes were cut.
+            partial = partial || (in.size() < sequence.size() && sequence.substr(0, in.size()) == in);
+        }
         if (matched) continue;
+        if (partial && !flush) break;
         TerminalKey key;
         std::size_t took = 0;
         if (in[0] != 27) {

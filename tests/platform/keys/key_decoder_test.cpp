@@ -133,4 +133,69 @@ TEST(KeyDecoder, SequencesTheTerminalsDescriptionNamesComeFirst) {
     EXPECT_EQ(describe(decode_all("\x1b[Q", false)), describe({{0x3C00}})); // F2 otherwise
 }
 
+// Parameters no terminal sends for a key: the sequence is no key, with no undefined behaviour on the
+// way, and the keys around it are kept.
+TEST(KeyDecoder, ParametersOutOfRangeMakeNoKeyAndKeepWhatFollows) {
+    const Case cases[] = {
+        {"\x1b[1;-2147483648Ab", {{'b'}}},
+        {"\x1b[-1;5Ab", {{'b'}}},
+        {"\x1b[99999999999999999999~b", {{'b'}}},
+        {"\x1b[1;99999999999999999999Ab", {{'b'}}},
+        {"\x1b[1;17Ab", {{'b'}}},   // no modifier past Shift, Alt, Ctrl and Meta
+        {"\x1b[?1;2Ab", {{'b'}}},   // a private marker
+        {"\x1b[1;5;-3Ab", {{'b'}}}, // a third field no number
+        {"\x1b[+5~b", {{'b'}}},     // a sign is no digit
+        {"a\x1b[1;2147483647A", {{'a'}}},
+        {"\x1b[1;16A", {{0x4800, true, true, true}}},  // the largest modifier still a key
+        {"\x1b[1;5:1A", {{0x4800, false, true}}},      // a sub-parameter (the key's event) is ignored
+        {"\x1b[;5A", {{0x4800, false, true}}},         // an empty first field is the default
+        {"\x1b[00000000000000000000015~", {{0x3F00}}}, // leading zeros are still the number
+        {"\x1b[200~ab\x1b[201~", {{'a'}, {'b'}}},      // bracketed paste: the text alone
+        {"\x1b[<0;10;5Mx", {{'x'}}},                   // an SGR mouse report
+    };
+    for (const Case& c : cases) {
+        std::size_t used = 0;
+        std::vector<TerminalKey> keys = decode_all(c.bytes, false, &used);
+        EXPECT_EQ(describe(keys), describe(c.keys)) << testing::PrintToString(std::string(c.bytes));
+        EXPECT_EQ(used, std::string(c.bytes).size()) << testing::PrintToString(std::string(c.bytes));
+    }
+}
+
+// A loop reads whatever has arrived: the keys must not depend on where one read ended and the next
+// began, as long as no escape wait passed between them.
+TEST(KeyDecoder, TheSameKeysHoweverTheStreamIsSplit) {
+    const std::string stream =
+        "ab\x1b[A\x1bOP\x1b[15;5~\xc3\xa9\x1b[[B\x1b\x1b[1;3D\x1bx\x1b[200~q\x1b[201~"
+        "\x1b[1;-2147483648Az\xe2\x82\xac\x1b[<0;1;2M\r\x7f\x03\x1b[Q\x1b[99999999999~y";
+    KeyDecoder terminfo; // a terminal whose F10 is Esc [ Q, and a longer name sharing a front with it
+    terminfo.named.emplace_back("\x1b[Q", TerminalKey{0x4400});
+    terminfo.named.emplace_back("\x1b[[B", TerminalKey{function_key(12)});
+    const KeyDecoder plain;
+    for (const KeyDecoder* decoder : {static_cast<const KeyDecoder*>(&terminfo), &plain}) {
+        const KeyDecoder& d = *decoder;
+        auto in_reads = [&](const std::vector<std::size_t>& cuts) {
+            std::vector<TerminalKey> keys;
+            std::string waiting;
+            std::size_t from = 0;
+            for (std::size_t cut : cuts) {
+                waiting += stream.substr(from, cut - from);
+                from = cut;
+                waiting.erase(0, decode_keys(d, waiting, false, keys));
+            }
+            waiting += stream.substr(from);
+            waiting.erase(0, decode_keys(d, waiting, false, keys));
+            waiting.erase(0, decode_keys(d, waiting, true, keys));
+            EXPECT_TRUE(waiting.empty());
+            return describe(keys);
+        };
+        std::string whole = in_reads({});
+        EXPECT_NE(whole.find(std::to_string(key_up_arrow)), std::string::npos); // it did decode keys
+        for (std::size_t cut = 1; cut < stream.size(); ++cut)
+            EXPECT_EQ(in_reads({cut}), whole) << "cut at byte " << cut;
+        std::vector<std::size_t> every;
+        for (std::size_t cut = 1; cut < stream.size(); ++cut) every.push_back(cut);
+        EXPECT_EQ(in_reads(every), whole) << "a byte at a time";
+    }
+}
+
 } // namespace
