@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <thread>
@@ -96,50 +97,80 @@ static void output_idle(bool idle) {
     if (!output.silent && the_front_end->audio_idle) the_front_end->audio_idle(idle);
 }
 
+// The triangle a tone is made of, a sample at a time: it starts at 0 rising, with a peak of full
+// volume, and reflects off the top and the bottom.
+struct TriangleWave {
+    double value = 0.0;
+    double step = 0.0;
+    bool rising = true;
+};
+
+static std::int16_t next_sample(TriangleWave& wave) {
+    constexpr double amplitude = 32767.0; // full volume, as every tone is played
+    // Above 11025 Hz one reflection can overshoot the range; such samples are clamped.
+    double scaled = std::trunc(wave.value * amplitude);
+    auto s = std::int16_t(std::clamp(scaled, -32768.0, 32767.0));
+    if (wave.rising) {
+        wave.value += wave.step;
+        if (wave.value >= 1) {
+            wave.rising = false;
+            wave.value = 2 - wave.value;
+        }
+    } else {
+        wave.value -= wave.step;
+        if (wave.value <= -1) {
+            wave.rising = true;
+            wave.value = -2 - wave.value;
+        }
+    }
+    return s;
+}
+
+// A tone as its wave and the frames it keeps: it ends just before its last rising zero crossing.
+// The wave is run once to find that frame and again as the samples are queued, so no tone, however
+// long, is ever held whole (an hour's tone would be 635 MB).
+struct ToneShape {
+    TriangleWave wave;
+    std::int32_t frames = 0;
+};
+
+static ToneShape tone_shape(double frequency, double seconds) {
+    double exact = 44100.0 * seconds;
+    auto frames = std::int64_t(exact);
+    if (frames == 0) frames = 1;
+    ToneShape shape;
+    shape.wave.step = exact != 0 ? (4.0 * frequency * seconds) / exact : 0.0;
+    TriangleWave wave = shape.wave;
+    std::int64_t last_rise = 0;
+    int previous = 1;
+    for (std::int64_t i = 0; i < frames; ++i) {
+        std::int16_t s = next_sample(wave);
+        if (s > 0 && previous <= 0) last_rise = i;
+        previous = s;
+    }
+    shape.frames = std::int32_t(last_rise != 0 ? last_rise : frames);
+    return shape;
+}
+
 void play_tone(double frequency, double ticks) {
     if (error_pending()) return;
     if ((frequency < 37 && frequency != 0) || frequency > 32767) return raise_error(5);
     if (ticks < 0 || ticks > 65535) return raise_error(5);
     if (ticks == 0) return;
-    queue_tone_samples(synthesize_tone(frequency, ticks / 18.2));
+    ToneShape shape = tone_shape(frequency, ticks / 18.2);
+    queue_tone_frames(shape.frames, [wave = shape.wave]() mutable {
+        std::int16_t s = next_sample(wave);
+        return std::pair{s, s};
+    });
 }
 
 ToneSamples synthesize_tone(double frequency, double seconds) {
-    double exact = 44100.0 * seconds;
-    auto frames = std::int64_t(exact);
-    if (frames == 0) frames = 1;
-    constexpr double amplitude = 32767.0; // full volume, as every tone is played
-    double step = exact != 0 ? (4.0 * frequency * seconds) / exact : 0.0;
+    ToneShape shape = tone_shape(frequency, seconds);
     ToneSamples tone;
-    tone.samples.resize(std::size_t(frames) * 2);
-    double value = 0.0;
-    bool rising = true;
-    std::int64_t last_rise = 0;
-    int previous = 1;
-    for (std::int64_t i = 0; i < frames; ++i) {
-        // Above 11025 Hz one reflection can overshoot the range; such samples are clamped.
-        double scaled = std::trunc(value * amplitude);
-        auto s = std::int16_t(std::clamp(scaled, -32768.0, 32767.0));
-        tone.samples[std::size_t(i) * 2] = s;
-        tone.samples[std::size_t(i) * 2 + 1] = s;
-        if (s > 0 && previous <= 0) last_rise = i;
-        previous = s;
-        if (rising) {
-            value += step;
-            if (value >= 1) {
-                rising = false;
-                value = 2 - value;
-            }
-        } else {
-            value -= step;
-            if (value <= -1) {
-                rising = true;
-                value = -2 - value;
-            }
-        }
-    }
-    tone.frames = std::int32_t(last_rise != 0 ? last_rise : frames);
+    tone.frames = shape.frames;
     tone.samples.resize(std::size_t(tone.frames) * 2);
+    for (std::size_t i = 0; i < std::size_t(tone.frames); ++i)
+        tone.samples[i * 2] = tone.samples[i * 2 + 1] = next_sample(shape.wave);
     return tone;
 }
 
@@ -192,17 +223,20 @@ static void put_sample_frame(RawStream& stream, float left, float right) {
     put_frame(stream, std::int16_t(left * 32767.0f), std::int16_t(right * 32767.0f));
 }
 
-// Appends a whole tone under one taking of the lock.
 static double queued_seconds(const RawStream& st);
 
-static void append_tone(const ToneSamples& tone, RawStream& st) {
+// Appends a whole tone under one taking of the lock, a frame at a time as next_frame makes it.
+static void append_tone(std::int32_t frames,
+                        const std::function<std::pair<std::int16_t, std::int16_t>()>& next_frame,
+                        RawStream& st) {
     take_accumulator(st);
     if (st.restart_pad.exchange(false)) {
-        for (std::int32_t pad = block_frames - tone.frames; pad > 0; --pad) put_sample_frame(st, 0, 0);
+        for (std::int32_t pad = block_frames - frames; pad > 0; --pad) put_sample_frame(st, 0, 0);
     }
-    for (std::int32_t i = 0; i < tone.frames; ++i)
-        put_sample_frame(st, float(tone.samples[std::size_t(i) * 2]) / 32768.0f,
-                         float(tone.samples[std::size_t(i) * 2 + 1]) / 32768.0f);
+    for (std::int32_t i = 0; i < frames; ++i) {
+        auto [left, right] = next_frame();
+        put_sample_frame(st, float(left) / 32768.0f, float(right) / 32768.0f);
+    }
     give_accumulator(st);
 }
 
@@ -211,18 +245,27 @@ static void append_tone(const ToneSamples& tone, RawStream& st) {
 static constexpr double wait_share = 0.95;
 static constexpr std::int64_t wait_lead_ms = 250;
 
-void queue_tone_samples(ToneSamples tone) {
+void queue_tone_frames(std::int32_t frames,
+                       const std::function<std::pair<std::int16_t, std::int16_t>()>& next_frame) {
     RawStream* existing = tone_stream.load(std::memory_order_acquire);
     RawStream& st = existing ? *existing : create_tone_stream();
     std::int64_t before = std::max<std::int64_t>(
         0, std::int64_t(double(std::int64_t(queued_seconds(st) * 1000)) * wait_share) - wait_lead_ms);
-    append_tone(tone, st);
+    append_tone(frames, next_frame, st);
     st.fresh_samples.store(true);
     wake(housekeeping_wakeup);
-    tone.samples = {};
-    std::int64_t length = std::int64_t(tone.frames) * 1000 / 44100;
+    std::int64_t length = std::int64_t(frames) * 1000 / 44100;
     std::int64_t after = std::int64_t(double(length) * wait_share) - wait_lead_ms;
     if (after > 0) delay_seconds(double(after + before) / 1000.0);
+}
+
+void queue_tone_samples(ToneSamples tone) {
+    std::size_t at = 0;
+    const std::vector<std::int16_t>& samples = tone.samples;
+    queue_tone_frames(tone.frames, [&] {
+        at += 2;
+        return std::pair{samples[at - 2], samples[at - 1]};
+    });
 }
 
 static double queued_seconds(const RawStream& st) {

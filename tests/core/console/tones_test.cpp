@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -249,6 +250,55 @@ TEST_F(TonesTest, PendingErrorSilencesPlayTone) {
     play_tone(600, 2);
     EXPECT_FALSE(tone_stream_view().made);
     EXPECT_EQ(host_state.pending_error.load(), 53u);
+}
+
+// Every block the output was given, the tail flushed: what a listener hears, block by block.
+std::vector<std::int16_t> heard_blocks() {
+    for (int i = 0; i < 200; ++i) {
+        virtual_clock.now += 21;
+        fake_audio.done = fake_audio.queued.size();
+        audio_service();
+    }
+    std::vector<std::int16_t> all;
+    for (const auto& block : fake_audio.queued) all.insert(all.end(), block.begin(), block.end());
+    return all;
+}
+
+// play_tone makes its samples as it appends them; they must be the very samples the whole tone
+// made at once gives, clamping above 11025 Hz included.
+TEST_F(TonesTest, StreamedTonesAreTheSamplesOfTheWholeTone) {
+    struct Case {
+        double frequency, ticks;
+    };
+    for (Case c : {Case{600, 1}, Case{200, 2}, Case{0, 1}, Case{20000, 3}, Case{37, 4}}) {
+        play_tone(c.frequency, c.ticks);
+        std::vector<std::int16_t> streamed = heard_blocks();
+        reset_tones();
+        fake_audio = FakeAudio();
+        audio_open();
+        queue_tone_samples(synthesize_tone(c.frequency, c.ticks / 18.2));
+        std::vector<std::int16_t> whole = heard_blocks();
+        ASSERT_FALSE(whole.empty());
+        EXPECT_EQ(streamed, whole) << c.frequency << " Hz, " << c.ticks << " ticks";
+        reset_tones();
+        fake_audio = FakeAudio();
+        audio_open();
+    }
+}
+
+// The longest tone the argument allows is an hour: made whole it would take 635 MB. Made as it is
+// appended, the memory it takes is the ring's few blocks, and it still holds the program for its
+// length less the quarter second.
+TEST_F(TonesTest, TheLongestToneTakesNoMoreMemoryThanTheRing) {
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    play_tone(200, 65535);
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    long grown_kb = after.ru_maxrss - before.ru_maxrss;
+    EXPECT_LT(grown_kb, 64 * 1024) << "the peak grew by " << grown_kb << " KB";
+    EXPECT_EQ(blocks_waiting(), ring_capacity - 1);
+    EXPECT_GT(virtual_clock.slept_ms, std::int64_t(65535 / 18.2 * 0.95 * 1000) - 1000);
 }
 
 } // namespace
