@@ -3,12 +3,16 @@
 #include "core/game/game_state.h"
 #include "core/runtime/clock.h"
 #include "core/runtime/errors.h"
+#include "core/runtime/host_state.h"
 
 #include <cmath>
 
 // Reseeds from the clock before every attempt; the low byte of the generator keeps the draws apart.
+// With an error pending the clock and the generator both give 0, so the draw gives up with 0 and
+// the statement's checkpoint reports the error.
 float draw_number() {
     for (;;) {
+        if (error_pending()) return 0;
         seed_random(time_of_day());
         float r = next_random();
         float result = std::floor(r * 5.0f);

@@ -1,5 +1,6 @@
 #include "core/console/line_input.h"
 #include "core/console/random.h"
+#include "core/runtime/errors.h"
 #include "game_fixture.h"
 
 #include <cmath>
@@ -67,6 +68,16 @@ TEST_F(GameTest, DrawsReseedFromTheClockAndSkipZero) {
     EXPECT_EQ(random_value(), 0xF3C57Au);
     EXPECT_EQ(draw_number(), 3.0f);
     EXPECT_EQ(random_value(), 0xBB6255u);
+}
+
+// With an error pending the clock and the generator give only 0: the draw gives up at once with 0
+// and leaves the error for the statement's checkpoint, where it would otherwise draw for good.
+TEST_F(GameTest, DrawGivesUpWhileAnErrorIsPending) {
+    raise_error(5);
+    EXPECT_EQ(draw_number(), 0.0f);
+    EXPECT_EQ(host_state.pending_error.load(), 5u);
+    host_state.pending_error.store(0);
+    EXPECT_EQ(draw_number(), 4.0f); // and draws again once it has been answered
 }
 
 TEST_F(GameTest, DrawsAreOneToFourAcrossTheDay) {
