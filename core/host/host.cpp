@@ -95,9 +95,10 @@ int host_main(int argc, char** argv, void (*program)()) {
     start_presenter();
     // Where a front end says the game, the screen's lines come before a box's.
     if (screen_news_wanted()) set_before_box(note_screen);
-    if (front.open_display) front.open_display();
     // An arithmetic fault on any thread becomes error 11, the critical "Division by zero" report.
+    // Before the display is taken, so that a trap that cannot be set is said where it can be read.
     if (the_system->trap_faults) the_system->trap_faults(raise_error);
+    if (front.open_display) front.open_display();
     the_system->run_threads(program_thread, housekeeping_step, housekeeping_wakeup);
     if (front.run) front.run();
     return 0;

@@ -5,21 +5,32 @@
 
 #include <atomic>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace {
 
 // The kept box. Under lock: the program thread opens it and waits; the front end's loop reads it
 // and answers it with keys; an end signal, on any thread, declines it.
+// A box opened while another is open (a critical error's, from another thread, over a report) is
+// shown over it: the keys answer the box on top, and the one it covered is shown again after. Each
+// box has its own number and its answer is its own, so no thread takes another's answer.
+constexpr int answer_slots = 8; // boxes open at once, at most: two in practice
 struct KeptBox {
     std::mutex lock;
     bool open = false;
     int stamp = 0;
     MessageBox view;
-    MessageAnswer answer = MessageAnswer::none;
-    std::atomic<bool> answered{false};
-    std::atomic<bool> declined{false}; // for good, once an end signal came
+    int shown = 0;    // the number of the box shown
+    int numbered = 0; // the last number given; never reset, so a box still waited on stays unanswered
+    std::vector<std::pair<int, MessageBox>> covered;
+    MessageAnswer answers[answer_slots] = {};
+    std::atomic<int> answered[answer_slots] = {}; // slot number % answer_slots: the box answered
+    std::atomic<bool> declined{false};            // for good, once an end signal came
 };
 KeptBox kept;
+// The box this thread waits on.
+thread_local int waiting_for = 0;
 
 // Set at start-up before any thread runs; read by the thread that shows a box.
 void (*before_box)() = nullptr;
@@ -28,12 +39,18 @@ void box_changed() {
     if (the_front_end->box_changed) the_front_end->box_changed();
 }
 
-// Under kept.lock.
+// Under kept.lock: the box on top answered, the one it covered shown again.
 void answer_kept(MessageAnswer answer) {
-    kept.answer = answer;
-    kept.open = false;
+    kept.answers[kept.shown % answer_slots] = answer;
+    kept.answered[kept.shown % answer_slots].store(kept.shown);
+    if (kept.covered.empty()) {
+        kept.open = false;
+    } else {
+        kept.shown = kept.covered.back().first;
+        kept.view = kept.covered.back().second;
+        kept.covered.pop_back();
+    }
     ++kept.stamp;
-    kept.answered.store(true);
     wake(program_wakeup);
 }
 
@@ -41,17 +58,19 @@ MessageAnswer keep_box_open(const MessageBox& box) {
     {
         std::lock_guard hold(kept.lock);
         if (kept.declined.load()) return declined_answer(box.buttons);
+        if (kept.open) kept.covered.emplace_back(kept.shown, kept.view);
         kept.view = box;
         kept.open = true;
         ++kept.stamp;
-        kept.answer = MessageAnswer::none;
-        kept.answered.store(false);
+        kept.shown = waiting_for = ++kept.numbered;
+        kept.answered[waiting_for % answer_slots].store(0);
     }
     box_changed();
-    wait_until(program_wakeup, no_deadline, [] { return kept.answered.load(); });
+    wait_until(program_wakeup, no_deadline,
+               [] { return kept.answered[waiting_for % answer_slots].load() == waiting_for; });
     box_changed();
     std::lock_guard hold(kept.lock);
-    return kept.answer;
+    return kept.answers[waiting_for % answer_slots];
 }
 
 } // namespace
@@ -146,7 +165,7 @@ void decline_boxes() {
     {
         std::lock_guard hold(kept.lock);
         kept.declined.store(true);
-        if (kept.open) answer_kept(declined_answer(kept.view.buttons));
+        while (kept.open) answer_kept(declined_answer(kept.view.buttons));
     }
     box_changed();
 }
@@ -157,7 +176,7 @@ void reset_message_boxes() {
     std::lock_guard hold(kept.lock);
     kept.open = false;
     kept.stamp = 0;
-    kept.answer = MessageAnswer::none;
-    kept.answered.store(false);
+    kept.covered.clear();
+    for (auto& answered : kept.answered) answered.store(0);
     kept.declined.store(false);
 }

@@ -61,7 +61,7 @@ bool make_folders(char* path) {
 [[noreturn]] void fail_data_folder(const char* folder, int reason) {
     std::fprintf(stderr, "numbers: cannot use the folder for the high-score table %s: %s\n", folder,
                  std::strerror(reason));
-    posix_end(exit_no_data_folder);
+    system_end(exit_no_data_folder);
 }
 
 } // namespace
@@ -104,19 +104,29 @@ void posix_enter_data_folder() {
 namespace {
 
 // The arithmetic-fault handler may only do what is safe inside a signal handler, so it hands the
-// report to a thread of its own and waits there for the process to end.
+// report to a thread of its own. A thread whose instruction faulted cannot go on and waits there
+// for the process to end; a signal another process sent (kill) asks only for the report, and the
+// thread it happened to land on, often the front end's own, carries on and shows it.
 int fault_pipe[2] = {-1, -1};
 void (*fault_report)(std::int32_t) = nullptr;
 
-void on_arithmetic_fault(int) {
+void on_arithmetic_fault(int, siginfo_t* info, void*) {
+    bool sent = info->si_code <= 0; // SI_USER, SI_QUEUE, SI_TKILL: from a process, not the CPU
+    int saved = errno;
     char number = 11;
-    if (write(fault_pipe[1], &number, 1) != 1) _exit(exit_critical_error);
+    // The pipe holds a report already when it is full: one is enough.
+    if (write(fault_pipe[1], &number, 1) != 1 && errno != EAGAIN) _exit(exit_critical_error);
+    errno = saved;
+    if (sent) return;
     for (;;) pause();
 }
 
 void fault_reporter() {
     char number = 0;
-    while (read(fault_pipe[0], &number, 1) != 1) {
+    for (;;) {
+        pollfd in{fault_pipe[0], POLLIN, 0};
+        poll(&in, 1, -1);
+        if (read(fault_pipe[0], &number, 1) == 1) break;
     }
     fault_report(number);
 }
@@ -125,10 +135,14 @@ void fault_reporter() {
 
 void posix_trap_faults(void (*report)(std::int32_t number)) {
     fault_report = report;
-    if (pipe2(fault_pipe, O_CLOEXEC) != 0) return;
+    if (pipe2(fault_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        std::perror("numbers: no pipe for arithmetic-fault reports");
+        system_end(exit_critical_error);
+    }
     std::thread(fault_reporter).detach();
     struct sigaction action {};
-    action.sa_handler = on_arithmetic_fault;
+    action.sa_sigaction = on_arithmetic_fault;
+    action.sa_flags = SA_SIGINFO;
     sigemptyset(&action.sa_mask);
     sigaction(SIGFPE, &action, nullptr);
 }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -156,6 +157,36 @@ TEST_F(KeptBoxTest, AnEndSignalDeclinesTheOpenBoxAndEveryLaterOne) {
     EXPECT_EQ(message_box("Division by zero", "Critical Error", MessageButtons::ok), MessageAnswer::ok);
     MessageBox view;
     EXPECT_EQ(kept_box(view), 0) << "a later box is answered without opening";
+}
+
+// A critical error's box, from another thread, over a report still open: the keys answer the box
+// on top (in the program its thread then ends the process); the covered report never takes that
+// answer for its own, and is shown again after.
+TEST_F(KeptBoxTest, ABoxOverAnOpenReportTakesTheKeysAndTheReportComesBackUnanswered) {
+    MessageAnswer report = MessageAnswer::none;
+    std::atomic<bool> report_answered{false};
+    std::thread program([&] {
+        report =
+            message_box("Line:84\nFile not found\nContinue?", "Unhandled Error #53", MessageButtons::yes_no);
+        report_answered.store(true);
+    });
+    MessageBox view;
+    ASSERT_TRUE(wait_for_condition([&] { return kept_box(view) != 0; }));
+    MessageAnswer critical = MessageAnswer::none;
+    std::thread fault(
+        [&] { critical = message_box("Division by zero", "Critical Error", MessageButtons::ok); });
+    ASSERT_TRUE(wait_for_condition([&] { return kept_box(view) != 0 && view.title == "Critical Error"; }));
+    kept_box_key(13);
+    fault.join();
+    EXPECT_EQ(critical, MessageAnswer::ok);
+    ASSERT_TRUE(wait_for_condition([&] {
+        return kept_box(view) != 0 && view.title == "Unhandled Error #53";
+    })) << "the covered report is not shown again";
+    EXPECT_FALSE(report_answered.load()) << "the covered report took the critical box's answer";
+    kept_box_key('N');
+    program.join();
+    EXPECT_EQ(report, MessageAnswer::no);
+    EXPECT_EQ(kept_box(view), 0);
 }
 
 } // namespace
