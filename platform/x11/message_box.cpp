@@ -96,8 +96,10 @@ std::vector<std::uint32_t> paint(const MessageBox& box, const Layout& l) {
 }
 
 // The box's keys as the port's codes: the model decides what each does.
-std::uint32_t box_key_code(unsigned long keysym) {
+std::uint32_t box_key_code(unsigned long keysym, bool ctrl) {
     switch (keysym) {
+    case XK_Break: return key_break;
+    case XK_Pause: return ctrl ? key_break : 0; // Ctrl+Break declines the box, as in the game's window
     case XK_Return:
     case XK_KP_Enter: return 13;
     case XK_Escape: return 27;
@@ -131,6 +133,7 @@ namespace {
 // Wakes the thread that shows a box when the boxes are declined (port_boxes_declined).
 int decline_fd() {
     static const int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (fd < 0) x11_set_up_failed("no event counter for the boxes (eventfd)");
     return fd;
 }
 
@@ -191,15 +194,18 @@ struct BoxImage {
     PixelMasks masks{};
 };
 
-void make_box_image(BoxImage& b, Display* display, const MessageBox& box, const Layout& l) {
+// False when Xlib could make no image (no memory, a depth it cannot hold).
+bool make_box_image(BoxImage& b, Display* display, const MessageBox& box, const Layout& l) {
     int screen = DefaultScreen(display);
     Visual* visual = DefaultVisual(display, screen);
     b.masks = PixelMasks{visual->red_mask, visual->green_mask, visual->blue_mask};
     b.image = XCreateImage(display, visual, unsigned(DefaultDepth(display, screen)), ZPixmap, 0, nullptr,
                            unsigned(l.width), unsigned(l.height), 32, 0);
+    if (!b.image) return false;
     b.bytes.resize(std::size_t(b.image->bytes_per_line) * std::size_t(l.height));
     b.image->data = b.bytes.data();
     paint_image(b.image, box, l, b.masks);
+    return true;
 }
 
 void free_box_image(BoxImage& b) {
@@ -236,7 +242,8 @@ MessageAnswer answer_box(Display* display, Window window, MessageBox& box, const
             if (event.type == MapNotify) XSetInputFocus(display, window, RevertToParent, CurrentTime);
         } else if (event.type == KeyPress) {
             int marked = box.marked;
-            answer = box_key(box, box_key_code(XLookupKeysym(&event.xkey, 0)));
+            answer = box_key(
+                box, box_key_code(XLookupKeysym(&event.xkey, 0), (event.xkey.state & ControlMask) != 0));
             if (box.marked != marked) {
                 paint_image(img.image, box, l, img.masks);
                 show();
@@ -254,15 +261,17 @@ MessageAnswer answer_box(Display* display, Window window, MessageBox& box, const
 
 MessageAnswer show_x11_box(MessageBox& box) {
     if (port_boxes_declined()) return declined_answer(box.buttons);
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = XOpenDisplay(x11_display_name());
     if (!display) return MessageAnswer::none;
     Layout l = lay_out(box);
     Atom delete_window = XInternAtom(display, "WM_DELETE_WINDOW", False);
     Window window = open_box_window(display, box, l, delete_window);
     BoxImage img;
-    make_box_image(img, display, box, l);
-    MessageAnswer answer = answer_box(display, window, box, l, img, delete_window);
-    free_box_image(img);
+    MessageAnswer answer = MessageAnswer::none; // no image: the report is said as a line instead
+    if (make_box_image(img, display, box, l)) {
+        answer = answer_box(display, window, box, l, img, delete_window);
+        free_box_image(img);
+    }
     XDestroyWindow(display, window);
     // A modifier pressed or let go while the box had the focus never reached the game's window.
     port_focus_gained(keyboard_state_on(display));
@@ -273,6 +282,8 @@ MessageAnswer show_x11_box(MessageBox& box) {
 } // namespace
 
 MessageAnswer x11_message_box(MessageBox& box) { return show_x11_box(box); }
+
+void x11_box_set_up() { decline_fd(); }
 
 void x11_box_changed() {
     std::uint64_t one = 1;

@@ -46,6 +46,11 @@ bool held_full_screen();
 // Thread support, the handlers for a lost connection, protocol errors and FreeGLUT's errors, then
 // FreeGLUT reaches the display (init_glut).
 bool start_x11(int& argc, char** argv);
+// The display the window uses: -display NAME's where the command line gave one, else null, which
+// Xlib reads as DISPLAY's. The boxes and the lock keys open the same. Set by start_x11.
+const char* x11_display_name();
+// A set-up call failed: one line with the reason (errno's) and the end for no usable display.
+[[noreturn]] void x11_set_up_failed(const char* what);
 // The lock states and the held modifier keys on a connection; all off without one.
 KeyboardState keyboard_state_on(Display* display);
 KeyboardState read_keyboard_state(); // on a connection of its own, once at start-up
@@ -56,6 +61,8 @@ void frame_ready_x11();              // any thread
 MessageAnswer x11_message_box(MessageBox& box);
 // The boxes were declined (an end signal, port_end_signal): an open box looks again. Any thread.
 void x11_box_changed();
+// Makes what the boxes wait on, at the start before any thread, ending there if it cannot.
+void x11_box_set_up();
 // The channel masks of a TrueColor visual.
 struct PixelMasks {
     unsigned long red, green, blue;

@@ -74,6 +74,7 @@ Interceptor interceptor;
 // Frames wait: the program thread's prints add to it, the window loop polls it. Made once.
 int frame_ready_fd() {
     static const int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (fd < 0) x11_set_up_failed("no event counter for the frames (eventfd)");
     return fd;
 }
 
@@ -181,7 +182,7 @@ int on_lost_display(Display*) {
     if (write(STDERR_FILENO, line, sizeof line - 1) < 0) {
         // Nothing more can be said: end all the same.
     }
-    posix_end(exit_lost_display);
+    system_end(exit_lost_display);
 }
 
 // Xlib's default protocol-error handler prints and calls exit(), the same deadly path. A failed
@@ -204,7 +205,7 @@ void on_glut_error(const char* format, va_list args) {
                            ? "; numbers --terminal plays in this terminal"
                            : "";
     std::fprintf(stderr, "numbers: %s%s\n", said, hint);
-    posix_end(exit_no_display_mode);
+    system_end(exit_no_display_mode);
 }
 
 void on_glut_warning(const char* format, va_list args) {
@@ -231,12 +232,27 @@ void take_frame(std::int64_t& next_ms) {
 
 } // namespace
 
-// SIGTERM, SIGINT and SIGHUP, read by the window loop. Made by start_x11 before any thread.
+// SIGTERM, SIGINT, SIGHUP and SIGQUIT, read by the window loop. Made by start_x11 before any thread.
 static int end_signals = -1;
+// -display NAME from the command line, for every connection the program opens. Set by start_x11.
+static std::string display_name;
+
+const char* x11_display_name() { return display_name.empty() ? nullptr : display_name.c_str(); }
+
+void x11_set_up_failed(const char* what) {
+    std::fprintf(stderr, "numbers: %s: %s\n", what, std::strerror(errno));
+    system_end(exit_no_display_mode);
+}
 
 bool start_x11(int& argc, char** argv) {
+    // FreeGLUT takes -display from the arguments; the boxes' connections need it too.
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "-display") == 0) display_name = argv[i + 1];
     // Before any thread: every thread inherits the mask, so the signals reach the loop alone.
-    end_signals = posix_signal_fd({SIGTERM, SIGINT, SIGHUP});
+    end_signals = posix_signal_fd({SIGTERM, SIGINT, SIGHUP, SIGQUIT});
+    if (end_signals < 0) x11_set_up_failed("could not read the end signals (signalfd)");
+    frame_ready_fd(); // made before any thread, failing here if it must
+    x11_box_set_up();
     XInitThreads();
     // Before any connection is opened: the handlers cover every one of them.
     XSetIOErrorHandler(on_lost_display);
@@ -332,7 +348,7 @@ void run_window_loop() {
 }
 
 KeyboardState read_keyboard_state() {
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = XOpenDisplay(x11_display_name());
     if (!display) return {};
     KeyboardState k = keyboard_state_on(display);
     XCloseDisplay(display);

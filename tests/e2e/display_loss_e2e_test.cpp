@@ -165,4 +165,24 @@ TEST_F(DisplayLossE2E, MidGameAtTheManualPaceRepeatedly) {
     }
 }
 
+// -display NAME names the display for everything the program opens: with DISPLAY unset, an error
+// report is a box on that display, not a line on standard error with the game going on unanswered.
+TEST_F(DisplayLossE2E, TheBoxesOpenOnTheDisplayTheCommandLineNames) {
+    fs::create_directory(home / "numhisco.dat"); // the table cannot be opened: a report
+    server = start_private_x_server();
+    ASSERT_FALSE(server.name.empty()) << "Xvfb did not start";
+    ASSERT_TRUE(use_display(server.name));
+    program = start_program((home / "host_probe").string(), "/",
+                            {"DISPLAY", "ALSOFT_DRIVERS=null", "NUMBERS_PROBE=show_table"},
+                            (home / "stderr.txt").string(), {"-display", server.name});
+    Window box = find_window("Unhandled Error #70", patience_ms);
+    ASSERT_NE(box, 0u) << "no box on the display named; standard error said: "
+                       << read_file(home / "stderr.txt");
+    move_and_focus(box);
+    tap_key("n");
+    ASSERT_TRUE(wait_for_exit(program, patience_ms));
+    EXPECT_EQ(program.exit_status, 0);
+    EXPECT_EQ(read_file(home / "stderr.txt"), "");
+}
+
 } // namespace

@@ -35,7 +35,11 @@ struct Deadline {
 };
 
 RunningProgram start_program(const std::string& executable, const std::string& working_dir,
-                             const std::vector<std::string>& environment, const std::string& stderr_path) {
+                             const std::vector<std::string>& environment, const std::string& stderr_path,
+                             const std::vector<std::string>& arguments) {
+    std::vector<char*> argv{const_cast<char*>(executable.c_str())};
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     RunningProgram p;
     p.pid = fork();
     if (p.pid == 0) {
@@ -45,8 +49,8 @@ RunningProgram start_program(const std::string& executable, const std::string& w
             if (fd < 0 || dup2(fd, 2) < 0) _exit(125);
             close(fd);
         }
-        for (const std::string& e : environment) putenv(strdup(e.c_str()));
-        execl(executable.c_str(), executable.c_str(), static_cast<char*>(nullptr));
+        for (const std::string& e : environment) putenv(strdup(e.c_str())); // glibc: "NAME" unsets it
+        execv(executable.c_str(), argv.data());
         _exit(127);
     }
     return p;
@@ -106,7 +110,11 @@ static Display* chosen_display = nullptr;
 Display* test_display() {
     static Display* display = [] {
         XSetErrorHandler(ignore_x_errors);
+        // A server busy with other tests' clients may refuse a connection for a moment: ask again
+        // for a while before saying there is none.
         Display* opened = XOpenDisplay(nullptr);
+        for (Deadline deadline(5000); !opened && !deadline.passed(); opened = XOpenDisplay(nullptr))
+            pause_ms(50);
         if (!opened) {
             // Every call below needs the server; say so once instead of crashing on a null display.
             const char* name = std::getenv("DISPLAY");

@@ -21,10 +21,11 @@ struct RunningProgram {
     int exit_status = -1; // set once it has ended
 };
 
-// Standard error goes to stderr_path when one is given.
+// Standard error goes to stderr_path when one is given. An environment entry without '=' removes
+// that variable.
 RunningProgram start_program(const std::string& executable, const std::string& working_dir,
-                             const std::vector<std::string>& environment,
-                             const std::string& stderr_path = "");
+                             const std::vector<std::string>& environment, const std::string& stderr_path = "",
+                             const std::vector<std::string>& arguments = {});
 // Waits up to the timeout; true when it ended (exit_status is then set).
 bool wait_for_exit(RunningProgram& p, int timeout_ms);
 void kill_program(RunningProgram& p);
