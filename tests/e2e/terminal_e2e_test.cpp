@@ -32,7 +32,7 @@ const Ending ctrl_c{"Ctrl+C", 0, 0, ""};
 const Ending sigterm{"SIGTERM", SIGTERM, 128 + SIGTERM, "numbers: ended by SIGTERM\n"};
 const Ending sigint{"SIGINT", SIGINT, 128 + SIGINT, "numbers: ended by SIGINT\n"};
 const Ending sigquit{"SIGQUIT", SIGQUIT, 128 + SIGQUIT, "numbers: ended by SIGQUIT\n"};
-const Ending sighup{"SIGHUP", SIGHUP, 69, "numbers: lost the terminal\n"};
+const Ending sighup{"SIGHUP", SIGHUP, 128 + SIGHUP, "numbers: ended by SIGHUP\n"};
 
 struct TerminalE2E : ::testing::Test {
     fs::path home;

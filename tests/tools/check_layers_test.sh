@@ -46,15 +46,15 @@ plant "the core including a platform" core/runtime/clock.cpp '#include "platform
   'core/runtime/clock.cpp includes "platform/posix/posix.h": nothing under core/ includes a platform'
 plant "a platform including the core beyond the seam" platform/x11/window.cpp '#include "core/console/frames.h"' \
   'platform/x11/window.cpp includes "core/console/frames.h": a platform includes from core/ only the seam'
-plant "a front end including another front end" platform/terminal/terminal_io.cpp '#include "platform/x11/x11.h"' \
-  'platform/terminal/terminal_io.cpp includes "platform/x11/x11.h": a platform folder includes only pieces that hold no front end'
+plant "a front end including another front end" platform/tty/tty_io.cpp '#include "platform/x11/x11.h"' \
+  'platform/tty/tty_io.cpp includes "platform/x11/x11.h": a platform folder includes only pieces that hold no front end'
 plant "a new front end's folder including another" platform/braille/braille_front_end.cpp \
   "$(printf '%s\n' '#include "platform/web/web_platform.cpp"' 'extern const FrontEndEntry braille_front_end_entry = {};')" \
   'platform/braille/braille_front_end.cpp includes "platform/web/web_platform.cpp": a platform folder includes only pieces'
-plant "main naming a front end" main.cpp '#include "platform/terminal/terminal.h"' \
-  'main.cpp includes "platform/terminal/terminal.h": main.cpp includes from platform/ only the list of front ends'
-plant "a shared piece including a front end" platform/posix/posix.cpp '#include "platform/terminal/terminal.h"' \
-  'platform/posix/posix.cpp includes "platform/terminal/terminal.h": a platform folder includes only pieces'
+plant "main naming a front end" main.cpp '#include "platform/tty/tty.h"' \
+  'main.cpp includes "platform/tty/tty.h": main.cpp includes from platform/ only the list of front ends'
+plant "a shared piece including a front end" platform/posix/posix.cpp '#include "platform/tty/tty.h"' \
+  'platform/posix/posix.cpp includes "platform/tty/tty.h": a platform folder includes only pieces'
 plant "an OpenAL header in the core" core/console/tones.cpp '#include <AL/al.h>' \
   'core/console/tones.cpp includes <AL/al.h>: no window-system, terminal, GL or OpenAL header belongs in core/'
 plant "an X11 header in the core" core/host/port.cpp '#include <X11/Xlib.h>' \
@@ -71,7 +71,7 @@ plant "headers in a circle" core/runtime/clock.h '#include "core/runtime/errors.
   'modules include each other in a circle'
 plant "sources in a circle" core/runtime/clock.cpp '#include "core/runtime/errors.h"' \
   'modules include each other in a circle'
-plant "a platform including the seam's own code" platform/terminal/terminal_io.cpp '#include "core/runtime/seam.h"' \
+plant "a platform including the seam's own code" platform/tty/tty_io.cpp '#include "core/runtime/seam.h"' \
   'a platform includes from core/ only the seam'
 
 echo "check_layers: $failed of $total checks failed"

@@ -63,7 +63,7 @@ export function start() {
   window.addEventListener('unhandledrejection', () => notLoaded());
   window.addEventListener('error', () => notLoaded());
 
-  // The program, once the browser's storage is open (and an earlier build's table carried over).
+  // The program, once the browser's storage is open.
   window.Module = {
     preRun: [() => {
       Module.addRunDependency('storage');

@@ -1,6 +1,6 @@
 // The page, a message box over it, and the size notice, as the bytes a terminal needs. Cursor moves
 // and colours are ECMA-48's, which every terminal in use today reads.
-#include "platform/terminal/terminal.h"
+#include "platform/tty/tty.h"
 
 #include <algorithm>
 

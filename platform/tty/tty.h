@@ -1,5 +1,6 @@
-// The terminal platform's own header, shared by its files: the page as characters and escape
-// sequences, the keys a terminal sends, and the loop that joins them to the port.
+// The game in the terminal (or the pipe) it was started from: one loop over standard input, its
+// modes, signals and ending, and two painters that show the program to it: the page as cells with
+// colours (--terminal) and the screens' news as plain lines (--plain).
 #pragma once
 #include "core/seam/port.h"
 #include "platform/keys/key_decoder.h"
@@ -30,7 +31,7 @@ struct TerminalLook {
     std::array<std::uint32_t, 16> palette{}; // 0xRRGGBB, for direct colour
 };
 
-// What the terminal shows now, as far as this program has drawn it. Event loop thread only.
+// What the terminal shows now, as far as this program has drawn it. Loop thread only.
 struct PainterState {
     PageCells shown{};
     bool valid = false; // false: the next paint clears and draws every cell
@@ -50,6 +51,21 @@ std::string paint_size_notice(PainterState& state, int columns, int rows);
 // edge, the text's lines, and the buttons, the marked one standing out.
 void draw_box(PageCells& cells, const MessageBox& box, int rows);
 
+// ---- the screens' news as lines (plain_text.cpp)
+// What has been written of the line being typed. Loop thread only.
+struct PlainEcho {
+    bool open = false; // a prompt and its typing stand on a line not yet ended
+    int typed = 0;     // characters typed after the prompt, that an erase may take back
+};
+
+// The text for the news, in order: a line and its line feed, a prompt, each typed character, an
+// erase as backspace-space-backspace, the Enter as the line feed.
+std::string plain_text(const std::vector<NewsItem>& news, PlainEcho& echo);
+// A box as lines: its title, its text's lines, and its buttons with the marked one in brackets.
+std::string plain_box_text(const MessageBox& box);
+// The buttons' line alone, said again when the mark moves.
+std::string plain_buttons_text(const MessageBox& box);
+
 // ---- the terminal's description (terminfo.cpp)
 // Reads the entry for TERM; false when there is none.
 bool terminfo_setup();
@@ -57,13 +73,3 @@ bool terminfo_setup();
 std::string terminfo_string(const char* name);
 // A number capability ("colors"), negative when the terminal has none.
 int terminfo_number(const char* name);
-
-// ---- the terminal itself (terminal_modes.cpp: start, modes, the end; terminal_loop.cpp: the loop)
-bool terminal_start(int& argc, char** argv);
-void terminal_open_display();
-void terminal_run();
-void terminal_frame_ready();
-MessageAnswer terminal_message_box(MessageBox& box);
-// Restores the terminal as it was found; the first caller holds the output for good, and any other
-// thread that comes here waits for the process to end.
-void terminal_give_back();

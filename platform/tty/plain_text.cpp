@@ -1,4 +1,4 @@
-#include "platform/plain/plain.h"
+#include "platform/tty/tty.h"
 
 std::string plain_text(const std::vector<NewsItem>& news, PlainEcho& echo) {
     std::string out;

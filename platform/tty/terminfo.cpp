@@ -1,6 +1,6 @@
 // The terminal's description from its terminfo entry, kept in this file: term.h defines macros
 // (columns, lines) that would clash with ordinary names anywhere else.
-#include "platform/terminal/terminal.h"
+#include "platform/tty/tty.h"
 
 #include <term.h>
 #include <unistd.h>

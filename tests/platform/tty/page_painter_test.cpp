@@ -1,4 +1,4 @@
-#include "platform/terminal/terminal.h"
+#include "platform/tty/tty.h"
 
 #include <gtest/gtest.h>
 

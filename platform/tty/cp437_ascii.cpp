@@ -1,5 +1,5 @@
 // Code page 437 as ASCII, where a terminal has nothing better than ASCII.
-#include "platform/terminal/terminal.h"
+#include "platform/tty/tty.h"
 
 namespace {
 

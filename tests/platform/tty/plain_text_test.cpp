@@ -1,5 +1,5 @@
 // Plain lines: the news and the boxes as the text written to standard output.
-#include "platform/plain/plain.h"
+#include "platform/tty/tty.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,143 @@
+// The loop over standard input: keys as a terminal (or a pipe) sends them, the terminal's signals,
+// the wake-ups of a new frame or box, and the painter after each pass.
+#include "platform/posix/posix.h"
+#include "platform/tty/tty_state.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+Loop loop;
+
+namespace {
+
+// Once input has ended, how often the loop looks whether the program waits for a key in vain.
+constexpr int ended_input_look_ms = 200;
+
+void take_key(const TerminalKey& key) {
+    if (key.code == key_suspend) {
+        // As the terminal itself would on Ctrl+Z: the stop signal to the whole foreground job,
+        // which comes back here as SIGTSTP. From a pipe there is no job to stop: no key.
+        if (tty.input_is_terminal) kill(0, SIGTSTP);
+        return;
+    }
+    MessageBox view;
+    if (port_box(view) != 0) return port_box_key(key.code);
+    if (!tty.painter->takes_key(key)) return;
+    press_terminal_key(key);
+}
+
+void decode_input(bool flush) {
+    std::vector<TerminalKey> keys;
+    loop.input.erase(0, decode_keys(tty.decoder, loop.input, flush, keys));
+    for (const TerminalKey& key : keys) take_key(key);
+}
+
+// A terminal that reads nothing more has hung up; a pipe or file has simply ended.
+void input_gone() {
+    if (tty.input_is_terminal) hang_up();
+    loop.input_ended = true;
+    decode_input(true);
+}
+
+void read_input() {
+    char bytes[4096];
+    ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    if (n <= 0) return input_gone();
+    if (loop.input.empty()) loop.input_since = port_now_ms();
+    loop.input.append(bytes, std::size_t(n));
+    decode_input(false);
+}
+
+// Nobody is left to type: a box is declined, and a game that waits for a key ends in order.
+void answer_for_ended_input() {
+    MessageBox box;
+    if (port_box(box) != 0) {
+        port_box_key(key_break);
+    } else if (port_awaits_key() && !loop.end_asked) {
+        loop.end_asked = true;
+        tty.painter->note("numbers: standard input has ended; the game ends");
+        port_close_requested();
+    }
+}
+
+void take_signal() {
+    switch (int signal = posix_take_signal(tty.signals)) {
+    case 0: break;
+    case SIGWINCH:
+        if (tty.painter->resized) tty.painter->resized();
+        break;
+    case SIGTSTP: stop_the_job(); break;
+    case SIGCONT: take_terminal(); break; // stopped by someone else: the shell may have the screen
+    default: // SIGTERM, SIGINT, SIGQUIT, SIGHUP: an orderly end, as a close request
+        posix_end_for_signal(signal);
+        port_end_signal();
+        break;
+    }
+}
+
+void drain_wake_pipe() {
+    char bytes[64];
+    while (read(tty.wake_read, bytes, sizeof bytes) > 0) {
+    }
+}
+
+bool end_asked() {
+    std::lock_guard hold(tty.end_lock);
+    return tty.end_asked;
+}
+
+[[noreturn]] void fail_start(const char* line) {
+    std::fprintf(stderr, "numbers: %s\n", line);
+    system_end(exit_no_display_mode);
+}
+
+} // namespace
+
+bool tty_start(const Painter& painter) {
+    tty.loop_thread = std::this_thread::get_id();
+    tty.painter = &painter;
+    painter.start();
+    tty.input_is_terminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &tty.saved) == 0;
+    tty.decoder.line_feed_is_enter = painter.line_feed_is_enter;
+    // Every thread started after this inherits the mask: the signals reach the loop alone.
+    tty.signals = posix_signal_fd({SIGWINCH, SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGCONT, SIGTSTP});
+    if (tty.signals < 0) fail_start("could not read the terminal's signals (signalfd)");
+    std::signal(SIGPIPE, SIG_IGN); // a write to a reader that is gone fails instead
+    int wake[2];
+    if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) fail_start("could not make the loop's wake-up pipe");
+    tty.wake_read = wake[0];
+    tty.wake_write = wake[1];
+    return true;
+}
+
+void tty_open_display() { take_terminal(); }
+
+void tty_run() {
+    for (;;) {
+        std::int64_t due = tty.painter->due();
+        if (!loop.input.empty()) due = std::min(due, loop.input_since + escape_wait_ms);
+        int timeout = port_delay_ms(due);
+        if (loop.input_ended && (timeout < 0 || timeout > ended_input_look_ms)) timeout = ended_input_look_ms;
+        pollfd fds[3] = {{loop.input_ended ? -1 : STDIN_FILENO, POLLIN, 0},
+                         {tty.wake_read, POLLIN, 0},
+                         {tty.signals, POLLIN, 0}};
+        if (poll(fds, 3, timeout) < 0 && errno != EINTR) {
+            std::perror("numbers: waiting for input");
+            hang_up();
+        }
+        if (fds[2].revents & POLLIN) take_signal();
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) read_input();
+        if (fds[0].revents & POLLNVAL) input_gone(); // no standard input at all
+        if (!loop.input.empty() && port_now_ms() >= loop.input_since + escape_wait_ms) decode_input(true);
+        if (fds[1].revents & POLLIN) drain_wake_pipe();
+        if (end_asked()) answer_end();
+        tty.painter->show();
+        if (loop.input_ended) answer_for_ended_input();
+    }
+}
