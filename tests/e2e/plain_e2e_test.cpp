@@ -234,6 +234,27 @@ TEST_F(PlainE2E, WithInputAtItsEndABoxIsDeclinedAndAWaitForAKeyEndsTheGame) {
     EXPECT_EQ(out, "Unhandled Error #70\nLine:84\nPermission denied\nContinue?\n[Yes] No\n");
 }
 
+// Bytes no keyboard sends, as a hostile pipe would: sequences with parameters out of every range,
+// cut short, or endless. The game takes the keys around them and goes on; a sanitizer build (the
+// test tiers' ASan + UBSan run) would end at the first undefined behaviour instead.
+TEST_F(PlainE2E, BytesNoKeyboardSendsLeaveTheGamePlayingAndEndingInOrder) {
+    start("numbers");
+    ASSERT_TRUE(read_until([](const std::string& o) { return o == prompt; }));
+    type("a\n");
+    ASSERT_TRUE(read_until(
+        [](const std::string& o) { return o.find("current number in play:") != std::string::npos; }));
+    type("\x1b[1;-2147483648A\x1b[99999999999999999999~\x1b[-1;5A\x1b[1;2147483647B\x1b[?;;;;;;;;;;;;;;;;;;;;"
+         ";;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;"
+         "9999999999999999999999;Z\xff\xfe\xc3\x1b\x1bO\x1b[" +
+         std::string(5000, '9') + "~\x1b[<0;1;2M");
+    out.clear();
+    ASSERT_TRUE(read_until([](const std::string& o) { return o.find("move count:") != std::string::npos; }))
+        << "the game stopped playing";
+    kill(pid, SIGTERM);
+    EXPECT_EQ(wait_for_status(), 128 + SIGTERM);
+    EXPECT_EQ(said(), "numbers: ended by SIGTERM\n");
+}
+
 TEST_F(PlainE2E, AnEndSignalEndsInOrderWithItsLine) {
     start("numbers");
     ASSERT_TRUE(read_until([](const std::string& o) { return o == prompt; }));
