@@ -6,6 +6,8 @@
 #   ./run.sh --web [--port N] the page, built into build-web/site/ and served at http://127.0.0.1:8080/
 set -euo pipefail
 cd "$(dirname "$0")"
+# Standard output carries the game alone (./run.sh --plain > game.log): the script's own words and
+# the build's go to standard error.
 web=0
 port=8080
 terminal=()
@@ -30,12 +32,12 @@ while [ $# -gt 0 ]; do
   shift
 done
 if [ "$web" = 1 ]; then
-  tools/install_packages.sh web
-  tools/build_web.sh
-  echo "Open http://127.0.0.1:$port/ in a browser; Ctrl+C here stops serving."
+  tools/install_packages.sh web >&2
+  tools/build_web.sh >&2
+  echo "Open http://127.0.0.1:$port/ in a browser; Ctrl+C here stops serving." >&2
   exec python3 platform/web/serve.py build-web/site --port "$port"
 fi
-tools/install_packages.sh play
+tools/install_packages.sh play >&2
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DNUMBERS_TESTS=OFF -DNUMBERS_BENCHMARKS=OFF >/dev/null
-cmake --build build-release -j "$(nproc)"
+cmake --build build-release -j "$(nproc)" >&2
 exec build-release/numbers "${terminal[@]}"
