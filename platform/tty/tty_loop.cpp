@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -128,8 +129,9 @@ void tty_run() {
                          {tty.wake_read, POLLIN, 0},
                          {tty.signals, POLLIN, 0}};
         if (poll(fds, 3, timeout) < 0 && errno != EINTR) {
-            std::perror("numbers: waiting for input");
-            hang_up();
+            static char why[160];
+            std::snprintf(why, sizeof why, "numbers: cannot wait for input (poll): %s", std::strerror(errno));
+            hang_up(why);
         }
         if (fds[2].revents & POLLIN) take_signal();
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) read_input();

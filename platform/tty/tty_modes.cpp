@@ -90,8 +90,9 @@ void stop_the_job() {
     take_terminal();
 }
 
-void hang_up() {
-    lost_line.store(tty.input_is_terminal ? "numbers: lost the terminal" : "numbers: lost standard output");
+void hang_up(const char* why) {
+    if (!why) why = tty.input_is_terminal ? "numbers: lost the terminal" : "numbers: lost standard output";
+    lost_line.store(why);
     system_end(exit_lost_display);
 }
 

@@ -84,8 +84,9 @@ void send(std::string_view bytes);
 void take_terminal();
 // The terminal given back as at an end and the process stopped until continued; then taken again.
 void stop_the_job();
-// The terminal (or whoever read the output) went away: as when the display is lost.
-[[noreturn]] void hang_up();
+// The terminal (or whoever read the output) went away: as when the display is lost. why: the line
+// said after the terminal is given back (it must outlive the call), else the usual one.
+[[noreturn]] void hang_up(const char* why = nullptr);
 // On the loop's thread: an end asked from another thread is answered (last lines, terminal given
 // back), and the thread waits for the process to end.
 void answer_end();
