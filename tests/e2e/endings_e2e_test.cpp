@@ -188,16 +188,7 @@ struct Endings : ::testing::TestWithParam<Row> {
             },
             patience_ms);
     }
-    pid_t program_pid() const {
-        if (executable.empty()) return -1;
-        std::error_code error;
-        for (fs::directory_iterator it("/proc", error), end; !error && it != end; it.increment(error)) {
-            std::string cmdline = read_text_file(it->path().string() + "/cmdline");
-            if (cmdline.compare(0, executable.size() + 1, executable + '\0') == 0)
-                return pid_t(std::atoi(it->path().filename().c_str()));
-        }
-        return -1;
-    }
+    pid_t program_pid() const { return pid_t(process_started_as(executable)); }
     void end_in_pane(End end) {
         switch (end) {
         case End::sigfpe:

@@ -64,17 +64,7 @@ struct TerminalE2E : ::testing::Test {
                               "stty -a > after.txt; exec sleep 100000";
         pane = start_pane(home.string(), columns, rows, command);
     }
-    pid_t program_pid() const {
-        if (executable.empty()) return -1;
-        std::error_code error;
-        // Processes come and go under the scan; a step that fails ends it rather than throwing.
-        for (fs::directory_iterator it("/proc", error), end; !error && it != end; it.increment(error)) {
-            std::string cmdline = read_text_file(it->path().string() + "/cmdline");
-            if (cmdline.compare(0, executable.size() + 1, executable + '\0') == 0)
-                return pid_t(std::atoi(it->path().filename().c_str()));
-        }
-        return -1;
-    }
+    pid_t program_pid() const { return pid_t(process_started_as(executable)); }
     // The program's status once it has ended, -1 when it did not end in time.
     int wait_for_status() {
         std::string status;

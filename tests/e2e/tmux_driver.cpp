@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -125,4 +126,17 @@ bool remove_until_gone(const std::string& folder, int timeout_ms) {
             return !std::filesystem::exists(folder);
         },
         timeout_ms);
+}
+
+int process_started_as(const std::string& executable) {
+    if (executable.empty()) return -1;
+    std::error_code error;
+    // Processes come and go under the scan; a step that fails ends it rather than throwing.
+    for (std::filesystem::directory_iterator it("/proc", error), end; !error && it != end;
+         it.increment(error)) {
+        std::string cmdline = read_text_file(it->path().string() + "/cmdline");
+        if (cmdline.compare(0, executable.size() + 1, executable + '\0') == 0)
+            return std::atoi(it->path().filename().c_str());
+    }
+    return -1;
 }

@@ -34,6 +34,8 @@ bool wait_for(const std::function<bool()>& ready, int timeout_ms);
 // Polls until the screen shows the line somewhere.
 bool wait_for_screen_line(const TmuxPane& pane, const std::string& line, int timeout_ms);
 std::string read_text_file(const std::string& path);
+// The process started as that path (its first argument), found in /proc; -1 when none runs.
+int process_started_as(const std::string& executable);
 // Removes the folder until it stays gone: a shell in a pane may still write its last files (its
 // history, a status) as it ends. False when it was still there at the timeout.
 bool remove_until_gone(const std::string& folder, int timeout_ms);
