@@ -185,13 +185,14 @@ static RawStream& create_tone_stream() {
 
 // Hands a full accumulator to the ring; the caller holds the accumulator lock.
 static void complete_block(RawStream& st) {
-    Block block = std::move(st.accumulator);
-    st.accumulator = Block(new std::int16_t[block_frames * 2]);
     st.fill.store(0, std::memory_order_relaxed);
     std::int32_t write = st.write_index.load(std::memory_order_relaxed);
     std::int32_t next = write + 1 > st.capacity ? 1 : write + 1;
-    if (next == st.read_index.load()) return; // ring full: the block is dropped
-    st.ring[std::size_t(write)] = std::move(block);
+    // Ring full: the block's samples are dropped and its memory filled again, so a long tone that
+    // finds the ring full allocates nothing more.
+    if (next == st.read_index.load()) return;
+    st.ring[std::size_t(write)] = std::move(st.accumulator);
+    st.accumulator = Block(new std::int16_t[block_frames * 2]);
     st.write_index.store(next, std::memory_order_release);
     std::int32_t none = 0;
     st.read_index.compare_exchange_strong(none, 1);
