@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
-#include <functional>
 #include <memory>
 #include <string_view>
 #include <thread>
@@ -105,7 +104,8 @@ struct TriangleWave {
     bool rising = true;
 };
 
-static std::int16_t next_sample(TriangleWave& wave) {
+// Inlined into each loop that runs the wave: a call a sample cost a third of a tone's making.
+[[gnu::always_inline]] static inline std::int16_t next_sample(TriangleWave& wave) {
     constexpr double amplitude = 32767.0; // full volume, as every tone is played
     // Above 11025 Hz one reflection can overshoot the range; such samples are clamped.
     double scaled = std::trunc(wave.value * amplitude);
@@ -126,31 +126,42 @@ static std::int16_t next_sample(TriangleWave& wave) {
     return s;
 }
 
-// A tone as its wave and the frames it keeps: it ends just before its last rising zero crossing.
-// The wave is run once to find that frame and again as the samples are queued, so no tone, however
-// long, is ever held whole (an hour's tone would be 635 MB).
+// A tone as its wave and the frames made of it, of which it keeps those before its last rising zero
+// crossing.
 struct ToneShape {
     TriangleWave wave;
-    std::int32_t frames = 0;
+    std::int64_t made = 0;
 };
 
 static ToneShape tone_shape(double frequency, double seconds) {
     double exact = 44100.0 * seconds;
-    auto frames = std::int64_t(exact);
-    if (frames == 0) frames = 1;
     ToneShape shape;
+    shape.made = std::max<std::int64_t>(1, std::int64_t(exact));
     shape.wave.step = exact != 0 ? (4.0 * frequency * seconds) / exact : 0.0;
-    TriangleWave wave = shape.wave;
+    return shape;
+}
+
+// Runs the wave over the frames made, handing each sample to keep(i, s); returns the frames kept.
+template <class Keep> static std::int32_t run_wave(TriangleWave wave, std::int64_t made, Keep keep) {
     std::int64_t last_rise = 0;
     int previous = 1;
-    for (std::int64_t i = 0; i < frames; ++i) {
+    for (std::int64_t i = 0; i < made; ++i) {
         std::int16_t s = next_sample(wave);
+        keep(i, s);
         if (s > 0 && previous <= 0) last_rise = i;
         previous = s;
     }
-    shape.frames = std::int32_t(last_rise != 0 ? last_rise : frames);
-    return shape;
+    return std::int32_t(last_rise != 0 ? last_rise : made);
 }
+
+// Up to this many frames (about 1.5 s) a tone is made once into a buffer kept for the next one. A
+// longer tone is never held whole (an hour's would be 635 MB): its wave is run once to find where it
+// ends and again as its frames are appended.
+constexpr std::int64_t whole_tone_frames = 65536;
+// A short tone's samples, one channel (both are alike). Program thread only.
+static std::vector<std::int16_t> tone_made;
+
+template <class NextFrame> static void queue_tone_frames(std::int32_t frames, NextFrame next_frame);
 
 void play_tone(double frequency, double ticks) {
     if (error_pending()) return;
@@ -158,7 +169,19 @@ void play_tone(double frequency, double ticks) {
     if (ticks < 0 || ticks > 65535) return raise_error(5);
     if (ticks == 0) return;
     ToneShape shape = tone_shape(frequency, ticks / 18.2);
-    queue_tone_frames(shape.frames, [wave = shape.wave]() mutable {
+    if (shape.made <= whole_tone_frames) {
+        tone_made.resize(std::size_t(shape.made));
+        std::int32_t frames = run_wave(shape.wave, shape.made,
+                                       [](std::int64_t i, std::int16_t s) { tone_made[std::size_t(i)] = s; });
+        std::size_t at = 0;
+        queue_tone_frames(frames, [&at] {
+            std::int16_t s = tone_made[at++];
+            return std::pair{s, s};
+        });
+        return;
+    }
+    std::int32_t frames = run_wave(shape.wave, shape.made, [](std::int64_t, std::int16_t) {});
+    queue_tone_frames(frames, [wave = shape.wave]() mutable {
         std::int16_t s = next_sample(wave);
         return std::pair{s, s};
     });
@@ -167,10 +190,11 @@ void play_tone(double frequency, double ticks) {
 ToneSamples synthesize_tone(double frequency, double seconds) {
     ToneShape shape = tone_shape(frequency, seconds);
     ToneSamples tone;
-    tone.frames = shape.frames;
+    tone.samples.resize(std::size_t(shape.made) * 2);
+    tone.frames = run_wave(shape.wave, shape.made, [&](std::int64_t i, std::int16_t s) {
+        tone.samples[std::size_t(i) * 2] = tone.samples[std::size_t(i) * 2 + 1] = s;
+    });
     tone.samples.resize(std::size_t(tone.frames) * 2);
-    for (std::size_t i = 0; i < std::size_t(tone.frames); ++i)
-        tone.samples[i * 2] = tone.samples[i * 2 + 1] = next_sample(shape.wave);
     return tone;
 }
 
@@ -227,9 +251,8 @@ static void put_sample_frame(RawStream& stream, float left, float right) {
 static double queued_seconds(const RawStream& st);
 
 // Appends a whole tone under one taking of the lock, a frame at a time as next_frame makes it.
-static void append_tone(std::int32_t frames,
-                        const std::function<std::pair<std::int16_t, std::int16_t>()>& next_frame,
-                        RawStream& st) {
+template <class NextFrame>
+static void append_tone(std::int32_t frames, NextFrame& next_frame, RawStream& st) {
     take_accumulator(st);
     if (st.restart_pad.exchange(false)) {
         for (std::int32_t pad = block_frames - frames; pad > 0; --pad) put_sample_frame(st, 0, 0);
@@ -246,8 +269,9 @@ static void append_tone(std::int32_t frames,
 static constexpr double wait_share = 0.95;
 static constexpr std::int64_t wait_lead_ms = 250;
 
-void queue_tone_frames(std::int32_t frames,
-                       const std::function<std::pair<std::int16_t, std::int16_t>()>& next_frame) {
+// Appends the tone, next_frame giving its frames, left and right, in turn, and holds the program
+// until shortly before it ends.
+template <class NextFrame> static void queue_tone_frames(std::int32_t frames, NextFrame next_frame) {
     RawStream* existing = tone_stream.load(std::memory_order_acquire);
     RawStream& st = existing ? *existing : create_tone_stream();
     std::int64_t before = std::max<std::int64_t>(
@@ -263,7 +287,7 @@ void queue_tone_frames(std::int32_t frames,
 void queue_tone_samples(ToneSamples tone) {
     std::size_t at = 0;
     const std::vector<std::int16_t>& samples = tone.samples;
-    queue_tone_frames(tone.frames, [&] {
+    queue_tone_frames(tone.frames, [&samples, &at] {
         at += 2;
         return std::pair{samples[at - 2], samples[at - 1]};
     });
@@ -376,6 +400,7 @@ void audio_close() {
 
 void reset_tones() {
     delete tone_stream.exchange(nullptr);
+    tone_made = {};
     output = AudioOutput();
 }
 

@@ -3,8 +3,6 @@
 #include "core/seam/front_end.h"
 
 #include <cstdint>
-#include <functional>
-#include <utility>
 #include <vector>
 
 constexpr int sample_rate = audio_sample_rate;
@@ -24,9 +22,6 @@ void play_tone(double frequency, double ticks);
 ToneSamples synthesize_tone(double frequency, double seconds);
 // Appends the tone and holds the program until shortly before it ends.
 void queue_tone_samples(ToneSamples samples);
-// The same for a tone made as it is appended: next_frame gives its frames, left and right, in turn.
-void queue_tone_frames(std::int32_t frames,
-                       const std::function<std::pair<std::int16_t, std::int16_t>()>& next_frame);
 void delay_seconds(double seconds);
 
 // What the tone stream holds now, for the program's own tests and tools: whether a tone has made

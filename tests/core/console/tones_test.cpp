@@ -264,13 +264,15 @@ std::vector<std::int16_t> heard_blocks() {
     return all;
 }
 
-// play_tone makes its samples as it appends them; they must be the very samples the whole tone
-// made at once gives, clamping above 11025 Hz included.
+// play_tone makes a short tone in a buffer it keeps and a long one (over 65536 frames) as it appends
+// it; either way they must be the very samples the whole tone made at once gives, clamping above
+// 11025 Hz included.
 TEST_F(TonesTest, StreamedTonesAreTheSamplesOfTheWholeTone) {
     struct Case {
         double frequency, ticks;
     };
-    for (Case c : {Case{600, 1}, Case{200, 2}, Case{0, 1}, Case{20000, 3}, Case{37, 4}}) {
+    for (Case c : {Case{600, 1}, Case{200, 2}, Case{0, 1}, Case{20000, 3}, Case{37, 4}, Case{200, 30},
+                   Case{20000, 30}, Case{0, 30}}) {
         play_tone(c.frequency, c.ticks);
         std::vector<std::int16_t> streamed = heard_blocks();
         reset_tones();
