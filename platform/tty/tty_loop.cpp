@@ -60,8 +60,8 @@ void answer_for_ended_input() {
     MessageBox box;
     if (port_box(box) != 0) {
         port_box_key(key_break);
-    } else if (port_awaits_key() && !loop.end_asked) {
-        loop.end_asked = true;
+    } else if (port_awaits_key() && !loop.close_asked) {
+        loop.close_asked = true;
         tty.painter->note("numbers: standard input has ended; the game ends");
         port_close_requested();
     }

@@ -70,7 +70,7 @@ struct Loop {
     std::string input;            // bytes of a key sequence still arriving
     std::int64_t input_since = 0; // when they started to arrive
     bool input_ended = false;     // standard input (not a terminal) has ended
-    bool end_asked = false;       // the game was ended for want of input
+    bool close_asked = false;     // the game was asked to close for want of input
 };
 extern Loop loop;
 
