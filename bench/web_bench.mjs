@@ -1,5 +1,6 @@
 // The page's figures in headless Chromium, side by side for this build and (when given) the page as
-// built before it went single-threaded: its files' size gzip-compressed, navigation to the pace
+// built before it went single-threaded: its files' size gzip-compressed, what a player fetches
+// before the first screen, navigation to the pace
 // question on the canvas, idle cost at the pace question beside a page holding only a focused text
 // field (Chromium's own TaskDuration over the same seconds), key press to the changed frame, and
 // the page's memory (JS heap and wasm memory).
@@ -46,6 +47,27 @@ async function measure(browser, label, folder, server) {
   // Sizes are the shipped page's: the measured build differs only by its measurement hooks.
   const { names, total } = fileSizes(folder === pageFolder ? shippedFolder : folder);
   console.log(`page files, gzip -9 (${names.join(', ')}): ${(total / 1024).toFixed(1)} KB (goal: at most 100 KB)`);
+
+  // What a player's browser fetches before the first screen, nothing cached: each file gzip -9.
+  {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    const fetched = new Set();
+    page.on('request', (r) => {
+      const url = new URL(r.url());
+      if (url.href.startsWith(server.url)) fetched.add(url.pathname.slice(new URL(server.url).pathname.length) || 'index.html');
+    });
+    await page.goto(server.url);
+    await waitForScreen(page, (l) => l[0] === question, 'the pace question');
+    const shown = [...fetched].sort();
+    await context.close();
+    const sizeFolder = folder === pageFolder ? shippedFolder : folder;
+    const bytes = shown.filter((n) => fs.existsSync(path.join(sizeFolder, n)))
+      .map((n) => zlib.gzipSync(fs.readFileSync(path.join(sizeFolder, n)), { level: 9 }).length)
+      .reduce((a, b) => a + b, 0);
+    console.log(`fetched before the first screen, gzip -9 (${shown.join(', ')}): ${(bytes / 1024).toFixed(1)} KB ` +
+      '(goal: at most 45 KB)');
+  }
 
   const loads = [];
   const withoutWait = [];

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Builds the page with Debian's emscripten and esbuild into build-web/site/: numbers.js (the program
-# inside), index.html, page.js and cursor.js (the page's modules, bundled), the one folder a host
-# needs (the build's own files stay in build-web/). --measure: the benchmark's build, with its measurement hooks, in build-web-measure/.
+# Builds the page with Debian's emscripten and esbuild into build-web/site/: numbers.js and
+# numbers.wasm (the program) with numbers_copy.js (its script copy), index.html, page.js and
+# cursor.js (the page's modules, bundled), the one folder a host needs (the build's own files stay
+# in build-web/). --measure: the benchmark's build, with its measurement hooks, in build-web-measure/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 folder=build-web measure=OFF
 if [ "${1:-}" = --measure ]; then folder=build-web-measure measure=ON; fi
 # Debian's node-acorn lives there; a node that is not Debian's own does not look there itself.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
-emcmake cmake -S . -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel -DNUMBERS_TESTS=OFF \
+# -Oz: the smallest code, at no cost found in the page's figures.
+emcmake cmake -S . -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel "-DCMAKE_CXX_FLAGS_MINSIZEREL=-Oz -DNDEBUG" -DNUMBERS_TESTS=OFF \
   -DNUMBERS_BENCHMARKS=OFF -DNUMBERS_WEB_MEASURE="$measure" >/dev/null
 cmake --build "$folder" -j "$(nproc)" >&2

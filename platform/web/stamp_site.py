@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Writes the page folder's service worker: the service_worker.js template with this build's name
-(a digest of every other file in the folder, so any change makes a new build) and its file list.
+(a digest of every other file in the folder, so any change makes a new build) and the files it
+keeps for offline play: all but the program's script copy, which a page served by a host, or by
+this worker, never needs.
 
 usage: stamp_site.py TEMPLATE SITE_FOLDER
 """
@@ -8,6 +10,8 @@ import hashlib
 import json
 import os
 import sys
+
+NOT_KEPT = {"numbers_copy.js"}
 
 
 def main():
@@ -21,7 +25,8 @@ def main():
     with open(template, encoding="utf-8") as f:
         text = f.read()
     text = text.replace("@BUILD@", digest.hexdigest()[:16])
-    text = text.replace("'@FILES@'", ", ".join(json.dumps(n) for n in names))
+    kept = [n for n in names if n not in NOT_KEPT]
+    text = text.replace("'@FILES@'", ", ".join(json.dumps(n) for n in kept))
     with open(os.path.join(site, "service_worker.js"), "w", encoding="utf-8") as f:
         f.write(text)
     return 0

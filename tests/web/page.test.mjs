@@ -30,6 +30,14 @@ async function atPaceQuestion(options, url = server.url, context = undefined) {
   return page;
 }
 
+// Whether the page fetched the program's module from its host, and whether it loaded the script copy.
+function programSources(page) {
+  return page.evaluate(() => ({
+    module: performance.getEntriesByType('resource').some((e) => e.name.endsWith('/numbers.wasm')),
+    copy: document.querySelector('script[src="numbers_copy.js"]') !== null,
+  }));
+}
+
 // Puts a file into the Load table field and answers the question that follows.
 async function loadTable(page, file, answer) {
   await page.bringToFront();
@@ -135,6 +143,8 @@ function tableRows(bytes) {
 describe('the page', () => {
   test('the pace question on the canvas is the desktop golden frame, pixel for pixel', async () => {
     const page = await atPaceQuestion();
+    // From a host the program comes as WebAssembly; its script copy is never fetched.
+    assert.deepEqual(await programSources(page), { module: true, copy: false });
     const golden = await goldenPixels(page, 'pace_question');
     // The cursor blinks: the golden frame is the phase without it, which comes every half second.
     let differing = -1;
@@ -391,6 +401,26 @@ describe('the core compiled to WebAssembly', () => {
   });
 });
 
+// Ways a host's copy of the folder can be broken.
+const cutShort = (name) => (folder) => {
+  const file = path.join(folder, name);
+  fs.writeFileSync(file, fs.readFileSync(file).subarray(0, fs.statSync(file).size >> 1));
+};
+const corruptCopy = (folder) => {
+  const file = path.join(folder, 'numbers_copy.js');
+  const text = fs.readFileSync(file, 'latin1');
+  const at = text.indexOf('="') + 4000;
+  assert.ok(at > 4000, 'numbers_copy.js holds its program as base64');
+  fs.writeFileSync(file, text.slice(0, at) + 'A'.repeat(4000) + text.slice(at + 4000), 'latin1');
+};
+const corruptProgram = (folder) => {
+  const file = path.join(folder, 'numbers.wasm');
+  const bytes = fs.readFileSync(file);
+  bytes.fill(0x41, 4000, 8000);
+  fs.writeFileSync(file, bytes);
+};
+const both = (a, b) => (folder) => { a(folder); b(folder); };
+
 describe('missing pieces', () => {
   test('a browser without WebAssembly is told so', async () => {
     const page = await openPage(browser, server.url, { beforeLoad: () => { delete window.WebAssembly; } });
@@ -432,21 +462,17 @@ describe('missing pieces', () => {
     await page.closeAll();
   });
 
-  // The site as a host might hold it with one file broken: each start ends in the page's words,
-  // never on "Loading...". numbers.js carries the program's WebAssembly as base64 text.
+  // The site as a host might hold it with a file broken: each start ends in the page's words, never
+  // on "Loading...". numbers.js is the runtime; the program is numbers.wasm, and numbers_copy.js
+  // carries it again as base64 text for pages refused the fetch.
   const breakages = [
     ['numbers.js missing', (folder) => fs.rmSync(path.join(folder, 'numbers.js'))],
-    ['numbers.js cut short', (folder) => {
-      const file = path.join(folder, 'numbers.js');
-      fs.writeFileSync(file, fs.readFileSync(file).subarray(0, 60000));
-    }],
-    ['the program in numbers.js corrupted, so that it will not compile', (folder) => {
-      const file = path.join(folder, 'numbers.js');
-      const text = fs.readFileSync(file, 'latin1');
-      const at = text.indexOf('base64,') + 'base64,'.length + 4000;
-      assert.ok(at > 4000, 'numbers.js holds its program as base64');
-      fs.writeFileSync(file, text.slice(0, at) + 'A'.repeat(4000) + text.slice(at + 4000), 'latin1');
-    }],
+    ['numbers.js cut short', cutShort('numbers.js')],
+    ['numbers.wasm missing and numbers_copy.js missing',
+      both((folder) => fs.rmSync(path.join(folder, 'numbers.wasm')), (folder) => fs.rmSync(path.join(folder, 'numbers_copy.js')))],
+    ['numbers.wasm cut short and numbers_copy.js cut short', both(cutShort('numbers.wasm'), cutShort('numbers_copy.js'))],
+    ['the program corrupted in numbers.wasm and in numbers_copy.js, so that neither compiles',
+      both(corruptProgram, corruptCopy)],
     ['page.js missing', (folder) => fs.rmSync(path.join(folder, 'page.js'))],
     ['page.js cut short', (folder) => {
       const file = path.join(folder, 'page.js');
@@ -560,6 +586,31 @@ describe('any static host', () => {
     }
   });
 
+  // The module from the host broken but its copy whole: the copy plays.
+  for (const [broken, breakIt] of [
+    ['numbers.wasm missing', (folder) => fs.rmSync(path.join(folder, 'numbers.wasm'))],
+    ['numbers.wasm cut short', cutShort('numbers.wasm')],
+    ['the program in numbers.wasm corrupted', corruptProgram],
+  ]) {
+    test(`${broken}: the page plays from numbers_copy.js`, async () => {
+      const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'numbers-broken-'));
+      fs.cpSync(pageFolder, folder, { recursive: true });
+      breakIt(folder);
+      const plain = await serve({ plain: true, folder });
+      try {
+        const page = await atPaceQuestion({}, plain.url);
+        assert.equal((await programSources(page)).copy, true);
+        await startManualGame(page, page.keyboard);
+        await waitForScreen(page, (l) => l[0].startsWith('current number in play:'), 'the first turn');
+        assert.deepEqual(page.errors, []);
+        await page.closeAll();
+      } finally {
+        await plain.stop();
+        fs.rmSync(folder, { recursive: true, force: true });
+      }
+    });
+  }
+
   test('in a frame sandboxed without an origin of its own (a game portal\'s) on a host with no CORS header, it plays, its table in the page', async () => {
     const plain = await serve({ plain: true });
     const outerFolder = fs.mkdtempSync(path.join(os.tmpdir(), 'numbers-portal-'));
@@ -575,9 +626,11 @@ describe('any static host', () => {
         return frame && (await screenLines(frame).catch(() => []))[0] === paceQuestion.trimEnd();
       }, 'the pace question in the sandboxed frame');
       assert.match(await frame.$eval('#status', (x) => x.textContent), /keeps no table/);
+      assert.equal((await programSources(frame)).copy, true); // the fetch is refused without CORS
       await startManualGame(frame, page.keyboard);
       await waitForScreen(frame, (l) => (l[0] || '').startsWith('current number in play:'), 'the first turn');
-      assert.deepEqual(page.errors, []);
+      // Firefox reports the refused fetch of numbers.wasm among the page's errors; it is expected.
+      assert.deepEqual(page.errors.filter((e) => !/^Cross-Origin Request Blocked: .*\/numbers\.wasm\b/.test(e)), []);
       await page.closeAll();
     } finally {
       await outer.stop();
@@ -591,6 +644,8 @@ describe('any static host', () => {
     fs.cpSync(pageFolder, folder, { recursive: true });
     try {
       const page = await atPaceQuestion({}, 'file://' + path.join(folder, 'index.html'));
+      // Chromium refuses a page from disk every fetch: the copy. Firefox lets it fetch its own folder.
+      assert.equal((await programSources(page)).copy, engine !== 'firefox');
       await expectGoldenPaceQuestion(page, page);
       await startManualGame(page, page.keyboard);
       const first = await waitForScreen(page, (l) => l[l.length - 1] === 'press any key to continue', 'the first stop');
@@ -598,6 +653,21 @@ describe('any static host', () => {
       await page.keyboard.press(' ');
       await waitForScreen(page, (l) => l.join('\n') !== first.join('\n'), 'the game moved on by a key');
       assert.deepEqual(page.errors, []);
+      await page.closeAll();
+    } finally {
+      fs.rmSync(folder, { recursive: true, force: true });
+    }
+  });
+
+  test('from a disk with the program broken (numbers.wasm and its script copy), the page says the game could not be loaded', async () => {
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'numbers-disk-'));
+    fs.cpSync(pageFolder, folder, { recursive: true });
+    both(corruptProgram, corruptCopy)(folder);
+    try {
+      const page = await openPage(browser, 'file://' + path.join(folder, 'index.html'));
+      await waitFor(page, () => !document.getElementById('message').hidden, 'the message');
+      assert.match(await page.$eval('#message', (m) => m.textContent), /The game could not be loaded\./);
+      assert.equal(await page.$eval('#status', (x) => x.textContent), '');
       await page.closeAll();
     } finally {
       fs.rmSync(folder, { recursive: true, force: true });
@@ -617,7 +687,7 @@ describe('any static host', () => {
 
   test('serve.py serves the page folder compressed, with no isolation headers', async () => {
     const get = (name, encoding) => fetch(server.url + name, { headers: { 'Accept-Encoding': encoding } });
-    for (const name of ['numbers.js', 'page.js', '']) {
+    for (const name of ['numbers.js', 'numbers.wasm', 'page.js', '']) {
       const r = await get(name, 'gzip');
       assert.equal(r.status, 200, name);
       assert.equal(r.headers.get('content-encoding'), 'gzip', name);
@@ -627,11 +697,12 @@ describe('any static host', () => {
     }
     assert.equal((await get('numbers.js', 'identity')).headers.get('content-encoding'), null);
     assert.match((await get('numbers.js', 'identity')).headers.get('content-type'), /javascript/);
+    assert.equal((await get('numbers.wasm', 'identity')).headers.get('content-type'), 'application/wasm');
     // Only the page's folder: nothing of the build beside it.
     assert.equal((await get('../CMakeCache.txt', 'gzip')).status, 404);
     assert.deepEqual(fs.readdirSync(pageFolder).sort(),
       ['cursor.js', 'icon-192.png', 'icon-512.png', 'index.html', 'manifest.webmanifest', 'numbers.js',
-        'page.js', 'service_worker.js']);
+        'numbers.wasm', 'numbers_copy.js', 'page.js', 'service_worker.js']);
   });
 });
 
@@ -1098,12 +1169,14 @@ describe('phones, tablets, installed and offline, every hand', () => {
       const kept = await page.evaluate(async () => {
         const names = (await caches.keys()).filter((n) => n.startsWith('numbers '));
         const cache = await caches.open(names[0]);
-        return [names, await (await cache.match('page.js')).text(), (await cache.keys()).length];
+        return [names, await (await cache.match('page.js')).text(), 0,
+          (await cache.keys()).map((r) => new URL(r.url).pathname.split('/').pop())];
       });
       assert.equal(kept[0].length, 1);
       assert.notEqual(kept[0][0], first[0]);
       assert.match(kept[1], /numbersTestBuild = "next"/);
-      assert.equal(kept[2], fs.readdirSync(folder).length - 1); // every file but the worker itself
+      // Every file but the worker itself and the program's script copy, which a served page never needs.
+      assert.deepEqual(kept[3].sort(), fs.readdirSync(folder).filter((n) => !['service_worker.js', 'numbers_copy.js'].includes(n)).sort());
       await page.closeAll();
     } finally {
       await own.stop();

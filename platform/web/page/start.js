@@ -52,6 +52,39 @@ function notLoaded() {
       'check the connection and reload. If it happens again, the page\'s files are incomplete where it is kept.', false);
 }
 
+// The program's script copy, numbers_copy.js: its bytes, or a refusal where it did not arrive whole.
+function programCopy() {
+  return new Promise((resolve, reject) => {
+    const script = document.createElement('script');
+    script.src = 'numbers_copy.js';
+    script.onerror = reject;
+    script.onload = () => {
+      const text = window.numbersProgramCopy;
+      delete window.numbersProgramCopy;
+      if (typeof text !== 'string') reject(new Error('numbers_copy.js holds no program'));
+      else resolve(Uint8Array.from(atob(text), (c) => c.charCodeAt(0)));
+    };
+    document.body.append(script);
+  });
+}
+
+// The program from the host, compiled as it arrives (where the host names it WebAssembly; else
+// once it has arrived). Refused (a page from disk, a sandboxed frame without CORS), missing or not
+// compiling, it comes from the script copy; only when that fails too is the page not loaded.
+function instantiate(fetched, imports, receive) {
+  fetched
+    .then((response) => {
+      if (!response.ok) throw new Error('numbers.wasm: HTTP ' + response.status);
+      if (/^application\/wasm\b/.test(response.headers.get('content-type') || ''))
+        return WebAssembly.instantiateStreaming(response, imports);
+      return response.arrayBuffer().then((bytes) => WebAssembly.instantiate(bytes, imports));
+    })
+    .catch(() => programCopy().then((bytes) => WebAssembly.instantiate(bytes, imports)))
+    .then((result) => receive(result.instance))
+    .catch(notLoaded);
+  return {}; // the exports come to receive
+}
+
 // Start-up, where the browser can run the game; else the page says what it lacks.
 export function start() {
   if (typeof WebAssembly !== 'object') {
@@ -63,8 +96,17 @@ export function start() {
   window.addEventListener('unhandledrejection', () => notLoaded());
   window.addEventListener('error', () => notLoaded());
 
-  // The program, once the browser's storage is open.
+  // The program's module, fetched at once, beside its runtime (numbers.js); it runs once the
+  // browser's storage is open.
+  let fetched;
+  try {
+    fetched = fetch('numbers.wasm', { credentials: 'same-origin' });
+  } catch (e) {
+    fetched = Promise.reject(e);
+  }
+  fetched.catch(() => {}); // a refusal is answered by the copy, when the runtime asks for the module
   window.Module = {
+    instantiateWasm: (imports, receive) => instantiate(fetched, imports, receive),
     preRun: [() => {
       Module.addRunDependency('storage');
       // Never refused: without storage the table lives in memory, and the status line says so.
