@@ -35,10 +35,14 @@ async function serveWith(script, folder) {
   return { url: `http://127.0.0.1:${port}/`, stop: () => child.kill() };
 }
 
+// The program's script copy is fetched only where the module cannot be: it is counted apart.
+const copyName = 'numbers_copy.js';
+const gzipped = (folder, name) => zlib.gzipSync(fs.readFileSync(path.join(folder, name)), { level: 9 }).length;
+
 function fileSizes(folder) {
   let total = 0;
-  const names = fs.readdirSync(folder).filter((n) => /\.(html|js|wasm)$/.test(n)).sort();
-  for (const name of names) total += zlib.gzipSync(fs.readFileSync(path.join(folder, name)), { level: 9 }).length;
+  const names = fs.readdirSync(folder).filter((n) => /\.(html|js|wasm)$/.test(n) && n !== copyName).sort();
+  for (const name of names) total += gzipped(folder, name);
   return { names, total };
 }
 
@@ -46,7 +50,12 @@ async function measure(browser, label, folder, server) {
   console.log(`-- ${label}`);
   // Sizes are the shipped page's: the measured build differs only by its measurement hooks.
   const { names, total } = fileSizes(folder === pageFolder ? shippedFolder : folder);
-  console.log(`page files, gzip -9 (${names.join(', ')}): ${(total / 1024).toFixed(1)} KB (goal: at most 100 KB)`);
+  console.log(`page files, gzip -9 (html, js and wasm but the program's script copy): ${(total / 1024).toFixed(1)} KB ` +
+    '(goal: at most 100 KB)');
+  console.log(`  they are: ${names.join(', ')}`);
+  const sizeFolder = folder === pageFolder ? shippedFolder : folder;
+  if (fs.existsSync(path.join(sizeFolder, copyName)))
+    console.log(`the program's script copy, gzip -9: ${(gzipped(sizeFolder, copyName) / 1024).toFixed(1)} KB`);
 
   // What a player's browser fetches before the first screen, nothing cached: each file gzip -9.
   {
@@ -61,12 +70,11 @@ async function measure(browser, label, folder, server) {
     await waitForScreen(page, (l) => l[0] === question, 'the pace question');
     const shown = [...fetched].sort();
     await context.close();
-    const sizeFolder = folder === pageFolder ? shippedFolder : folder;
     const bytes = shown.filter((n) => fs.existsSync(path.join(sizeFolder, n)))
-      .map((n) => zlib.gzipSync(fs.readFileSync(path.join(sizeFolder, n)), { level: 9 }).length)
-      .reduce((a, b) => a + b, 0);
-    console.log(`fetched before the first screen, gzip -9 (${shown.join(', ')}): ${(bytes / 1024).toFixed(1)} KB ` +
+      .map((n) => gzipped(sizeFolder, n)).reduce((a, b) => a + b, 0);
+    console.log(`fetched before the first screen from a host, gzip -9 each: ${(bytes / 1024).toFixed(1)} KB ` +
       '(goal: at most 45 KB)');
+    console.log(`  they are: ${shown.join(', ')}`);
   }
 
   const loads = [];
@@ -144,7 +152,7 @@ async function onPhone(browser, url) {
 async function measurePhone(browser, server) {
   console.log('-- this build on a phone (390 x 844 at 3x, touch)');
   const worker = ['service_worker.js', 'manifest.webmanifest']
-    .map((n) => zlib.gzipSync(fs.readFileSync(path.join(shippedFolder, n)), { level: 9 }).length)
+    .map((n) => gzipped(shippedFolder, n))
     .reduce((a, b) => a + b, 0);
   console.log(`what the service worker adds, gzip -9 (service_worker.js, manifest.webmanifest): ` +
     `${(worker / 1024).toFixed(1)} KB (goal: at most 5 KB)`);
