@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
         return 0;
     case CommandLine::Action::version: std::puts(version_text().c_str()); return 0;
     case CommandLine::Action::refuse:
-        std::fprintf(stderr, "%s\n", refusal_text(line.refused).c_str());
+        std::fputs((refusal_text(line.refused) + "\n").c_str(), stderr);
         return exit_usage;
     case CommandLine::Action::play: break;
     }

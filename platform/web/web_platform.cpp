@@ -170,7 +170,7 @@ void web_end(int status) {
     emscripten_exit_with_live_runtime();
 }
 
-void web_say(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
+void web_say(const std::string& line) { std::fputs((line + "\n").c_str(), stderr); }
 
 } // namespace
 

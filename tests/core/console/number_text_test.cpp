@@ -2,7 +2,9 @@
 #include "number_text_properties.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
@@ -124,6 +126,37 @@ TEST(NumberText, NeverATrailingZeroAfterThePointNorALeadingZero) {
                 ASSERT_NE(text[1], '0') << text; // no lone zero before the point
             }
         }
+    }
+}
+
+// The exact digits (the browser's way, without floating-point to_chars) against the library's
+// "%.6e" rounding: around every power of ten, at every tie a float can hold (an integer of eight
+// significant digits ending in 5), at the range's ends, and over random bit patterns.
+TEST(NumberText, SevenDigitsAreTheLibrarysRounding) {
+    auto expect_same = [](float f) {
+        char sci[32];
+        std::snprintf(sci, sizeof sci, "%.6e", double(f));
+        SevenDigits seven = seven_digits(f);
+        std::string digits(seven.digits, 7);
+        ASSERT_EQ(digits, std::string(1, sci[0]) + std::string(sci + 2, 6)) << sci;
+        ASSERT_EQ(seven.exponent, std::atoi(sci + 9)) << sci;
+    };
+    for (int p = -45; p <= 38; ++p) {
+        float f = float(std::pow(10.0, p));
+        for (int step = 0; step < 40 && std::isfinite(f) && f > 0; ++step) f = std::nextafter(f, 0.0f);
+        for (int step = 0; step < 80 && std::isfinite(f); ++step, f = std::nextafter(f, INFINITY))
+            if (f > 0) expect_same(f);
+    }
+    for (std::uint32_t n = 10000005; n < 16777216; n += 10) expect_same(float(n)); // ties, all exact
+    for (float f : {std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::min(),
+                    std::numeric_limits<float>::max(), 0.5f, 1.0f, 9999999.5f, 999999.95f})
+        expect_same(f);
+    std::mt19937 random(7);
+    for (int i = 0; i < 300000; ++i) {
+        std::uint32_t bits = random() & 0x7FFFFFFF;
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        if (std::isfinite(f) && f > 0) expect_same(f);
     }
 }
 
