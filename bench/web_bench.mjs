@@ -1,9 +1,8 @@
 // The page's figures in headless Chromium, side by side for this build and (when given) the page as
 // built before it went single-threaded: its files' size gzip-compressed, what a player fetches
-// before the first screen, navigation to the pace
-// question on the canvas, idle cost at the pace question beside a page holding only a focused text
-// field (Chromium's own TaskDuration over the same seconds), key press to the changed frame, and
-// the page's memory (JS heap and wasm memory).
+// before the first screen, navigation to the pace question on the canvas, idle cost at the pace
+// question beside a page holding only a focused text field (Chromium's own TaskDuration over the
+// same seconds), key press to the changed frame, and the page's memory (JS heap and wasm memory).
 // Then, for this build, the same on a phone (390 x 844 at 3x, touch): navigation, idle, and a tap
 // on the game at the manual pace's stops to the changed frame; and what the service worker adds.
 // usage: node bench/web_bench.mjs [seconds [threaded-site-folder threaded-serve.py]]
@@ -49,11 +48,11 @@ function fileSizes(folder) {
 async function measure(browser, label, folder, server) {
   console.log(`-- ${label}`);
   // Sizes are the shipped page's: the measured build differs only by its measurement hooks.
-  const { names, total } = fileSizes(folder === pageFolder ? shippedFolder : folder);
+  const sizeFolder = folder === pageFolder ? shippedFolder : folder;
+  const { names, total } = fileSizes(sizeFolder);
   console.log(`page files, gzip -9 (html, js and wasm but the program's script copy): ${(total / 1024).toFixed(1)} KB ` +
     '(goal: at most 100 KB)');
   console.log(`  they are: ${names.join(', ')}`);
-  const sizeFolder = folder === pageFolder ? shippedFolder : folder;
   if (fs.existsSync(path.join(sizeFolder, copyName)))
     console.log(`the program's script copy, gzip -9: ${(gzipped(sizeFolder, copyName) / 1024).toFixed(1)} KB`);
 

@@ -98,12 +98,7 @@ export function start() {
 
   // The program's module, fetched at once, beside its runtime (numbers.js); it runs once the
   // browser's storage is open.
-  let fetched;
-  try {
-    fetched = fetch('numbers.wasm', { credentials: 'same-origin' });
-  } catch (e) {
-    fetched = Promise.reject(e);
-  }
+  const fetched = fetch('numbers.wasm', { credentials: 'same-origin' });
   fetched.catch(() => {}); // a refusal is answered by the copy, when the runtime asks for the module
   window.Module = {
     instantiateWasm: (imports, receive) => instantiate(fetched, imports, receive),
