@@ -5,3 +5,7 @@
 
 extern const FrontEndEntry* const front_ends[];
 extern const int front_end_count;
+// Whether the program reads a command line: not in the page, which has none (the program there
+// plays with its one front end, and the texts for --help and the refusals stay out of it). The
+// build says which (platform/CMakeLists.txt).
+constexpr bool command_line_read = NUMBERS_COMMAND_LINE_READ;

@@ -26,12 +26,18 @@ struct LineState {
     std::vector<std::string> fields;
 };
 
+// Null when memory ran out, which the caller reports as an error. (A build without exceptions, the
+// page's, ends at the failed allocation instead.)
 std::unique_ptr<TextScreen> copy_of(const TextScreen& screen) {
+#if __cpp_exceptions
     try {
         return std::make_unique<TextScreen>(clone(screen));
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
+#else
+    return std::make_unique<TextScreen>(clone(screen));
+#endif
 }
 
 // Splits the typed text into fields; false when a byte makes it unacceptable.
