@@ -2,14 +2,15 @@
 # Installs the Debian packages a task needs, when any is missing. Arguments are needs or packages:
 #   play    building and playing: the compiler, CMake, FreeGLUT, GLEW, OpenAL, ncurses, python3
 #           (which draws the icons)
-#   web     building and serving the page: emscripten, esbuild (the page's modules), python3
+#   web     building and serving the page: emscripten, binaryen (wasm-opt), esbuild (the page's
+#           modules), python3
 #   test    play, and what the test tiers use: the sanitizers' clang, GoogleTest, Xvfb, tmux, ...
 #   NAME    that package too (bench.sh adds xterm, its yardstick)
 # With no argument: play.
 set -euo pipefail
 play=(cmake ninja-build g++ pkg-config python3 freeglut3-dev libglew-dev libglu1-mesa-dev
   libopenal-dev libopenal1 libx11-dev libncurses-dev)
-web=(cmake ninja-build emscripten esbuild python3)
+web=(cmake ninja-build emscripten binaryen esbuild python3)
 test=("${play[@]}" libpng-dev clang libclang-rt-14-dev clang-format libgtest-dev libbenchmark-dev libxtst-dev
   tmux openbox xvfb xauth xdotool x11-apps x11-utils imagemagick procps
   dpkg-dev lintian desktop-file-utils appstream)

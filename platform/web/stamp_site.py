@@ -2,7 +2,7 @@
 """Writes the page folder's service worker: the service_worker.js template with this build's name
 (a digest of every other file in the folder, so any change makes a new build) and the files it
 keeps for offline play: all but the program's script copy, which a page served by a host, or by
-this worker, never needs.
+this worker, never needs, and the scripts' source maps, which only developer tools fetch.
 
 usage: stamp_site.py TEMPLATE SITE_FOLDER
 """
@@ -25,7 +25,7 @@ def main():
     with open(template, encoding="utf-8") as f:
         text = f.read()
     text = text.replace("@BUILD@", digest.hexdigest()[:16])
-    kept = [n for n in names if n not in NOT_KEPT]
+    kept = [n for n in names if n not in NOT_KEPT and not n.endswith(".map")]
     text = text.replace("'@FILES@'", ", ".join(json.dumps(n) for n in kept))
     with open(os.path.join(site, "service_worker.js"), "w", encoding="utf-8") as f:
         f.write(text)

@@ -1175,8 +1175,11 @@ describe('phones, tablets, installed and offline, every hand', () => {
       assert.equal(kept[0].length, 1);
       assert.notEqual(kept[0][0], first[0]);
       assert.match(kept[1], /numbersTestBuild = "next"/);
-      // Every file but the worker itself and the program's script copy, which a served page never needs.
-      assert.deepEqual(kept[3].sort(), fs.readdirSync(folder).filter((n) => !['service_worker.js', 'numbers_copy.js'].includes(n)).sort());
+      // Every file but the worker itself, the program's script copy, which a served page never
+      // needs, and the source maps, which only developer tools fetch.
+      assert.deepEqual(kept[3].sort(), fs.readdirSync(folder)
+        .filter((n) => !['service_worker.js', 'numbers_copy.js'].includes(n) && !n.endsWith('.map')).sort());
+      assert.ok(fs.existsSync(path.join(folder, 'page.js.map')), 'the build writes page.js\'s source map');
       await page.closeAll();
     } finally {
       await own.stop();
