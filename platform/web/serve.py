@@ -17,7 +17,7 @@ import io
 import os
 import sys
 
-COMPRESSED = {".html", ".js", ".wasm", ".json", ".css", ".svg", ".webmanifest"}
+COMPRESSED = {".html", ".js", ".wasm", ".json", ".css", ".svg", ".webmanifest", ".map"}
 
 
 class PageHandler(http.server.SimpleHTTPRequestHandler):
@@ -27,6 +27,7 @@ class PageHandler(http.server.SimpleHTTPRequestHandler):
         ".js": "text/javascript",
         ".html": "text/html; charset=utf-8",
         ".webmanifest": "application/manifest+json",
+        ".map": "application/json",  # the scripts' source maps, for developer tools
     }
     # (path, modification time) -> gzip bytes; the folder is small and changes only on a rebuild.
     compressed_cache = {}

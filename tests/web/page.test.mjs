@@ -701,8 +701,8 @@ describe('any static host', () => {
     // Only the page's folder: nothing of the build beside it.
     assert.equal((await get('../CMakeCache.txt', 'gzip')).status, 404);
     assert.deepEqual(fs.readdirSync(pageFolder).sort(),
-      ['cursor.js', 'icon-192.png', 'icon-512.png', 'index.html', 'manifest.webmanifest', 'numbers.js',
-        'numbers.wasm', 'numbers_copy.js', 'page.js', 'service_worker.js']);
+      ['cursor.js', 'cursor.js.map', 'icon-192.png', 'icon-512.png', 'index.html', 'manifest.webmanifest',
+        'numbers.js', 'numbers.wasm', 'numbers_copy.js', 'page.js', 'page.js.map', 'service_worker.js']);
   });
 });
 
