@@ -9,6 +9,7 @@
 #include <cstring>
 #include <emscripten.h>
 #include <iterator>
+#include <vector>
 
 // The page (page/page.js) and the program share the browser's one thread. The program runs on it
 // from main; each of its waits unwinds to the page (ASYNCIFY) and resumes when the page wakes it
@@ -309,7 +310,7 @@ struct PageFrame {
     std::int32_t fresh;                     // 0: a frame the page has not shown was taken
     std::int32_t width, height;             // 1, 2
     std::int32_t x, y, w, h;                // 3 to 6: the rectangle to paint (all of it: drawn whole)
-    std::uint32_t pixels;                   // 7: 0xAARRGGBB words, row by row
+    std::uint32_t pixels;                   // 7: the rectangle's RGBA bytes, row by row, w * 4 a row
     std::int32_t next_delay;                // 8: milliseconds until the next take; -1: only after a print
     std::int32_t held;                      // 9: Pause holds the display (and the cursor's blink)
     std::int32_t cursor_shown;              // 10
@@ -319,6 +320,22 @@ struct PageFrame {
 };
 PageFrame page_frame;
 std::uint64_t painted_stamp = 0; // the last frame handed to the page, which paints every one
+int painted_width = 0, painted_height = 0; // its size: the canvas's
+// The rectangle as the canvas takes it (ImageData's RGBA bytes), so that the page copies it
+// whole instead of turning each pixel's bytes round itself.
+std::vector<std::uint32_t> page_pixels;
+
+void copy_as_rgba(const FrameView& f, int x, int y, int w, int h) {
+    page_pixels.resize(std::size_t(w) * std::size_t(h));
+    std::uint32_t* to = page_pixels.data();
+    for (int row = 0; row < h; ++row) {
+        const std::uint32_t* from = f.pixels + std::size_t(y + row) * std::size_t(f.width) + std::size_t(x);
+        for (int col = 0; col < w; ++col) {
+            std::uint32_t v = from[col]; // 0xAARRGGBB: in memory B, G, R, A; the canvas wants R, G, B, A
+            *to++ = 0xFF000000u | ((v & 0xFFu) << 16) | (v & 0xFF00u) | ((v >> 16) & 0xFFu);
+        }
+    }
+}
 
 // Takes a frame when one is due and fills the record.
 EMSCRIPTEN_KEEPALIVE const PageFrame* web_frame() {
@@ -327,15 +344,18 @@ EMSCRIPTEN_KEEPALIVE const PageFrame* web_frame() {
     PageFrame& p = page_frame;
     p.fresh = port_take_frame(f, next_ms) && f.width > 0 ? 1 : 0;
     if (p.fresh) {
-        bool whole = f.based_on != painted_stamp;
+        bool whole = f.based_on != painted_stamp || f.width != painted_width || f.height != painted_height;
         p.width = f.width;
         p.height = f.height;
         p.x = whole ? 0 : f.dirty_x;
         p.y = whole ? 0 : f.dirty_y;
         p.w = whole ? f.width : f.dirty_width;
         p.h = whole ? f.height : f.dirty_height;
-        p.pixels = std::uint32_t(reinterpret_cast<std::uintptr_t>(f.pixels));
+        copy_as_rgba(f, p.x, p.y, p.w, p.h);
+        p.pixels = std::uint32_t(reinterpret_cast<std::uintptr_t>(page_pixels.data()));
         painted_stamp = f.stamp;
+        painted_width = f.width;
+        painted_height = f.height;
     }
     p.next_delay = port_delay_ms(next_ms);
     p.held = port_display_held() ? 1 : 0;

@@ -127,33 +127,13 @@ function tick() {
 export const hooks = { painted: null };
 
 function paint(f) {
-  const { width, height } = f;
-  let { x, y, w, h } = f;
-  if (canvas.width !== width || canvas.height !== height) {
-    if (canvas.width !== width) canvas.width = width;
-    if (canvas.height !== height) canvas.height = height;
-    x = 0;
-    y = 0;
-    w = width;
-    h = height;
-  }
+  const { width, height, x, y, w, h } = f;
+  // A frame of another size is handed over whole (web_frame), as resizing clears the canvas.
+  if (canvas.width !== width) canvas.width = width;
+  if (canvas.height !== height) canvas.height = height;
   if (w > 0 && h > 0) {
-    // The rectangle is copied, 0xAARRGGBB words to RGBA bytes.
-    const heap = Module.HEAPU8;
-    const image = context.createImageData(w, h);
-    const out = image.data;
-    const base = f.pixels;
-    for (let row = 0; row < h; ++row) {
-      let from = base + ((y + row) * width + x) * 4;
-      let to = row * w * 4;
-      for (let col = 0; col < w; ++col, from += 4, to += 4) {
-        out[to] = heap[from + 2];
-        out[to + 1] = heap[from + 1];
-        out[to + 2] = heap[from];
-        out[to + 3] = 255;
-      }
-    }
-    context.putImageData(image, x, y);
+    // The rectangle's RGBA bytes, read in place (putImageData copies them).
+    context.putImageData(new ImageData(new Uint8ClampedArray(Module.HEAPU8.buffer, f.pixels, w * h * 4), w, h), x, y);
   }
   if (hooks.painted) hooks.painted();
   listenToScreen();
