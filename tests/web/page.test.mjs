@@ -440,7 +440,8 @@ describe('missing pieces', () => {
         });
       },
     });
-    assert.match(await page.$eval('#status', (x) => x.textContent), /This browser keeps no table for this page/);
+    await waitFor(page, () => /This browser keeps no table for this page/.test(document.getElementById('status').textContent),
+      'the status to say the table lives in the page');
     const file = path.join(os.tmpdir(), `numbers-memory-${process.pid}.dat`);
     fs.writeFileSync(file, tenEntries());
     await loadTable(page, file, 'replace');
@@ -454,10 +455,17 @@ describe('missing pieces', () => {
     await page.closeAll();
   });
 
-  test('a storage that never answers at start: the game plays with the table in the page', async () => {
+  test('a storage that never answers at start: the game plays at once, with the table in the page', async () => {
     const page = await atPaceQuestion({
       beforeLoad: () => { IDBFactory.prototype.open = () => ({}); }, // a request that never settles
     });
+    // The game did not wait for the storage: it asks for the pace while the storage is still asked
+    // (for five seconds), and a game begun then opens its table in the page, with no error box.
+    assert.doesNotMatch(await page.$eval('#status', (x) => x.textContent), /keeps no table/);
+    await startManualGame(page, page.keyboard);
+    const game = await playManualGameToTheEnd(page);
+    assert.equal(game.stopped, false, 'no box and no end: ' + game.lines.join('\n'));
+    assert.equal(game.lines[0], 'High Scores', game.lines.join('\n'));
     assert.match(await page.$eval('#status', (x) => x.textContent), /This browser keeps no table for this page/);
     await page.closeAll();
   });

@@ -69,18 +69,26 @@ function programCopy() {
 }
 
 // The program from the host, compiled as it arrives (where the host names it WebAssembly; else
-// once it has arrived). Refused (a page from disk, a sandboxed frame without CORS), missing or not
-// compiling, it comes from the script copy; only when that fails too is the page not loaded.
-function instantiate(fetched, imports, receive) {
-  fetched
+// once it has arrived), while the runtime's script loads. Refused (a page from disk, a sandboxed
+// frame without CORS), missing or not compiling, it comes from the script copy; only when that
+// fails too is the page not loaded.
+function compileProgram() {
+  const compiled = fetch('numbers.wasm', { credentials: 'same-origin' })
     .then((response) => {
       if (!response.ok) throw new Error('numbers.wasm: HTTP ' + response.status);
       if (/^application\/wasm\b/.test(response.headers.get('content-type') || ''))
-        return WebAssembly.instantiateStreaming(response, imports);
-      return response.arrayBuffer().then((bytes) => WebAssembly.instantiate(bytes, imports));
+        return WebAssembly.compileStreaming(response);
+      return response.arrayBuffer().then((bytes) => WebAssembly.compile(bytes));
     })
-    .catch(() => programCopy().then((bytes) => WebAssembly.instantiate(bytes, imports)))
-    .then((result) => receive(result.instance))
+    .catch(() => programCopy().then((bytes) => WebAssembly.compile(bytes)));
+  compiled.catch(() => {}); // a failure is answered when the runtime asks for the program
+  return compiled;
+}
+
+function instantiate(compiled, imports, receive) {
+  compiled
+    .then((module) => WebAssembly.instantiate(module, imports))
+    .then((instance) => receive(instance))
     .catch(notLoaded);
   return {}; // the exports come to receive
 }
@@ -96,17 +104,13 @@ export function start() {
   window.addEventListener('unhandledrejection', () => notLoaded());
   window.addEventListener('error', () => notLoaded());
 
-  // The program's module, fetched at once, beside its runtime (numbers.js); it runs once the
-  // browser's storage is open.
-  const fetched = fetch('numbers.wasm', { credentials: 'same-origin' });
-  fetched.catch(() => {}); // a refusal is answered by the copy, when the runtime asks for the module
+  // The program's module, fetched and compiled at once, beside the runtime's script (numbers.js),
+  // and the browser's storage opened: the program runs once the first two are there, and its files
+  // wait for the storage (which without storage keeps the table in memory, as the status says).
+  const compiled = compileProgram();
+  storage.start();
   window.Module = {
-    instantiateWasm: (imports, receive) => instantiate(fetched, imports, receive),
-    preRun: [() => {
-      Module.addRunDependency('storage');
-      // Never refused: without storage the table lives in memory, and the status line says so.
-      storage.start().then(() => Module.removeRunDependency('storage'));
-    }],
+    instantiateWasm: (imports, receive) => instantiate(compiled, imports, receive),
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
     // Before the game showed, its program did not arrive or would not start: a player's words, not

@@ -152,18 +152,23 @@ export const storage = (function () {
     changed();
   }
 
-  return {
-    // Opens the database. Where the browser refuses the page its storage, or does not answer in a
-    // few seconds, the files live in memory: the game plays, and the status says so.
-    async start() {
-      try {
-        await ready();
-      } catch (e) {
+  // Opens the database, once. Where the browser refuses the page its storage, or does not answer
+  // in a few seconds, the files live in memory: the game plays, and the status says so. The game
+  // starts beside it; each use of the files waits for it.
+  let starting = null;
+  function started() {
+    if (!starting) {
+      starting = ready().then(() => {}, () => {
         memoryOnly = true;
         database = null;
         changed();
-      }
-    },
+      });
+    }
+    return starting;
+  }
+
+  return {
+    start: started,
 
     // How the table is kept: 'stored', 'unkept' (writes the store did not take are in memory
     // only) or 'memory' (no storage at all).
@@ -173,6 +178,7 @@ export const storage = (function () {
 
     // 1 and up: a handle; -1: refused; -2: no answer in time.
     async open(name) {
+      await started();
       const key = keyOf(name);
       if (memoryOnly) {
         const handle = nextHandle++;
@@ -249,6 +255,7 @@ export const storage = (function () {
     // For the bar: the table as the game made it (undefined: none yet): read afresh from the store
     // where it took every write, else this tab's own; and a whole new one.
     async readTable(name) {
+      await started();
       const key = keyOf(name);
       if (memoryOnly || unkept) return memory.get(key);
       try {
@@ -261,6 +268,7 @@ export const storage = (function () {
       throw new Error('the table could not be read');
     },
     async replaceTable(name, bytes) {
+      await started();
       const key = keyOf(name);
       if (memoryOnly) {
         memory.set(key, bytes);
