@@ -95,7 +95,7 @@ async function measure(browser, label, folder, server) {
     `worst ${Math.max(...loads).toFixed(0)} ms (9 loads)`);
   if (withoutWait.length)
     console.log(`  the same without the program's wait for the next whole second: median ` +
-      `${median(withoutWait).toFixed(0)} ms, worst ${Math.max(...withoutWait).toFixed(0)} ms (goal: median at most 1000 ms)`);
+      `${median(withoutWait).toFixed(0)} ms, worst ${Math.max(...withoutWait).toFixed(0)} ms (goal: median at most 300 ms)`);
 
   const game = await openPage(browser, server.url);
   await waitForScreen(game, (l) => l[0] === question, 'the pace question');
@@ -165,7 +165,7 @@ async function measurePhone(browser, server) {
     await page.closeAll();
   }
   console.log(`navigation to the pace question, without the program's wait for the next whole second: ` +
-    `median ${median(loads).toFixed(0)} ms, worst ${Math.max(...loads).toFixed(0)} ms (9 loads; goal: median at most 1000 ms)`);
+    `median ${median(loads).toFixed(0)} ms, worst ${Math.max(...loads).toFixed(0)} ms (9 loads; goal: median at most 300 ms)`);
 
   const game = await onPhone(browser, server.url);
   const fieldContext = await browser.createBrowserContext();
