@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
     const FrontEndEntry& chosen = *front_ends[front_end];
     the_system = chosen.system;
     the_front_end = chosen.front_end;
-    if constexpr (command_line_read) drop_front_end_option(argc, argv, chosen); // the toolkit sees only its own options
+    if constexpr (command_line_read)
+        drop_front_end_option(argc, argv, chosen); // the toolkit sees only its own options
     return host_main(argc, argv, run_game);
 }

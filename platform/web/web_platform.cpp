@@ -319,7 +319,7 @@ struct PageFrame {
     std::int32_t cursor_cycle_ms;           // 14: where the blink is in its 512 ms cycle
 };
 PageFrame page_frame;
-std::uint64_t painted_stamp = 0; // the last frame handed to the page, which paints every one
+std::uint64_t painted_stamp = 0;           // the last frame handed to the page, which paints every one
 int painted_width = 0, painted_height = 0; // its size: the canvas's
 // The rectangle as the canvas takes it (ImageData's RGBA bytes), so that the page copies it
 // whole instead of turning each pixel's bytes round itself.
