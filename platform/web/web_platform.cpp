@@ -319,8 +319,7 @@ struct PageFrame {
     std::int32_t cursor_cycle_ms;           // 14: where the blink is in its 512 ms cycle
 };
 PageFrame page_frame;
-std::uint64_t painted_stamp = 0;           // the last frame handed to the page, which paints every one
-int painted_width = 0, painted_height = 0; // its size: the canvas's
+std::uint64_t painted_stamp = 0; // the last frame handed to the page, which paints every one
 // The rectangle as the canvas takes it (ImageData's RGBA bytes), so that the page copies it
 // whole instead of turning each pixel's bytes round itself.
 std::vector<std::uint32_t> page_pixels;
@@ -344,7 +343,7 @@ EMSCRIPTEN_KEEPALIVE const PageFrame* web_frame() {
     PageFrame& p = page_frame;
     p.fresh = port_take_frame(f, next_ms) && f.width > 0 ? 1 : 0;
     if (p.fresh) {
-        bool whole = f.based_on != painted_stamp || f.width != painted_width || f.height != painted_height;
+        bool whole = f.based_on != painted_stamp;
         p.width = f.width;
         p.height = f.height;
         p.x = whole ? 0 : f.dirty_x;
@@ -354,8 +353,6 @@ EMSCRIPTEN_KEEPALIVE const PageFrame* web_frame() {
         copy_as_rgba(f, p.x, p.y, p.w, p.h);
         p.pixels = std::uint32_t(reinterpret_cast<std::uintptr_t>(page_pixels.data()));
         painted_stamp = f.stamp;
-        painted_width = f.width;
-        painted_height = f.height;
     }
     p.next_delay = port_delay_ms(next_ms);
     p.held = port_display_held() ? 1 : 0;

@@ -128,7 +128,7 @@ export const hooks = { painted: null };
 
 function paint(f) {
   const { width, height, x, y, w, h } = f;
-  // A frame of another size is handed over whole (web_frame), as resizing clears the canvas.
+  // A frame of another size is drawn whole (render_frame), so its rectangle is all of it.
   if (canvas.width !== width) canvas.width = width;
   if (canvas.height !== height) canvas.height = height;
   if (w > 0 && h > 0) {
