@@ -13,7 +13,7 @@ play=(cmake ninja-build g++ pkg-config python3 freeglut3-dev libglew-dev libglu1
 web=(cmake ninja-build emscripten binaryen esbuild python3)
 test=("${play[@]}" libpng-dev clang libclang-rt-14-dev clang-format libgtest-dev libbenchmark-dev libxtst-dev
   tmux openbox xvfb xauth xdotool x11-apps x11-utils imagemagick procps
-  dpkg-dev lintian desktop-file-utils appstream)
+  dpkg-dev lintian desktop-file-utils appstream mandoc)
 [ $# -gt 0 ] || set -- play
 packages=()
 for need in "$@"; do

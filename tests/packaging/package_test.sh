@@ -41,6 +41,61 @@ done
 check "desktop-file-validate passes" desktop-file-validate "$root/usr/share/applications/local.numbers.numbers.desktop"
 check "appstreamcli validate passes" appstreamcli validate --no-net "$root/usr/share/metainfo/local.numbers.numbers.metainfo.xml"
 check "lintian finds no errors" lintian --fail-on error "$deb"
+# Every tag lintian has, down to pedantic and informational ones, is either mended or overridden in
+# the package itself, each override with the reason for it on the comment line above it.
+overrides_have_reasons() {
+  local file=$root/usr/share/lintian/overrides/numbers previous=""
+  [ -f "$file" ] || return 0
+  while IFS= read -r line; do
+    case "$line" in
+    "" | "#"*) ;;
+    *) case "$previous" in "#"?*) ;; *) echo "override without a reason: $line"; return 1 ;; esac ;;
+    esac
+    previous=$line
+  done <"$file"
+}
+lintian_is_quiet() {
+  lintian --pedantic --display-info "$deb" >"$work/lintian" 2>&1
+  ! grep -E '^[EWIPX]: ' "$work/lintian" && overrides_have_reasons
+}
+check "lintian --pedantic --display-info reports no tag but those overridden with a reason" lintian_is_quiet
+# The program is hardened as Debian builds it: bound at load time, fortified calls, and stripped of
+# the compiler's comment.
+program=$root/usr/lib/numbers/numbers
+check "the program is bound now" sh -c "readelf -d '$program' | grep -q 'FLAGS.*BIND_NOW'"
+check "the program calls fortified functions" sh -c "readelf --dyn-syms -W '$program' | grep -q '__[a-z_]*_chk'"
+check "the program keeps no .comment section" sh -c "! readelf -S -W '$program' | grep -q ' \.comment '"
+check "the program keeps no symbol table" sh -c "! readelf -S -W '$program' | grep -q ' \.symtab '"
+
+# The manual page as man and mandoc render it: no warning from either, and every word it shows is
+# a word of its source (macros that alternate fonts glue their arguments into one word otherwise).
+man_quietly() { # man_quietly COMMAND...: fails on anything on standard error
+  "$@" >"$work/man.out" 2>"$work/man.err"
+  local status=$?
+  grep -v '^running with root privileges is not recommended!$' "$work/man.err" >"$work/man.warnings"
+  cat "$work/man.warnings"
+  [ $status = 0 ] && [ ! -s "$work/man.warnings" ]
+}
+check "man -l renders the manual page without a warning" man_quietly man --warnings -l packaging/numbers.6
+check "mandoc's lint finds no warning in the manual page" man_quietly mandoc -T lint -W warning packaging/numbers.6
+words_apart() { # words_apart RENDERED: each word shown is a word of the source
+  python3 - packaging/numbers.6 "$1" <<'PY'
+import re, sys
+source = open(sys.argv[1], encoding="utf-8").read()
+# Font and character escapes stand between words, never inside one.
+source = re.sub(r"\\f[BIRP]|\\\(..|\\-|\\&", " ", source)
+known = set(re.findall(r"[A-Za-z]+", source))
+shown = set(re.findall(r"[A-Za-z]+", open(sys.argv[2], encoding="utf-8").read()))
+glued = sorted(shown - known)
+if glued:
+    print("words the source does not have:", " ".join(glued))
+sys.exit(1 if glued else 0)
+PY
+}
+MANWIDTH=400 man --no-hyphenation --no-justification -l packaging/numbers.6 2>/dev/null | col -b >"$work/man.txt"
+check "man -l shows the manual page's words apart" words_apart "$work/man.txt"
+mandoc -T utf8 -O width=400 packaging/numbers.6 | col -b >"$work/mandoc.txt"
+check "mandoc shows the manual page's words apart" words_apart "$work/mandoc.txt"
 check "the run-time dependencies were found" sh -c "dpkg-deb -f '$deb' Depends | grep -q libopenal1"
 
 # Starts a program (the launcher, say), waits for the game's window, notes the folder the program
