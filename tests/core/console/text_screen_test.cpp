@@ -3,6 +3,7 @@
 #include "core/runtime/errors.h"
 #include "test_support.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -83,6 +84,45 @@ TEST_F(TextScreenTest, NewLineOnLastPrintRowScrollsRowsTwoToTwentyFourOnly) {
     for (int row = 1; row <= 23; ++row) EXPECT_EQ(row_text(s, row), std::string(1, char('A' + row + 1)));
     for (int col = 1; col <= 80; ++col) ASSERT_EQ(cell(24, col), 0x0720);
     EXPECT_EQ(cell(25, 1), 0x0741);
+}
+
+// The print area scrolls only when the cursor passes its last row: every way of reaching the next
+// row, from rows 23 and 24. Row 24 stays a row the game prints on.
+TEST_F(TextScreenTest, OnlyPassingTheLastPrintRowScrolls) {
+    struct Case {
+        const char* what;
+        int row;
+        std::function<void()> step;
+        bool scrolls;
+        bool wraps; // a 'y' lands in column 1 of the row reached
+    };
+    const std::string wrapping = std::string(76, 'z') + "y"; // from column 5: 'y' is the 81st
+    const Case cases[] = {
+        {"new_line on row 23", 23, [] { new_line(); }, false, false},
+        {"a line end on row 23", 23, [] { print_text("z", true); }, false, false},
+        {"a carriage return on row 23", 23, [] { print_text("z\r", false); }, false, false},
+        {"a wrap from row 23", 23, [&] { print_text(wrapping, false); }, false, true},
+        {"new_line on row 24", 24, [] { new_line(); }, true, false},
+        {"a line end on row 24", 24, [] { print_text("z", true); }, true, false},
+        {"a wrap from row 24", 24, [&] { print_text(wrapping, false); }, true, true},
+    };
+    for (const Case& c : cases) {
+        reset_host();
+        for (int row = 1; row <= 24; ++row) {
+            cursor_at(row, 1);
+            print_text(std::string(1, char('A' + row)), false);
+        }
+        cursor_at(c.row, 5);
+        c.step();
+        int reached = c.scrolls ? 24 : c.row + 1;
+        EXPECT_EQ(s.cursor_row, reached) << c.what;
+        for (int row = 1; row <= 24; ++row) {
+            char first = char(cell(row, 1) & 0xFF);
+            char want = c.scrolls ? (row < 24 ? char('A' + row + 1) : ' ') : char('A' + row);
+            if (row == reached && c.wraps) want = 'y';
+            EXPECT_EQ(first, want) << c.what << ", row " << row;
+        }
+    }
 }
 
 TEST_F(TextScreenTest, CarriageReturnAtEndWithLineEndGivesEmptyLine) {

@@ -1,8 +1,10 @@
 #include "core/console/line_input.h"
 #include "core/console/random.h"
+#include "core/console/screen_news.h"
 #include "core/runtime/errors.h"
 #include "game_fixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 
@@ -194,6 +196,42 @@ TEST_F(GameTest, EqualScoresAtOneHundredFiftyGoOn) {
     EXPECT_NE(check_game_end(g), TurnEnd::go_on);
 }
 
+// The end of a game at a turn start, on each side of 150: 150 or more ends it for the side that has
+// it, the player's test first; 149 is not there yet; equal scores never end it.
+TEST_F(GameTest, AGameEndsWhenAScoreHasReachedOneHundredFifty) {
+    enum Ending { goes_on, won, lost };
+    struct Case {
+        float player, cpu;
+        Ending ending;
+    };
+    const Case cases[] = {
+        {149, 148, goes_on}, {148, 149, goes_on}, {149, 149, goes_on}, {150, 150, goes_on},
+        {150, 149, won},     {149, 150, lost},    {150, 0, won},       {0, 150, lost},
+        {151, 149, won},     {149, 151, lost},    {150, 151, won},
+    };
+    for (const Case& c : cases) {
+        reset_host();
+        g = GameState{};
+        g.player_score = c.player;
+        g.cpu_score = c.cpu;
+        TurnEnd end = check_game_end(g);
+        std::string scores = std::to_string(int(c.player)) + " to " + std::to_string(int(c.cpu));
+        EXPECT_EQ(end, c.ending == goes_on ? TurnEnd::go_on : TurnEnd::new_deal) << scores;
+        EXPECT_EQ(g.player_games_won, c.ending == won ? 1 : 0) << scores;
+        std::vector<std::string> lines = screen_lines();
+        bool table_shown = !lines.empty() && lines[0] == "High Scores";
+        EXPECT_EQ(table_shown, c.ending != goes_on) << scores;
+        if (c.ending == goes_on) {
+            EXPECT_EQ(g.player_score, c.player) << scores;
+            EXPECT_EQ(g.cpu_score, c.cpu) << scores;
+        } else {
+            EXPECT_EQ(g.player_score + g.cpu_score, 0) << scores << ": the scores start again";
+            // Only the lost game's table ends with the key line.
+            EXPECT_EQ(table_shown && lines.back() == "press any key to continue", c.ending == lost) << scores;
+        }
+    }
+}
+
 TEST_F(GameTest, PacesAndTheirPauses) {
     for (auto [answer, turn, result] : {std::tuple{"a", 1.0f, 4.0f}, std::tuple{"m", 0.0f, 0.0f}}) {
         reset_host();
@@ -299,6 +337,95 @@ TEST_F(GameTest, LostGameShowsTheMessageThenTheTable) {
     EXPECT_EQ(std::filesystem::file_size("numhisco.dat"), 0u); // a lost game leaves an empty file
     EXPECT_EQ(g.player_games_won, 0);
     EXPECT_EQ(g.move_count, 0);
+}
+
+// The lost game's message is printed below the turn's lines before the table clears the screen:
+// the window shows it while the file is read, and a front end that says the game says it.
+TEST_F(GameTest, LostGameSaysSoBeforeTheTable) {
+    want_screen_news();
+    take_news();
+    g.player_score = 100;
+    g.cpu_score = 151;
+    print_line("CPU score: 151");
+    EXPECT_EQ(check_game_end(g), TurnEnd::new_deal);
+    std::vector<std::string> lines;
+    for (const NewsItem& item : take_news()) lines.push_back(item.text);
+    auto at = [&](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) - lines.begin();
+    };
+    ASSERT_LT(at("You lose the game, sorry."), std::ptrdiff_t(lines.size()))
+        << "the message was never on the screen";
+    EXPECT_EQ(at("CPU score: 151") + 1, at("You lose the game, sorry.")) << "it follows the turn's lines";
+    EXPECT_LT(at("You lose the game, sorry."), at("High Scores"));
+    // A won game has no message.
+    g.player_score = 152;
+    g.cpu_score = 140;
+    EXPECT_EQ(check_game_end(g), TurnEnd::new_deal);
+    for (const NewsItem& item : take_news())
+        EXPECT_EQ(item.text.find("lose"), std::string::npos) << item.text;
+}
+
+// After a game, won or lost, the next deal's first turn is turn 1 again.
+TEST_F(GameTest, TheFirstTurnAfterAGameIsMoveOne) {
+    for (auto [player, cpu] : {std::pair{152.0f, 140.0f}, std::pair{140.0f, 152.0f}}) {
+        reset_host();
+        g = GameState{};
+        g.player_score = player;
+        g.cpu_score = cpu;
+        start_deal(g); // the deal after the result that took a score to 150: its first turn ends the game
+        ASSERT_EQ(play_turn(g), TurnEnd::new_deal);
+        ASSERT_EQ(screen_lines()[0], "High Scores");
+        start_deal(g);
+        play_turn(g);
+        std::vector<std::string> lines = screen_lines();
+        ASSERT_GE(lines.size(), 5u);
+        EXPECT_EQ(lines[4], numbers_line("move count:", {1})) << player << " to " << cpu;
+    }
+}
+
+// At the manual pace every stop waits for a key, one key each: after an ordinary turn and after
+// each deal result. At the automatic pace none waits for a key.
+TEST_F(GameTest, EveryResultStopsForAKeyAtTheManualPace) {
+    struct Case {
+        const char* what;
+        Hand player, cpu;
+        int current, moves;
+    };
+    const Case cases[] = {
+        {"ordinary turn", {2, 3, 0, 0, 0, 0}, {1, 2, 3, 4, 1, 2}, 2, 0},
+        {"you win!", {3, 0, 0, 0, 0, 0}, {1, 1, 0, 0, 0, 0}, 3, 2},
+        {"CPU wins", {1, 2, 1, 2, 1, 2}, {4, 0, 0, 0, 0, 0}, 4, 5},
+        {"both can't play", {1, 1, 1, 1, 1, 1}, {2, 2, 2, 2, 2, 2}, 3, 9},
+        {"too many moves", {1, 0, 0, 0, 0, 0}, {2, 0, 0, 0, 0, 0}, 1, 53},
+    };
+    int key_waits = 0;
+    press_at_waits = false;
+    virtual_clock.on_sleep = [&](int) {
+        if (!program_awaits_key()) return;
+        ++key_waits;
+        press(key_left_shift);
+    };
+    for (bool manual : {true, false}) {
+        for (const Case& c : cases) {
+            reset_host();
+            g = GameState{};
+            g.turn_pause = manual ? 0 : 1;
+            g.result_pause = manual ? 0 : 4;
+            g.player_hand = c.player;
+            g.cpu_hand = c.cpu;
+            g.current_number = float(c.current);
+            g.move_count = float(c.moves);
+            key_waits = 0;
+            std::int64_t before = virtual_clock.slept_ms;
+            play_turn(g);
+            std::string what = std::string(c.what) + (manual ? " (manual)" : " (automatic)");
+            EXPECT_EQ(key_waits, manual ? 1 : 0) << what;
+            if (!manual) {
+                double seconds = std::string(c.what) == "ordinary turn" ? 1 : 4;
+                EXPECT_NEAR(double(virtual_clock.slept_ms - before), seconds * 1000, 1) << what;
+            }
+        }
+    }
 }
 
 // Level scores go on, past 150 too; once they differ with both past 150, the player's test comes

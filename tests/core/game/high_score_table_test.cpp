@@ -96,6 +96,40 @@ TEST_F(HighScoreTest, WinThatReplacesEntryTenWritesItsScoresAtTheEnd) {
     EXPECT_EQ(screen_lines()[10], "#10 - diffrence: 5  player score: 155  CPU score: 150");
 }
 
+// Only an entry 10 greater than the new difference keeps it out: one equal to it lets it in, and
+// with entry 9 above both it replaces entry 10.
+TEST_F(HighScoreTest, EntryTenKeepsOutOnlyASmallerDifference) {
+    struct Case {
+        float entry_ten, player, cpu;
+        bool enters;
+    };
+    const Case cases[] = {
+        {5, 155, 150, true},  {5, 154, 150, false},  {5, 156, 150, true},
+        {-5, 150, 155, true}, {-4, 150, 155, false}, {0, 150, 150, true},
+    };
+    for (const Case& c : cases) {
+        std::string before = table_file({90, 80, 70, 60, 50, 40, 30, 20, 10, c.entry_ten});
+        write_file(before);
+        win(c.player, c.cpu);
+        std::string bytes = read_file();
+        std::string what = "entry 10 at " + std::to_string(int(c.entry_ten)) + ", difference " +
+                           std::to_string(int(c.player - c.cpu));
+        if (!c.enters) {
+            EXPECT_EQ(bytes, before) << what;
+            continue;
+        }
+        std::string want = before;
+        put_field(want, 111, c.player - c.cpu);
+        put_field(want, 115, c.player);
+        put_field(want, 119, c.cpu);
+        EXPECT_EQ(bytes, want) << what;
+        EXPECT_EQ(screen_lines()[10], numbers_line("#10 - diffrence:", {int(c.player - c.cpu)}) +
+                                          "  player score: " + std::to_string(int(c.player)) +
+                                          "  CPU score: " + std::to_string(int(c.cpu)))
+            << what;
+    }
+}
+
 TEST_F(HighScoreTest, NegativeDifferenceDoesNotEnterAndNothingIsWritten) {
     std::string before = table_file({9, 8, 7, 6, 5, 4, 3, 2, 1, 0});
     write_file(before);

@@ -81,6 +81,24 @@ TEST_F(ClockTest, NegativeSecondsWaitForAKeyLikeZero) {
     EXPECT_EQ(read_key(), ""); // Shift alone stores nothing
 }
 
+// Only a wait without a deadline waits for a key: a front end whose input has ended ends the game
+// there, and lets a timed pause run out as it would for a player who types nothing.
+TEST_F(ClockTest, OnlyAnUntimedWaitSaysItAwaitsAKey) {
+    for (int seconds : {1, 4, 20, 0, -5}) {
+        reset_host();
+        int sleeps = 0, awaiting = 0;
+        virtual_clock.on_sleep = [&](int) {
+            ++sleeps;
+            if (program_awaits_key()) ++awaiting;
+            if (sleeps == 100 && seconds <= 0) press(key_left_shift);
+        };
+        sleep_or_key(seconds);
+        EXPECT_EQ(awaiting, seconds <= 0 ? sleeps : 0) << seconds << " s";
+        EXPECT_GT(sleeps, 0) << seconds << " s";
+        EXPECT_FALSE(program_awaits_key()) << seconds << " s: still said after the wait";
+    }
+}
+
 TEST_F(ClockTest, KeyPressedBeforeTheWaitDoesNotEndIt) {
     press('a');
     sleep_or_key(1);
