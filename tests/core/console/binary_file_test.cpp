@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
@@ -83,6 +84,42 @@ TEST_F(BinaryFileTest, OpeningNeverShortensAFile) {
     std::string bytes = file_bytes("long.dat");
     EXPECT_EQ(bytes.size(), 500u);
     EXPECT_EQ(bytes.substr(7), std::string(493, 'z'));
+}
+
+// Every operation that does what it was asked raises nothing: each step of a file's life, in the
+// order the table's visits take them, leaves no error pending.
+TEST_F(BinaryFileTest, SuccessfulOperationsRaiseNoError) {
+    write_bytes("old.dat", std::string(10, 'q'));
+    float value = 12, back = 0;
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+    };
+    const Step steps[] = {
+        {"open a missing file", [&] { open_file(path("new.dat"), 1); }},
+        {"open an existing file", [&] { open_file(path("old.dat"), 2); }},
+        {"read an empty file", [&] { read_at(1, 4, describe_bytes(&back, 4)); }},
+        {"write beyond the end", [&] { write_at(1, 112, describe_bytes(&value, 4)); }},
+        {"write inside the file", [&] { write_at(1, 4, describe_bytes(&value, 4)); }},
+        {"write at position 1", [&] { write_at(2, 1, describe_bytes(&value, 4)); }},
+        {"read inside the file", [&] { read_at(1, 4, describe_bytes(&back, 4)); }},
+        {"read across the end", [&] { read_at(2, 8, describe_bytes(&back, 4)); }},
+        {"write nothing", [&] { write_at(1, 4, describe_bytes(&value, 0)); }},
+        {"close a file", [&] { close_file(1); }},
+        {"close a file not open", [&] { close_file(1); }},
+        {"close the other", [&] { close_file(2); }},
+    };
+    for (const Step& step : steps) {
+        step.run();
+        EXPECT_EQ(host_state.pending_error.load(), 0u) << step.what;
+        EXPECT_EQ(host_state.event_pending.load(), 0) << step.what;
+        take_error();
+        host_state.event_pending.store(0);
+    }
+    EXPECT_EQ(file_bytes("new.dat").size(), 115u);
+    std::memcpy(&back, file_bytes("new.dat").data() + 3, 4);
+    EXPECT_EQ(back, 12.0f);
+    EXPECT_EQ(file_bytes("old.dat").substr(4), std::string(6, 'q'));
 }
 
 TEST_F(BinaryFileTest, PositionZeroAndNegativePositionsAreBadRecordNumbers) {

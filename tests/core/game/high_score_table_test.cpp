@@ -59,6 +59,7 @@ TEST_F(HighScoreTest, FirstWinGoesToEntryOneOfAFreshFile) {
         want.push_back("#" + std::to_string(k) + " - diffrence: 0  player score: 0  CPU score: 0");
     EXPECT_EQ(screen_lines(), want);
     EXPECT_EQ(g.player_games_won, 1);
+    EXPECT_TRUE(recorded_boxes.empty()) << "a table that opened, read and wrote reports nothing";
 }
 
 TEST_F(HighScoreTest, SecondWinAboveBelowAndEqual) {
@@ -284,8 +285,7 @@ TEST_F(HighScoreTest, AnEndAskedForMidUpdateWaitsForTheFileToClose) {
                          field(bytes, 27) == 10 && files_open() == 0;
             if (!whole)
                 std::fprintf(stderr, "entry 2: %g %g %g, entry 3: %g, files open: %d\n", field(bytes, 15),
-                             field(bytes, 19), field(bytes, 23), field(bytes, 27),
-                             files_open());
+                             field(bytes, 19), field(bytes, 23), field(bytes, 27), files_open());
             std::_Exit(whole ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
