@@ -1,6 +1,7 @@
 #include "core/game/game_state.h"
 #include "core/host/command_line.h"
 #include "core/host/host.h"
+#include "core/seam/sound.h"
 #include "platform/front_ends.h"
 
 #include <cstdio>
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
     const FrontEndEntry& chosen = *front_ends[front_end];
     the_system = chosen.system;
     the_front_end = chosen.front_end;
+    the_sound = chosen.sound;
     if constexpr (command_line_read)
         drop_front_end_option(argc, argv, chosen); // the toolkit sees only its own options
     return host_main(argc, argv, run_game);

@@ -77,14 +77,18 @@ std::function<void(const std::int16_t*, int)> audio_recorder;
 
 const FrontEnd test_front_end = {
     .show_box = recording_box,
-    .audio_queue = test_audio_queue,
-    .audio_blocks_done = test_audio_blocks_done,
-    .audio_playing = test_audio_playing,
+};
+
+const SoundOutput test_sound = {
+    .queue = test_audio_queue,
+    .played = test_audio_blocks_done,
+    .playing = test_audio_playing,
 };
 
 void use_test_platform() {
     if (the_system != &virtual_system) the_system = &posix_system; // whoever installed the clock removes it
     the_front_end = &test_front_end;
+    the_sound = &test_sound;
     recorded_boxes.clear();
     box_answers.clear();
     audio_recorder = nullptr;

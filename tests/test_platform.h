@@ -4,6 +4,7 @@
 // recorder, when one is set).
 #pragma once
 #include "core/seam/front_end.h"
+#include "core/seam/sound.h"
 #include "core/seam/system.h"
 
 #include <atomic>
@@ -43,6 +44,8 @@ extern std::deque<MessageAnswer> box_answers; // answers in order; OK or Yes whe
 extern std::function<void(const std::int16_t* frames, int count)> audio_recorder;
 
 extern const FrontEnd test_front_end;
+// Plays every block at once, handing it to audio_recorder when one is set.
+extern const SoundOutput test_sound;
 
 // The test front end with no boxes recorded, no answers waiting, no recorder, its output's count of
 // blocks at 0 (as a fresh tone stream's, so call it with reset_process_state); POSIX's system unless

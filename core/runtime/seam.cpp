@@ -1,10 +1,12 @@
 #include "core/seam/front_end.h"
+#include "core/seam/sound.h"
 #include "core/seam/system.h"
 
 #include <atomic>
 
 const System* the_system = nullptr;
 const FrontEnd* the_front_end = nullptr;
+const SoundOutput* the_sound = nullptr;
 
 // Every end of the process, from any thread: what the front end took is given back once, then the
 // system ends. The first end wins; a thread that ends at the same moment waits here for it.

@@ -1,7 +1,7 @@
 // The front-end half of the seam: what a front end does for the core (show frames, read keys,
-// show a box, play sound). One record each for the X11 window, the terminal and the page; a test
-// gives its own. A field a front end does not need is null, and the core then does nothing there.
-// What a front end may call in return is port.h, beside this file.
+// show a box; sound is its own record, sound.h). One record each for the X11 window, the terminal and the
+// page; a test gives its own. A field a front end does not need is null, and the core then does nothing
+// there. What a front end may call in return is port.h, beside this file.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -74,16 +74,8 @@ struct NewsItem {
     bool matters = false; // a line with a deal's or the game's end, or the table's
 };
 
-// no_device: no output could be opened; no_context: one opened but could not be made ready to play.
-enum class AudioStatus { ready, no_device, no_context };
-// The audio output's rate: every block is 16-bit stereo frames at this many a second.
-constexpr int audio_sample_rate = 44100;
-// Blocks handed to the audio output and not yet played through: at most this many.
-constexpr int audio_queue_depth = 4;
-
-// Called in this order at start-up, on the first thread: start, audio_open, keyboard_state,
+// Called in this order at start-up, on the first thread: start, (the sound opened) keyboard_state,
 // open_display, then (the loops started) run on the same thread for the rest of the process.
-// The audio functions after audio_open run on the housekeeping loop only.
 struct FrontEnd {
     // Process-wide set-up before any other call (X11: thread support, the error handlers, the
     // display reached). False: the display cannot show the frames (the front end has said why in
@@ -91,12 +83,6 @@ struct FrontEnd {
     // at all ends the process itself, with exit_no_display_mode and one line. Null: nothing to set
     // up.
     bool (*start)(int& argc, char** argv) = nullptr;
-    // The core prints the line and ends with its status when this fails, unless the front end
-    // plays on in silence there. Null: always ready.
-    AudioStatus (*audio_open)() = nullptr;
-    // Where no output opens: true plays on without sound, the blocks taken at a device's pace and
-    // that said once; false ends with exit_no_audio_device or exit_no_audio_context.
-    bool silence_without_device = false;
     // The locks and held modifiers now. Null: all off (nothing reports them).
     KeyboardState (*keyboard_state)() = nullptr;
     // Opens the window or the page the frames are shown in. Null: nothing to open.
@@ -115,17 +101,6 @@ struct FrontEnd {
     // what port_box gives and hands keys to port_box_key; with show_box, the open box looks at
     // port_boxes_declined again.
     void (*box_changed)() = nullptr;
-    // The audio output: blocks of interleaved 16-bit stereo at 44100 Hz, copied when queued; at
-    // most audio_queue_depth wait or play at once. False when no room.
-    bool (*audio_queue)(const std::int16_t* frames, int count) = nullptr;
-    // Blocks played through since audio_open.
-    std::uint64_t (*audio_blocks_done)() = nullptr;
-    bool (*audio_playing)() = nullptr;
-    // Nothing will play for a while (true) or a block follows (false): the output may sleep.
-    // Null: nothing to put to sleep.
-    void (*audio_idle)(bool idle) = nullptr;
-    // Null: nothing to close.
-    void (*audio_close)() = nullptr;
     // Before the process ends, by whatever thread ends it: hands back what the front end took (the
     // terminal's modes and screen). Null: nothing to give back.
     void (*give_back)() = nullptr;
@@ -136,6 +111,7 @@ struct FrontEnd {
 extern const FrontEnd* the_front_end;
 
 struct System;
+struct SoundOutput;
 
 // What a front end is, for the command line and main: one record in each front end's folder, and
 // the build's list of them (platform/front_ends.h), the default first.
@@ -151,4 +127,5 @@ struct FrontEndEntry {
     const char* toolkit_help; // a line saying which, for --help; "" for none
     const FrontEnd* front_end;
     const System* system;
+    const SoundOutput* sound; // where its tones go (silent_sound: nowhere)
 };

@@ -50,6 +50,10 @@ ALCdevice* open_device_quietly() {
 
 } // namespace
 
+namespace {
+
+void openal_idle(bool idle);
+
 AudioStatus openal_open() {
     al.device = open_device_quietly();
     if (!al.device) return AudioStatus::no_device;
@@ -127,3 +131,20 @@ void openal_close() {
     if (al.device) alcCloseDevice(al.device);
     al.device = nullptr;
 }
+
+} // namespace
+
+const SoundOutput openal_sound = {
+    .open = openal_open,
+    .queue = openal_queue,
+    .played = openal_blocks_done,
+    .playing = openal_playing,
+    .idle = openal_idle,
+    .close = openal_close,
+};
+
+const SoundOutput openal_sound_or_silence = [] {
+    SoundOutput s = openal_sound;
+    s.silent_without_device = true;
+    return s;
+}();

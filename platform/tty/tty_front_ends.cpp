@@ -13,17 +13,10 @@ bool plain_start(int&, char**) { return tty_start(news_painter); }
 constexpr FrontEnd with_start(bool (*start)(int&, char**)) {
     return {
         .start = start,
-        .audio_open = openal_open,
-        .silence_without_device = true, // a game in a terminal plays on where the machine has no sound
         .open_display = tty_open_display,
         .run = tty_run,
         .frame_ready = wake_loop,
         .box_changed = wake_loop, // the core keeps the box; the loop shows it
-        .audio_queue = openal_queue,
-        .audio_blocks_done = openal_blocks_done,
-        .audio_playing = openal_playing,
-        .audio_idle = openal_idle,
-        .audio_close = openal_close,
         .give_back = tty_give_back,
     };
 }
@@ -43,6 +36,7 @@ extern const FrontEndEntry terminal_front_end_entry = {
     .toolkit_help = "",
     .front_end = &terminal_front_end,
     .system = &posix_system,
+    .sound = &openal_sound_or_silence, // a game in a terminal plays on where the machine has no sound
 };
 
 extern const FrontEndEntry plain_front_end_entry = {
@@ -56,4 +50,5 @@ extern const FrontEndEntry plain_front_end_entry = {
     .toolkit_help = "",
     .front_end = &plain_front_end,
     .system = &posix_system,
+    .sound = &openal_sound_or_silence, // a game in a terminal plays on where the machine has no sound
 };

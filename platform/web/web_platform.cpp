@@ -2,6 +2,7 @@
 // page's clock, waits that yield to the page (ASYNCIFY), the browser's storage for the table. The
 // front end: a canvas, the page's key events, Web Audio and a dialog for the boxes.
 #include "core/seam/port.h"
+#include "core/seam/sound.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -138,6 +139,14 @@ void web_audio_idle(bool idle) {
     EM_ASM({ numbersAudioIdle($0); }, idle ? 1 : 0);
 }
 
+// The page's sound: Web Audio, started with the first key within the browsers' autoplay rules.
+const SoundOutput web_sound = {
+    .queue = web_audio_queue,
+    .played = web_audio_blocks_done,
+    .playing = web_audio_playing,
+    .idle = web_audio_idle,
+};
+
 int web_file_open(const std::string& name, FileAccess& opened) {
     int handle = web_storage_open(name.c_str());
     if (handle == -1) return EACCES; // the browser refuses this page its storage
@@ -200,10 +209,6 @@ const FrontEnd web_front_end = {
     .open_display = web_open_display,
     .frame_ready = web_frame_ready,
     .show_box = web_message_box,
-    .audio_queue = web_audio_queue,
-    .audio_blocks_done = web_audio_blocks_done,
-    .audio_playing = web_audio_playing,
-    .audio_idle = web_audio_idle,
 };
 
 // The page has no command line: this is the one front end of its build.
@@ -216,6 +221,7 @@ extern const FrontEndEntry web_front_end_entry = {
     .toolkit_help = "",
     .front_end = &web_front_end,
     .system = &web_system,
+    .sound = &web_sound,
 };
 
 // What the page calls. None of it waits.

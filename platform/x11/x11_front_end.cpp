@@ -8,18 +8,12 @@ namespace {
 
 const FrontEnd x11_front_end = {
     .start = start_x11,
-    .audio_open = openal_open,
     .keyboard_state = read_keyboard_state,
     .open_display = create_window,
     .run = run_window_loop,
     .frame_ready = frame_ready_x11,
     .show_box = x11_message_box,
     .box_changed = x11_box_changed,
-    .audio_queue = openal_queue,
-    .audio_blocks_done = openal_blocks_done,
-    .audio_playing = openal_playing,
-    .audio_idle = openal_idle,
-    .audio_close = openal_close,
 };
 
 // FreeGLUT's own options: the first two take the next argument as their value.
@@ -38,4 +32,5 @@ extern const FrontEndEntry x11_front_end_entry = {
                     "  -iconic, -sync, -direct, -indirect and -gldebug.\n",
     .front_end = &x11_front_end,
     .system = &posix_system,
+    .sound = &openal_sound,
 };

@@ -10,6 +10,7 @@
 #include "core/runtime/clock.h"
 #include "core/runtime/errors.h"
 #include "core/runtime/program_thread.h"
+#include "core/seam/sound.h"
 #include "platform/front_ends.h"
 
 // After our headers: Xlib's macros would clash with their names.
@@ -168,6 +169,7 @@ int main(int argc, char** argv) {
     const FrontEndEntry& chosen = *front_ends[line.front_end];
     the_system = chosen.system;
     the_front_end = chosen.front_end;
+    the_sound = chosen.sound;
     drop_front_end_option(argc, argv, chosen);
     return host_main(argc, argv, probe_routine);
 }

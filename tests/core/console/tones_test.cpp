@@ -21,24 +21,23 @@ struct FakeAudio {
 };
 FakeAudio fake_audio;
 
-const FrontEnd fake_audio_front_end = [] {
-    FrontEnd p = test_front_end;
-    p.audio_queue = [](const std::int16_t* frames, int count) {
-        if (fake_audio.queued.size() - fake_audio.done >= audio_queue_depth) return false;
-        fake_audio.queued.emplace_back(frames, frames + count * 2);
-        fake_audio.playing = true;
-        return true;
-    };
-    p.audio_blocks_done = [] { return fake_audio.done; };
-    p.audio_playing = [] { return fake_audio.playing; };
-    p.audio_idle = [](bool idle) { fake_audio.idle = idle; };
-    return p;
-}();
+const SoundOutput fake_sound = {
+    .queue =
+        [](const std::int16_t* frames, int count) {
+            if (fake_audio.queued.size() - fake_audio.done >= audio_queue_depth) return false;
+            fake_audio.queued.emplace_back(frames, frames + count * 2);
+            fake_audio.playing = true;
+            return true;
+        },
+    .played = [] { return fake_audio.done; },
+    .playing = [] { return fake_audio.playing; },
+    .idle = [](bool idle) { fake_audio.idle = idle; },
+};
 
 struct TonesTest : ::testing::Test {
     void SetUp() override {
         reset_host();
-        the_front_end = &fake_audio_front_end;
+        the_sound = &fake_sound;
         fake_audio = FakeAudio();
         if (!audio_is_open()) audio_open();
         install_virtual_clock(10000);

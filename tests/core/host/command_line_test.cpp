@@ -10,12 +10,13 @@ namespace {
 // by an option, which take none.
 const char* const with_value[] = {"-display", "-geometry", nullptr};
 const char* const flags[] = {"-iconic", "-sync", nullptr};
-const FrontEndEntry window = {"window", "",     "", with_value, flags, "  The window takes -display NAME.\n",
-                              nullptr,  nullptr};
-const FrontEndEntry terminal = {
-    "terminal", "--terminal", "  --terminal  in this terminal\n", nullptr, nullptr, "", nullptr, nullptr};
-const FrontEndEntry plain = {"plain", "--plain", "  --plain     as plain lines\n", nullptr, nullptr, "",
-                             nullptr, nullptr};
+const FrontEndEntry window = {
+    "window", "", "", with_value, flags, "  The window takes -display NAME.\n", nullptr, nullptr, nullptr};
+const FrontEndEntry terminal = {"terminal", "--terminal", "  --terminal  in this terminal\n",
+                                nullptr,    nullptr,      "",
+                                nullptr,    nullptr,      nullptr};
+const FrontEndEntry plain = {
+    "plain", "--plain", "  --plain     as plain lines\n", nullptr, nullptr, "", nullptr, nullptr, nullptr};
 const FrontEndEntry* const entries[] = {&window, &terminal, &plain};
 
 CommandLine read(std::vector<const char*> arguments) {

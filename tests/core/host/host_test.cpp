@@ -227,9 +227,9 @@ TEST(AudioOpen, RefusalsEndWithTheirStatusAndLine) {
         refused_audio = c.status;
         EXPECT_EXIT(
             {
-                static FrontEnd refusing = test_front_end;
-                refusing.audio_open = [] { return refused_audio; };
-                the_front_end = &refusing;
+                static SoundOutput refusing = test_sound;
+                refusing.open = [] { return refused_audio; };
+                the_sound = &refusing;
                 host_main(0, nullptr, [] {});
             },
             ::testing::ExitedWithCode(c.exit_status), c.line);
