@@ -19,39 +19,12 @@ const std::uint32_t text_palette[16] = {
 
 // Code page 437 in the order of its codes, row by row of 32 (all within 16 bits, which halves
 // the table the page downloads).
-static constexpr char16_t unicode_of_glyph[256 + 1] = u" ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼"
-                                                      u" !\"#$%&'()*+,-./0123456789:;<=>?"
-                                                      u"@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_"
-                                                      u"`abcdefghijklmnopqrstuvwxyz{|}~⌂"
-                                                      u"ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒ"
-                                                      u"áíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐"
-                                                      u"└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀"
-                                                      u"αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0";
+const char16_t unicode_of_glyph[256 + 1] = u" ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼"
+                                           u" !\"#$%&'()*+,-./0123456789:;<=>?"
+                                           u"@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_"
+                                           u"`abcdefghijklmnopqrstuvwxyz{|}~⌂"
+                                           u"ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒ"
+                                           u"áíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐"
+                                           u"└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀"
+                                           u"αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0";
 static_assert(sizeof(unicode_of_glyph) == 257 * sizeof(char16_t), "one character for each of the 256 codes");
-
-char32_t glyph_unicode(std::uint8_t code) { return unicode_of_glyph[code]; }
-
-std::uint8_t unicode_glyph(char32_t c) {
-    if (c >= 32 && c < 127) return std::uint8_t(c);
-    for (int code = 128; code < 256; ++code)
-        if (unicode_of_glyph[code] == c) return std::uint8_t(code);
-    return 0;
-}
-
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}

@@ -1,5 +1,7 @@
 // Every variable of the game, and the operations that play it.
 #pragma once
+#include "core/seam/facts.h"
+
 #include <array>
 #include <string>
 
@@ -58,7 +60,7 @@ void finish_won_game(GameState& g);
 
 // high_score_table
 // The table's file, in the data folder.
-constexpr const char* high_score_file_name = "numhisco.dat";
+constexpr const char* high_score_file_name = table_file_name;
 void open_high_score_file(int line);
 void read_differences(GameState& g, int first_line);
 void read_result_scores(GameState& g, int first_line);

@@ -195,22 +195,12 @@ FitRect port_fit(int frame_width, int frame_height, int client_width, int client
 
 bool port_display_held() { return (host_state.paused.load() & paused_by_key) != 0; }
 PresentMode port_present_mode() { return presenter.mode; }
-const std::uint8_t* port_glyph(std::uint8_t code) { return glyph_pixels(code); }
 
 int port_screen_cells(std::uint16_t* out, int count) {
     int n = std::min(count, int(visible_screen.cells.size()));
     for (int i = 0; i < n; ++i) out[i] = visible_screen.cells[std::size_t(i)].get();
     return n;
 }
-
-void port_frame_size(int& width, int& height) {
-    width = visible_screen.columns * 8;
-    height = visible_screen.rows * 16;
-}
-
-const char* port_table_file_name() { return high_score_file_name; }
-
-std::uint32_t port_palette(int index) { return text_palette[index & 15] & 0xFFFFFF; }
 
 void port_hold(bool held) {
     if (held) {
@@ -239,12 +229,3 @@ int port_screen_row(int row, char* out, int size) {
     out[text.size()] = 0;
     return int(text.size());
 }
-
-int port_glyph_utf8(std::uint8_t code, char* out) {
-    std::string bytes;
-    append_utf8(bytes, glyph_unicode(code));
-    std::copy(bytes.begin(), bytes.end(), out);
-    return int(bytes.size());
-}
-
-std::uint8_t port_typed_glyph(char32_t c) { return unicode_glyph(c); }

@@ -1,8 +1,9 @@
-// What a platform may call: keys, lock keys and close requests in; frames, the present mode and
-// glyphs out. None of it blocks; each call is safe on the front end's thread, and
-// port_focus_gained also on the thread that has just closed a message box (the held keys are
-// under their mutex).
+// What a platform may call: keys, lock keys and close requests in; frames and the present mode
+// out (the font, the palette and the other constants are data: facts.h). None of it blocks; each call is safe
+// on the front end's thread, and port_focus_gained also on the thread that has just closed a message box (the
+// held keys are under their mutex).
 #pragma once
+#include "core/seam/facts.h"
 #include "core/seam/front_end.h"
 #include "core/seam/system.h"
 
@@ -101,23 +102,10 @@ PresentMode port_present_mode();
 // as blanks, for a platform that offers the text to screen readers; returns the length written
 // (at most size - 1, whole characters only).
 int port_screen_row(int row, char* out, int size);
-// The character a code page 437 glyph shows, as UTF-8 (1 to 4 bytes, returned); byte 0 shows as
-// a space.
-int port_glyph_utf8(std::uint8_t code, char* out);
-// The code page 437 byte for a character typed as Unicode; 0 when no glyph shows it.
-std::uint8_t port_typed_glyph(char32_t c);
 // The page as cells, for a platform that draws text itself: each the character's code page 437
 // byte in the low 8 bits and its attribute above (foreground in bits 8-11, background in 12-14,
 // blink in 15), row by row. Copies at most count cells; returns how many it copied.
 int port_screen_cells(std::uint16_t* out, int count);
-// The frame's size in pixels (the page's columns and rows of 8 x 16 cells), and the name of the
-// table's file: the program's own, for a front end that needs them before a frame or a file.
-void port_frame_size(int& width, int& height);
-const char* port_table_file_name();
-// The 16 text colours as 0xRRGGBB, by attribute index.
-std::uint32_t port_palette(int index);
 // The platform cannot show the page (a terminal too small for it): the program waits at its next
 // checkpoint, as under Pause, until the hold is released. Keys are the platform's to drop meanwhile.
 void port_hold(bool held);
-// The 8 x 16 glyph of a code page 437 character: 128 bytes row by row, 255 ink and 0 paper.
-const std::uint8_t* port_glyph(std::uint8_t code);

@@ -1,5 +1,6 @@
 // What a terminal sends for each key, turned into the key codes the desktop hands the port.
 #include "platform/keys/key_decoder.h"
+#include "core/seam/facts.h"
 
 #include <charconv>
 #include <optional>
@@ -119,7 +120,7 @@ std::size_t plain_key(std::string_view in, TerminalKey& key, bool line_feed_is_e
         return 1;
     }
     if (int(in.size()) < n) return 0;
-    key = {port_typed_glyph(utf8_value(in.substr(0, std::size_t(n))))};
+    key = {unicode_glyph(utf8_value(in.substr(0, std::size_t(n))))};
     return std::size_t(n);
 }
 

@@ -1,6 +1,7 @@
 // The page as cells with colours (--terminal): the terminal's description read at the start, our
 // own screen taken, only what changed painted, the box drawn over the page, and a notice while the
 // terminal is too small for the page.
+#include "core/seam/facts.h"
 #include "platform/posix/posix.h"
 #include "platform/tty/tty_state.h"
 
@@ -79,7 +80,7 @@ void start() {
         cells.look.colours = 0;
         cells.look.direct_colour = false;
     }
-    for (int i = 0; i < 16; ++i) cells.look.palette[std::size_t(i)] = port_palette(i);
+    for (int i = 0; i < 16; ++i) cells.look.palette[std::size_t(i)] = text_palette[i] & 0xFFFFFF;
     cells.enter_screen = terminfo_string("smcup");
     cells.leave_screen = terminfo_string("rmcup");
     read_key_strings(tty.decoder);

@@ -1,5 +1,6 @@
 // The page, a message box over it, and the size notice, as the bytes a terminal needs. Cursor moves
 // and colours are ECMA-48's, which every terminal in use today reads.
+#include "core/seam/facts.h"
 #include "platform/tty/tty.h"
 
 #include <algorithm>
@@ -51,7 +52,7 @@ void set_attribute(std::string& out, const TerminalLook& look, int attribute) {
 void append_character(std::string& out, const TerminalLook& look, std::uint8_t code) {
     if (look.utf8) {
         char bytes[4];
-        out.append(bytes, std::size_t(port_glyph_utf8(code, bytes)));
+        out.append(bytes, std::size_t(glyph_utf8(code, bytes)));
     } else {
         out += cp437_to_ascii(code);
     }

@@ -1,6 +1,7 @@
 // The browser: both halves of the seam on the page's one thread (page/page.js). The system: the
 // page's clock, waits that yield to the page (ASYNCIFY), the browser's storage for the table. The
 // front end: a canvas, the page's key events, Web Audio and a dialog for the boxes.
+#include "core/seam/facts.h"
 #include "core/seam/port.h"
 #include "core/seam/sound.h"
 
@@ -374,9 +375,7 @@ EMSCRIPTEN_KEEPALIVE const PageFrame* web_frame() {
 // The place of the frame in a client area in a full-screen mode: x, y, width or height by
 // part (0 to 3), as the desktop places it.
 EMSCRIPTEN_KEEPALIVE int web_fit(int client_width, int client_height, int full_screen, int part) {
-    int width, height;
-    port_frame_size(width, height);
-    FitRect r = port_fit(width, height, client_width, client_height, full_screen);
+    FitRect r = port_fit(page_width, page_height, client_width, client_height, full_screen);
     const int parts[] = {r.x, r.y, r.width, r.height};
     return part >= 0 && part < 4 ? parts[part] : 0;
 }
@@ -403,17 +402,15 @@ EMSCRIPTEN_KEEPALIVE const char* web_screen_row(int row) {
 // 0 the audio output's rate, 1 and 2 the frame's width and height, 3 the status of a critical
 // error's end; and the table's file name.
 EMSCRIPTEN_KEEPALIVE int web_constant(int which) {
-    int width, height;
-    port_frame_size(width, height);
     switch (which) {
     case 0: return audio_sample_rate;
-    case 1: return width;
-    case 2: return height;
+    case 1: return page_width;
+    case 2: return page_height;
     case 3: return exit_critical_error;
     default: return 0;
     }
 }
-EMSCRIPTEN_KEEPALIVE const char* web_table_file_name() { return port_table_file_name(); }
+EMSCRIPTEN_KEEPALIVE const char* web_table_file_name() { return table_file_name; }
 
 // What the screens brought since the page last asked, for its reader: a line an item, its first
 // character the kind ('L' a line, 'M' a line that matters, 'P' a question's prompt; the typing

@@ -1,5 +1,6 @@
 #include "platform/x11/x11.h"
 
+#include "core/seam/facts.h"
 #include "core/seam/port.h"
 
 #include <X11/Xatom.h>
@@ -49,7 +50,7 @@ Layout lay_out(const MessageBox& box) {
 
 void draw_text(std::vector<std::uint32_t>& px, int width, int x, int y, const std::string& text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const std::uint8_t* glyph = port_glyph(std::uint8_t(text[i]));
+        const std::uint8_t* glyph = glyph_pixels(std::uint8_t(text[i]));
         for (int row = 0; row < 16; ++row)
             for (int col = 0; col < 8; ++col)
                 if (glyph[row * 8 + col])

@@ -14,9 +14,9 @@ TEST(GlyphCharacters, TypedCharactersComeBackAsTheirCodes) {
     for (int code = 32; code < 256; ++code) {
         if (code == 127) continue; // ⌂ is typed as itself, not as Delete's glyph
         EXPECT_EQ(unicode_glyph(glyph_unicode(std::uint8_t(code))), code) << code;
-        EXPECT_EQ(port_typed_glyph(glyph_unicode(std::uint8_t(code))), code) << code;
+        EXPECT_EQ(unicode_glyph(glyph_unicode(std::uint8_t(code))), code) << code;
     }
-    EXPECT_EQ(port_typed_glyph(U'€'), 0) << "no glyph shows it";
+    EXPECT_EQ(unicode_glyph(U'€'), 0) << "no glyph shows it";
 }
 
 TEST(GlyphCharacters, Utf8OfTheGlyphs) {
@@ -28,7 +28,7 @@ TEST(GlyphCharacters, Utf8OfTheGlyphs) {
                           {0xC9, "╔"}, {0xFE, "■"}, {0xFF, "\u00A0"}};
     for (const Case& c : cases) {
         char out[4];
-        int n = port_glyph_utf8(c.code, out);
+        int n = glyph_utf8(c.code, out);
         EXPECT_EQ(std::string(out, std::size_t(n)), c.utf8) << int(c.code);
     }
 }
