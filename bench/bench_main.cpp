@@ -1,4 +1,5 @@
-// Timings of the hot paths: number text, printing, rendering, tones, line input and game turns.
+// Timings of the hot paths: number text, printing, rendering, tones, line input, game turns and
+// the terminal's key decoder.
 #include "core/console/frames.h"
 #include "core/console/keyboard.h"
 #include "core/console/line_input.h"
@@ -8,6 +9,7 @@
 #include "core/game/game_state.h"
 #include "core/host/host.h"
 #include "core/runtime/clock.h"
+#include "platform/keys/key_decoder.h"
 #include "test_platform.h"
 
 #include <benchmark/benchmark.h>
@@ -187,6 +189,24 @@ void BM_game_turns(benchmark::State& state) {
     remove_virtual_clock();
 }
 BENCHMARK(BM_game_turns);
+
+// 1 MB of hostile parameters in one sequence (Esc [ and then ';', digits, intermediates), read in
+// 4 KB pieces as the terminal's loop reads them, each decoded as it arrives.
+void BM_decode_hostile_megabyte(benchmark::State& state) {
+    const char fillers[] = {';', '9', ' '};
+    std::string stream = "\x1b[" + std::string(1 << 20, fillers[state.range(0)]) + "A";
+    for (auto _ : state) {
+        KeyDecoder decoder;
+        std::vector<TerminalKey> keys;
+        std::string waiting;
+        for (std::size_t from = 0; from < stream.size(); from += 4096) {
+            waiting.append(stream, from, 4096);
+            waiting.erase(0, decode_keys(decoder, waiting, false, keys));
+        }
+        benchmark::DoNotOptimize(keys.data());
+    }
+}
+BENCHMARK(BM_decode_hostile_megabyte)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -19,7 +19,7 @@ std::string describe(const std::vector<TerminalKey>& keys) {
 
 // What a loop does: each read appended to what waits, whole keys taken from the front; at the end
 // the escape wait passes and the rest is taken as it stands.
-std::string decode_in_reads(const KeyDecoder& decoder, std::string_view bytes,
+std::string decode_in_reads(KeyDecoder decoder, std::string_view bytes,
                             const std::vector<std::size_t>& cuts) {
     std::vector<TerminalKey> keys;
     std::string waiting;

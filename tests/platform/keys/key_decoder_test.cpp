@@ -20,7 +20,8 @@ std::string describe(const std::vector<TerminalKey>& keys) {
 std::vector<TerminalKey> decode_all(const std::string& bytes, bool flush, std::size_t* used = nullptr,
                                     const KeyDecoder& decoder = KeyDecoder{}) {
     std::vector<TerminalKey> keys;
-    std::size_t n = decode_keys(decoder, bytes, flush, keys);
+    KeyDecoder d = decoder;
+    std::size_t n = decode_keys(d, bytes, flush, keys);
     if (used) *used = n;
     return keys;
 }
@@ -161,6 +162,156 @@ TEST(KeyDecoder, ParametersOutOfRangeMakeNoKeyAndKeepWhatFollows) {
     }
 }
 
+// What real terminals send for keys beyond xterm's own, each with the terminal that sends it: every
+// one is a key, so that "any key" moves the game on in any of them.
+TEST(KeyDecoder, KeysOtherTerminalsSend) {
+    struct Sent {
+        const char* terminal;
+        const char* bytes;
+        TerminalKey key;
+    };
+    const Sent cases[] = {
+        {"st: Insert", "\x1b[4h", {key_insert}},
+        {"st: Shift+Insert", "\x1b[4l", {key_insert, true}},
+        {"st: Ctrl+Insert", "\x1b[L", {key_insert, false, true}},
+        {"st: Ctrl+Delete", "\x1b[M", {key_delete, false, true}},
+        {"xterm, st, mlterm, VTE: keypad 5, Num Lock off", "\x1b[E", {key_keypad_centre}},
+        {"xterm: keypad 5 in keypad mode, Num Lock off", "\x1bOE", {key_keypad_centre}},
+        {"xterm: Ctrl+keypad 5", "\x1b[1;5E", {key_keypad_centre, false, true}},
+        {"GNU screen: keypad 5", "\x1bOu", {'5'}},
+        {"GNU screen: keypad 8", "\x1bOx", {'8'}},
+        {"keypad mode: keypad 0", "\x1bOp", {'0'}},
+        {"keypad mode: keypad 9", "\x1bOy", {'9'}},
+        {"keypad mode: keypad *", "\x1bOj", {'*'}},
+        {"keypad mode: keypad +", "\x1bOk", {'+'}},
+        {"keypad mode: keypad -", "\x1bOm", {'-'}},
+        {"keypad mode: keypad .", "\x1bOn", {'.'}},
+        {"keypad mode: keypad /", "\x1bOo", {'/'}},
+        {"rxvt-unicode: Ctrl+Up", "\x1bOa", {key_up_arrow, false, true}},
+        {"rxvt-unicode: Ctrl+Down", "\x1bOb", {key_down_arrow, false, true}},
+        {"rxvt-unicode: Ctrl+Right", "\x1bOc", {key_right_arrow, false, true}},
+        {"rxvt-unicode: Ctrl+Left", "\x1bOd", {key_left_arrow, false, true}},
+        {"rxvt-unicode: Shift+Up", "\x1b[a", {key_up_arrow, true}},
+        {"rxvt-unicode: Shift+Right", "\x1b[c", {key_right_arrow, true}},
+        {"rxvt-unicode: Ctrl+Home", "\x1b[7^", {key_home, false, true}},
+        {"rxvt-unicode: Ctrl+Delete", "\x1b[3^", {key_delete, false, true}},
+        {"rxvt-unicode: Shift+End", "\x1b[8$", {key_end, true}},
+        {"rxvt-unicode: Ctrl+Shift+Page Up", "\x1b[5@", {key_page_up, true, true}},
+        {"rxvt-unicode: Shift+F3", "\x1b[25~", {function_key(3), true}},
+        {"rxvt-unicode: Shift+F9", "\x1b[33~", {function_key(9), true}},
+        {"rxvt-unicode: Shift+F10", "\x1b[34~", {function_key(10), true}},
+        {"rxvt-unicode: Ctrl+F2", "\x1b[12^", {function_key(2), false, true}},
+        {"xterm: Ctrl+Up", "\x1b[1;5A", {key_up_arrow, false, true}},
+    };
+    for (const Sent& c : cases) {
+        std::size_t used = 0;
+        std::string bytes = std::string(c.bytes) + "z";
+        EXPECT_EQ(describe(decode_all(bytes, false, &used)), describe({c.key, {'z'}})) << c.terminal;
+        EXPECT_EQ(used, bytes.size()) << c.terminal;
+    }
+}
+
+// What a terminal sends that is no key (a report, a mode set, a sequence no terminal sends for a
+// key) is dropped whole: none of its bytes types anything, and what follows is kept.
+TEST(KeyDecoder, ReportsAndModeSetsAreDroppedWhole) {
+    const Case cases[] = {
+        {"\x1b[?1;2cz", {{'z'}}},      // device attributes
+        {"\x1b[>41;351;0cz", {{'z'}}}, // secondary device attributes
+        {"\x1b[?1h"
+         "z",
+         {{'z'}}},                    // a private mode set
+        {"\x1b[20hz", {{'z'}}},       // a mode set that is no terminal's key
+        {"\x1b[?2004;1$yz", {{'z'}}}, // a mode report
+        {"\x1b[4;1$yz", {{'z'}}},     // a mode report of a mode with no marker
+        {"\x1b[2;3a"
+         "z",
+         {{'z'}}}, // urxvt's Shift+arrows carry no parameters
+        {"\x1b[5cz", {{'z'}}},
+        {"\x1b[0nz", {{'z'}}}, // a status report
+    };
+    for (const Case& c : cases) {
+        std::size_t used = 0;
+        std::vector<TerminalKey> keys = decode_all(c.bytes, false, &used);
+        EXPECT_EQ(describe(keys), describe(c.keys)) << testing::PrintToString(std::string(c.bytes));
+        EXPECT_EQ(used, std::string(c.bytes).size()) << testing::PrintToString(std::string(c.bytes));
+    }
+}
+
+// Esc O takes a third byte only when it is one of its own finals; otherwise Esc O was Alt+O and
+// the byte begins whatever follows (an arrow, here).
+TEST(KeyDecoder, EscOTakesOnlyItsOwnFinals) {
+    const Case cases[] = {
+        {"\x1bO\x1b[A", {{'O', false, false, true}, {key_up_arrow}}},
+        {"\x1bO"
+         "1z",
+         {{'O', false, false, true}, {'1'}, {'z'}}},
+        {"\x1bO\xc3\xa9", {{'O', false, false, true}, {0x82}}},
+        {"\x1bO\r", {{'O', false, false, true}, {13}}},
+    };
+    for (const Case& c : cases) {
+        std::size_t used = 0;
+        std::vector<TerminalKey> keys = decode_all(c.bytes, false, &used);
+        EXPECT_EQ(describe(keys), describe(c.keys)) << testing::PrintToString(std::string(c.bytes));
+        EXPECT_EQ(used, std::string(c.bytes).size()) << testing::PrintToString(std::string(c.bytes));
+    }
+}
+
+// A byte of 0x80 or above is no part of a control sequence: the sequence is broken and makes no
+// key, and the byte is read for itself. Overlong and out-of-range UTF-8 types nothing.
+TEST(KeyDecoder, HighBytesInSequencesAndOverlongUtf8MakeNoKey) {
+    const Case cases[] = {
+        {"\x1b[1:\x80"
+         "A",
+         {{'A'}}}, // after a sub-parameter's colon
+        {"\x1b[1;5:\xff"
+         "A",
+         {{'A'}}},
+        {"\x1b[\xc3\xa9"
+         "A",
+         {{0x82}, {'A'}}}, // a character inside: the sequence broken before it
+        {"\x1b[1\xe2\x82\xac~", {{'~'}}},
+        {"\xc1\x81", {}},               // overlong 'A'
+        {"\xc0\x80z", {{'z'}}},         // overlong NUL
+        {"\xe0\x81\x81z", {{'z'}}},     // overlong in three bytes
+        {"\xf0\x81\x81\x81z", {{'z'}}}, // overlong in four bytes
+        {"\xed\xa0\x80z", {{'z'}}},     // a surrogate
+        {"\xf4\x90\x80\x80z", {{'z'}}}, // past U+10FFFF
+        {"\xe0\xa0\x80z", {{'z'}}},     // the first three-byte character: none in code page 437
+        {"\xc2\xa0z", {{0xFF}, {'z'}}}, // no-break space, the least two-byte one, for contrast
+    };
+    for (const Case& c : cases) {
+        std::size_t used = 0;
+        std::vector<TerminalKey> keys = decode_all(c.bytes, false, &used);
+        EXPECT_EQ(describe(keys), describe(c.keys)) << testing::PrintToString(std::string(c.bytes));
+        EXPECT_EQ(used, std::string(c.bytes).size()) << testing::PrintToString(std::string(c.bytes));
+    }
+}
+
+// A sequence longer than any key's, or with more fields than any key's, is dropped whole however
+// long it goes on and however it arrives; the keys after it are kept.
+TEST(KeyDecoder, OverlongSequencesAreDroppedWholeAsTheyArrive) {
+    for (std::size_t length : {100u, 5000u, 200000u}) {
+        for (char filler : {';', '1', ' '}) {
+            std::string stream = "a\x1b[" + std::string(length, filler) + "Ab\x1b[A";
+            KeyDecoder decoder;
+            std::vector<TerminalKey> keys;
+            std::string waiting;
+            std::size_t most_waiting = 0;
+            for (std::size_t from = 0; from < stream.size(); from += 4096) {
+                waiting += stream.substr(from, 4096);
+                waiting.erase(0, decode_keys(decoder, waiting, false, keys));
+                most_waiting = std::max(most_waiting, waiting.size());
+            }
+            EXPECT_EQ(describe(keys), describe({{'a'}, {'b'}, {key_up_arrow}})) << length << " of " << filler;
+            EXPECT_TRUE(waiting.empty());
+            EXPECT_LT(most_waiting, 4096u) << "what waits for the rest is bounded";
+        }
+    }
+    // More fields than a key has, in few bytes.
+    EXPECT_EQ(describe(decode_all("\x1b[1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1~z", false)),
+              describe({{'z'}}));
+}
+
 // A loop reads whatever has arrived: the keys must not depend on where one read ended and the next
 // began, as long as no escape wait passed between them.
 TEST(KeyDecoder, TheSameKeysHoweverTheStreamIsSplit) {
@@ -172,8 +323,8 @@ TEST(KeyDecoder, TheSameKeysHoweverTheStreamIsSplit) {
     terminfo.named.emplace_back("\x1b[[B", TerminalKey{function_key(12)});
     const KeyDecoder plain;
     for (const KeyDecoder* decoder : {static_cast<const KeyDecoder*>(&terminfo), &plain}) {
-        const KeyDecoder& d = *decoder;
         auto in_reads = [&](const std::vector<std::size_t>& cuts) {
+            KeyDecoder d = *decoder; // what a read leaves of a sequence goes on to the next
             std::vector<TerminalKey> keys;
             std::string waiting;
             std::size_t from = 0;
