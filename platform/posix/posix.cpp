@@ -161,6 +161,28 @@ int posix_take_signal(int fd) {
     return int(info.ssi_signo);
 }
 
+namespace {
+
+// Which of descriptors 0 to 2 the process was started without. Written before main, then only read.
+bool stream_closed[3] = {};
+
+// Runs before main and before any constructor of ours opens anything: a descriptor opened while 0,
+// 1 or 2 is closed takes that number, and then our lines go into a signal descriptor, a pipe or
+// the display's connection, and a closed input is never seen to end.
+__attribute__((constructor(101))) void open_closed_standard_streams() {
+    for (int fd = 0; fd < 3; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        stream_closed[fd] = true;
+        // The lowest free number is fd itself; where even /dev/null cannot be opened nothing else
+        // can be trusted to be opened where it should.
+        if (open("/dev/null", O_RDONLY) != fd) _exit(exit_critical_error);
+    }
+}
+
+} // namespace
+
+bool posix_stream_was_closed(int fd) { return fd >= 0 && fd < 3 && stream_closed[fd]; }
+
 // The signal an orderly end was asked for by. Written by the thread that reads signals, read by
 // the thread that ends the process.
 static std::atomic<int> ending_signal{0};

@@ -60,6 +60,10 @@ void posix_stop_until_continued();
 // Writes all the bytes to the descriptor, waiting where it is full; false when it is gone (a
 // closed pipe, a hung-up terminal).
 bool posix_write_all(int fd, std::string_view bytes);
+// Whether descriptor fd (0 to 2) was closed when the process started. Before anything opens a
+// descriptor each closed one is opened onto /dev/null for reading: standard input then ends at
+// once, and a write to standard output or error fails as to a reader that is gone.
+bool posix_stream_was_closed(int fd);
 // A line to standard error.
 void posix_say(const std::string& line);
 // Flushes standard output and error and ends at once: no exit handlers run under live threads.

@@ -103,6 +103,12 @@ bool end_asked() {
 bool tty_start(const Painter& painter) {
     tty.loop_thread = std::this_thread::get_id();
     tty.painter = &painter;
+    // Nothing can be shown without an output: as when whoever read it went away.
+    if (posix_stream_was_closed(STDOUT_FILENO)) {
+        std::fputs("numbers: lost standard output\n", stderr);
+        system_end(exit_lost_display);
+    }
+    tty.output_is_terminal = isatty(STDOUT_FILENO);
     painter.start();
     tty.input_is_terminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &tty.saved) == 0;
     tty.decoder.line_feed_is_enter = painter.line_feed_is_enter;

@@ -67,7 +67,7 @@ void send(std::string_view bytes) {
     }
     if (!written) {
         tty.output_lost.store(true);
-        hang_up();
+        hang_up(tty.output_is_terminal ? nullptr : "numbers: lost standard output");
     }
 }
 

@@ -45,11 +45,12 @@ struct Painter {
 // before any other thread runs; then the fields say who uses them.
 struct Tty {
     const Painter* painter = nullptr;
-    std::thread::id loop_thread;    // the first thread, which starts the front end and runs the loop
-    bool input_is_terminal = false; // standard input is a terminal: its modes are ours while we run
-    termios saved{};                // its modes as found, put back at every end and stop
-    std::atomic<bool> raw{false};   // our modes are in force
-    std::atomic<bool> taken{false}; // the painter has taken the screen: it is left at the end
+    std::thread::id loop_thread;     // the first thread, which starts the front end and runs the loop
+    bool input_is_terminal = false;  // standard input is a terminal: its modes are ours while we run
+    bool output_is_terminal = false; // standard output is one: a failed write lost the terminal
+    termios saved{};                 // its modes as found, put back at every end and stop
+    std::atomic<bool> raw{false};    // our modes are in force
+    std::atomic<bool> taken{false};  // the painter has taken the screen: it is left at the end
     KeyDecoder decoder;
     int wake_read = -1, wake_write = -1; // frame_ready and box_changed wake the loop through it
     int signals = -1;                    // signalfd: resize, hang-up, termination, stop

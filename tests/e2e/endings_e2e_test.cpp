@@ -33,7 +33,11 @@ enum class End {
     closed,       // the window closed, or the terminal hung up (tmux's server killed)
     input_ended,  // plain lines: standard input at its end
     display_lost, // the window: its X server ended
+    by_itself,    // nothing done: it ends, or refuses, at once
 };
+
+// Descriptors the program is started without, as bits: 1 standard input, 2 output, 4 error.
+constexpr int no_input = 1, no_output = 2, no_error = 4;
 
 struct Row {
     Front front;
@@ -41,13 +45,20 @@ struct Row {
     bool report_open;
     int status;
     std::string line; // all that standard error says
+    int closed = 0;   // the descriptors it starts without
 };
 
 std::string name_of(const Row& r) {
     const char* fronts[] = {"Window", "Terminal", "Plain"};
-    const char* ends[] = {"SIGTERM",   "SIGINT", "SIGHUP",     "SIGQUIT",    "SIGFPE",
-                          "CtrlBreak", "Closed", "InputEnded", "DisplayLost"};
-    return std::string(fronts[int(r.front)]) + "_" + ends[int(r.end)] + (r.report_open ? "_WithAReport" : "");
+    const char* ends[] = {"SIGTERM",   "SIGINT", "SIGHUP",     "SIGQUIT",     "SIGFPE",
+                          "CtrlBreak", "Closed", "InputEnded", "DisplayLost", "ByItself"};
+    std::string closed;
+    if (r.closed) closed = "_Without";
+    if (r.closed & no_input) closed += "Input";
+    if (r.closed & no_output) closed += "Output";
+    if (r.closed & no_error) closed += "Error";
+    return std::string(fronts[int(r.front)]) + "_" + ends[int(r.end)] +
+           (r.report_open ? "_WithAReport" : "") + closed;
 }
 
 void PrintTo(const Row& r, std::ostream* os) { *os << name_of(r); }
@@ -74,6 +85,20 @@ std::vector<Row> table() {
         rows.push_back({Front::plain, End::closed, report, 69, "numbers: lost the terminal\n"});
         rows.push_back({Front::plain, End::input_ended, report, 0, ""});
     }
+    // Started with descriptors closed: none of the program's own takes their numbers, a closed
+    // input ends as /dev/null does, a closed output as an output whose reader went away.
+    const std::string lost_output = "numbers: lost standard output\n";
+    rows.push_back(
+        {Front::window, End::sigterm, false, 128 + SIGTERM, ended_by + "TERM\n", no_input | no_output});
+    rows.push_back({Front::window, End::sigterm, false, 128 + SIGTERM, "", no_input | no_output | no_error});
+    rows.push_back({Front::window, End::closed, false, 0, "", no_input | no_output | no_error});
+    rows.push_back({Front::terminal, End::by_itself, false, 1,
+                    "numbers: --terminal plays in a terminal; standard input and output are not one\n",
+                    no_input});
+    rows.push_back({Front::terminal, End::by_itself, false, 69, lost_output, no_output});
+    rows.push_back({Front::plain, End::input_ended, false, 0, "", no_input});
+    rows.push_back({Front::plain, End::by_itself, false, 69, lost_output, no_output});
+    rows.push_back({Front::plain, End::by_itself, false, 69, lost_output, no_input | no_output});
     return rows;
 }
 
@@ -125,7 +150,11 @@ struct Endings : ::testing::TestWithParam<Row> {
         ASSERT_TRUE(use_display(server.name));
         std::vector<std::string> env = {"DISPLAY=" + server.name, "ALSOFT_DRIVERS=null"};
         if (GetParam().report_open) env.push_back("NUMBERS_PROBE=show_table");
-        program = start_program(executable, "/", env, (home / "stderr.txt").string());
+        if (int closed = GetParam().closed) // the shell closes them and becomes the program
+            program = start_program("/bin/sh", "/", env, (home / "stderr.txt").string(),
+                                    {"-c", "exec \"$0\"" + closings(closed), executable});
+        else
+            program = start_program(executable, "/", env, (home / "stderr.txt").string());
         window = find_window("Untitled", patience_ms);
         ASSERT_NE(window, 0u);
         move_and_focus(window);
@@ -133,6 +162,21 @@ struct Endings : ::testing::TestWithParam<Row> {
             ASSERT_NE(find_window(report_title, patience_ms), 0u);
         else
             ASSERT_TRUE(wait_for_line(window, pace_question, patience_ms));
+        // What the program was started without is /dev/null now, not one of its own descriptors.
+        for (int fd = 0; fd < 3; ++fd) {
+            if (!(GetParam().closed & (1 << fd))) continue;
+            std::error_code error;
+            fs::path target =
+                fs::read_symlink("/proc/" + std::to_string(program.pid) + "/fd/" + std::to_string(fd), error);
+            EXPECT_EQ(target.string(), "/dev/null") << "descriptor " << fd;
+        }
+    }
+    static std::string closings(int closed) {
+        std::string s;
+        if (closed & no_input) s += " <&-";
+        if (closed & no_output) s += " >&-";
+        if (closed & no_error) s += " 2>&-";
+        return s;
     }
     void answer_window_box(const std::string& title, const std::string& key) {
         Window box = find_window(title, patience_ms);
@@ -168,7 +212,9 @@ struct Endings : ::testing::TestWithParam<Row> {
         const Row& row = GetParam();
         std::string env = "ALSOFT_DRIVERS=null LC_ALL=C.UTF-8";
         if (row.report_open) env += " NUMBERS_PROBE=show_table";
-        std::string input = row.end == End::input_ended ? " < /dev/null" : "";
+        std::string input = row.closed                    ? closings(row.closed)
+                            : row.end == End::input_ended ? " < /dev/null"
+                                                          : "";
         // A hang-up takes the wrapper's terminal too: it stays to keep the status.
         std::string trap = row.end == End::closed ? "trap : HUP; " : "";
         pane = start_pane(home.string(), 80, 25,
@@ -176,7 +222,8 @@ struct Endings : ::testing::TestWithParam<Row> {
                               " " + shell_quote(executable) + " " + option + input +
                               " 2> stderr.txt; echo $? > status.txt; stty -a > after.txt 2>/dev/null; "
                               "echo > done.txt; exec sleep 100000");
-        if (row.end == End::input_ended) return; // it may be over before anything could be seen
+        // It may be over before anything could be seen.
+        if (row.end == End::input_ended || row.end == End::by_itself) return;
         ASSERT_TRUE(screen_shows(row.report_open ? report_title : pace_question));
     }
     bool screen_shows(const std::string& text) {
@@ -201,7 +248,8 @@ struct Endings : ::testing::TestWithParam<Row> {
             tmux(pane, "kill-server"); // as a dropped ssh connection takes the terminal away
             pane.socket.clear();
             break;
-        case End::input_ended: break;
+        case End::input_ended:
+        case End::by_itself: break;
         default: kill(program_pid(), signal_of(end));
         }
     }
