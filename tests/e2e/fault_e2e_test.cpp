@@ -275,6 +275,8 @@ TEST_F(FaultE2E, TwoCopiesRecordingTogetherKeepBothEntries) {
 }
 
 TEST_F(FaultE2E, RandomKeysOnlyChangeThePace) {
+    // Caps Lock is among the keys: its lock stays on the server for the tests after this one.
+    LocksKept locks;
     start_manual_game();
     // Everything a person might hit, except the keys that end or hold the program on purpose.
     const std::vector<std::string> keys = {

@@ -107,7 +107,8 @@ std::string describe_threads(const RunningProgram& p) {
 
 static Display* chosen_display = nullptr;
 
-Display* test_display() {
+// The connection to the suite's server (DISPLAY), whichever server a test has chosen.
+static Display* suite_display() {
     static Display* display = [] {
         XSetErrorHandler(ignore_x_errors);
         // A server busy with other tests' clients may refuse a connection for a moment: ask again
@@ -127,8 +128,10 @@ Display* test_display() {
         }
         return opened;
     }();
-    return chosen_display ? chosen_display : display;
+    return display;
 }
+
+Display* test_display() { return chosen_display ? chosen_display : suite_display(); }
 
 // Connects before any test starts a program, so a missing server is said before anything runs.
 struct NeedsDisplay : ::testing::Environment {
@@ -338,6 +341,40 @@ void set_lock_key(const std::string& keysym, bool on) {
     XkbLockModifiers(test_display(), XkbUseCoreKbd, mask, on ? mask : 0);
     XSync(test_display(), False);
 }
+
+static unsigned locked_modifiers_on(Display* display) {
+    XkbStateRec state{};
+    XkbGetState(display, XkbUseCoreKbd, &state);
+    return state.locked_mods;
+}
+
+static void lock_modifiers_on(Display* display, unsigned locked) {
+    XkbLockModifiers(display, XkbUseCoreKbd, 0xFF, locked);
+    XSync(display, False);
+}
+
+unsigned locked_modifiers() { return locked_modifiers_on(test_display()); }
+void lock_modifiers(unsigned locked) { lock_modifiers_on(test_display(), locked); }
+
+// Every test must leave the suite's server with the locks it found: one left on changes what
+// the next test's typing gives (an "M" arrives as "m"), far from the test that caused it. This
+// names that test, and puts the locks back for the rest.
+struct LocksLeftBehind : ::testing::EmptyTestEventListener {
+    unsigned at_start = 0;
+    void OnTestStart(const ::testing::TestInfo&) override { at_start = locked_modifiers_on(suite_display()); }
+    void OnTestEnd(const ::testing::TestInfo&) override {
+        unsigned now = locked_modifiers_on(suite_display());
+        if (now == at_start) return;
+        ADD_FAILURE() << "the test left the server's locked modifiers at 0x" << std::hex << now << ", not 0x"
+                      << at_start << " as it found them";
+        lock_modifiers_on(suite_display(), at_start);
+    }
+};
+static ::testing::TestEventListener* const locks_left_behind = [] {
+    auto* listener = new LocksLeftBehind;
+    ::testing::UnitTest::GetInstance()->listeners().Append(listener);
+    return listener;
+}();
 
 void send_close_request(Window w) {
     XEvent e{};

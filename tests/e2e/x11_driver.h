@@ -77,6 +77,14 @@ void type_string(const std::string& text);
 // Locks or unlocks a lock key's modifier ("Caps_Lock", "Num_Lock") through XKB, which turns its
 // indicator on or off as the key itself would.
 void set_lock_key(const std::string& keysym, bool on);
+// The modifiers locked on the server (Caps Lock's, Num Lock's): the server keeps them for every
+// later client, so a test that taps a lock key puts them back as it found them.
+unsigned locked_modifiers();
+void lock_modifiers(unsigned locked);
+struct LocksKept {
+    unsigned at_start = locked_modifiers();
+    ~LocksKept() { lock_modifiers(at_start); }
+};
 
 void send_close_request(Window w);
 // A click of the first mouse button at a point of the window, as XTest makes it.
