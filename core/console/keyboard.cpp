@@ -6,6 +6,8 @@
 #include <algorithm>
 
 std::atomic<std::uint32_t> key_pressed{0};
+// Every key press counted, stored or not: written by the front end's thread, read by any.
+static std::atomic<std::uint32_t> key_presses{0};
 
 namespace {
 
@@ -181,6 +183,7 @@ KeyAction key_down_locked(std::uint32_t code, bool ctrl_down) {
     } else {
         store_key(code);
     }
+    key_presses.fetch_add(1);
     key_pressed.store(1);
     return action;
 }
@@ -227,10 +230,15 @@ std::string read_key() {
     return std::string{char(0), s};
 }
 
-// Written by the program thread around its waits for a key; read by any thread.
+// Written by the program thread around its waits for a key; read by any thread. A key pressed
+// since the wait began has not been taken yet: the program is about to go on, not waiting.
 static std::atomic<bool> key_awaited{false};
-void awaiting_key(bool waits) { key_awaited.store(waits); }
-bool program_awaits_key() { return key_awaited.load(); }
+static std::atomic<std::uint32_t> presses_at_wait{0};
+void awaiting_key(bool waits) {
+    presses_at_wait.store(key_presses.load());
+    key_awaited.store(waits);
+}
+bool program_awaits_key() { return key_awaited.load() && key_presses.load() == presses_at_wait.load(); }
 
 bool key_waiting() {
     return key_buffer.head.load(std::memory_order_relaxed) != key_buffer.tail.load(std::memory_order_acquire);
@@ -304,5 +312,8 @@ void reset_keyboard() {
     key_buffer.head.store(30);
     key_buffer.tail.store(30);
     key_pressed.store(0);
+    key_presses.store(0);
+    key_awaited.store(false);
+    presses_at_wait.store(0);
     host_state.paused.store(0);
 }

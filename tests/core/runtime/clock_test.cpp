@@ -99,6 +99,19 @@ TEST_F(ClockTest, OnlyAnUntimedWaitSaysItAwaitsAKey) {
     }
 }
 
+// A key pressed while the program waits for one, not yet taken, ends that wait: a front end whose
+// input has just ended must not take the program for one still waiting.
+TEST_F(ClockTest, AKeyNotYetTakenEndsTheWaitForAKey) {
+    awaiting_key(true);
+    ASSERT_TRUE(program_awaits_key());
+    press('a');
+    EXPECT_FALSE(program_awaits_key());
+    awaiting_key(true); // the next wait, with the key seen
+    EXPECT_TRUE(program_awaits_key());
+    awaiting_key(false);
+    EXPECT_FALSE(program_awaits_key());
+}
+
 TEST_F(ClockTest, KeyPressedBeforeTheWaitDoesNotEndIt) {
     press('a');
     sleep_or_key(1);
