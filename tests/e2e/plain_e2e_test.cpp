@@ -66,9 +66,10 @@ struct PlainE2E : ::testing::Test {
             if (chdir(home.c_str()) != 0) _exit(127);
             dup2(in[0], 0);
             dup2(o[1], 1);
+            // The pipes' other ends stay the test's alone: its close of the input is the input's end.
+            for (int end : {in[0], in[1], o[0], o[1]}) close(end);
             int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(err, 2);
-            if (input_ended) close(in[1]);
             setenv("ALSOFT_DRIVERS", "null", 1);
             for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
             std::string path = (home / name).string();
@@ -232,6 +233,29 @@ TEST_F(PlainE2E, WithInputAtItsEndABoxIsDeclinedAndAWaitForAKeyEndsTheGame) {
     start("host_probe", {"NUMBERS_PROBE=show_table"}, true);
     EXPECT_EQ(wait_for_status(), 0);
     EXPECT_EQ(out, "Unhandled Error #70\nLine:84\nPermission denied\nContinue?\n[Yes] No\n");
+}
+
+// An automatic game piped in, as printf 'a\n' | numbers --plain: its pauses are timed, so the game
+// plays on through them after the input has ended; only a wait for a key would end it.
+TEST_F(PlainE2E, AnAutomaticGamePipedInPlaysOnAfterItsInputEnds) {
+    start("numbers");
+    ASSERT_TRUE(read_until([](const std::string& o) { return o == prompt; })) << out;
+    type("a\n");
+    close(to_program);
+    to_program = -1;
+    auto turns = [](const std::string& o) {
+        std::size_t count = 0;
+        for (std::size_t at = o.find("\nmove count:"); at != std::string::npos;
+             at = o.find("\nmove count:", at + 1))
+            ++count;
+        return count;
+    };
+    ASSERT_TRUE(read_until([&](const std::string& o) { return turns(o) >= 3; }))
+        << "three turns, two pauses after the input's end, were not played: " << out;
+    EXPECT_EQ(out.find("standard input has ended"), std::string::npos) << out;
+    kill(pid, SIGTERM);
+    EXPECT_EQ(wait_for_status(), 128 + SIGTERM);
+    EXPECT_EQ(said(), "numbers: ended by SIGTERM\n");
 }
 
 // Bytes no keyboard sends, as a hostile pipe would: sequences with parameters out of every range,
