@@ -100,6 +100,7 @@ TEST_F(GameTest, WinPointsByMoveCount) {
 
 TEST_F(GameTest, NewDealDealsThreeAndThreeAfterTheOpeningTones) {
     g.player_hand = {1, 2, 3, 4, 1, 2};
+    g.cpu_hand = {4, 3, 2, 1, 4, 3};
     EXPECT_EQ(heard([&] { start_deal(g); }), heard_tones({{600, 2}, {0, 1}, {600, 2}}));
     for (int i = 0; i < 6; ++i) {
         bool dealt = i < 3;
@@ -156,6 +157,9 @@ TEST_F(GameTest, TurnOutcomes) {
         {"both play the same number", {4, 1, 0, 0, 0, 0}, {2, 4, 0, 0, 0, 0}, 4, 0, 0, 0,
          TurnEnd::go_on, {"CPU turn"}, true, 0, 0,
          {0, 1, 0, 0, 0, 0}, {2, 0, 0, 0, 0, 0}, 1},
+        {"the 53rd turn is played", {2, 1, 0, 0, 0, 0}, {2, 3, 0, 0, 0, 0}, 2, 52, 5, 0,
+         TurnEnd::go_on, {"CPU turn"}, true, 5, 0,
+         {0, 1, 0, 0, 0, 0}, {0, 3, 0, 0, 0, 0}, 53},
         {"the 54th turn is abandoned before either hand acts", {1, 0, 0, 0, 0, 0}, {2, 0, 0, 0, 0, 0}, 1, 53, 5, 0,
          TurnEnd::new_deal, {"too many moves"}, false, 5, 0,
          {1, 0, 0, 0, 0, 0}, {2, 0, 0, 0, 0, 0}, 0},
@@ -320,6 +324,13 @@ TEST_F(GameTest, TwentySecondPauseAfterAGameEvenAtTheManualPace) {
     g.player_score = 152;
     g.cpu_score = 140;
     std::int64_t before = virtual_clock.slept_ms;
+    EXPECT_EQ(play_turn(g), TurnEnd::new_deal);
+    EXPECT_NEAR(double(virtual_clock.slept_ms - before), 20000, 1);
+    EXPECT_EQ(g.player_games_won, 1);
+    // A lost game's table waits as long.
+    g.player_score = 140;
+    g.cpu_score = 152;
+    before = virtual_clock.slept_ms;
     EXPECT_EQ(play_turn(g), TurnEnd::new_deal);
     EXPECT_NEAR(double(virtual_clock.slept_ms - before), 20000, 1);
     EXPECT_EQ(g.player_games_won, 1);

@@ -1,3 +1,4 @@
+#include "core/console/number_text.h"
 #include "core/runtime/errors.h"
 #include "game_fixture.h"
 
@@ -235,6 +236,53 @@ TEST_F(HighScoreTest, EveryFailingStatementOfABadTableGetsItsOwnBox) {
     std::vector<int> lines;
     for (const RecordedBox& box : recorded_boxes) lines.push_back(std::atoi(box.text.c_str() + 5));
     EXPECT_EQ(lines, want);
+}
+
+// The won game's file statements, each failing at its own number: the open, the ten difference
+// reads, entry 1's two score writes (a table read as zeros takes 12 there), the ten difference
+// writes and the twenty score reads.
+TEST_F(HighScoreTest, EveryFailingStatementOfAWonGamesTableGetsItsOwnBox) {
+    fs::create_directory("numhisco.dat");
+    win(152, 140);
+    std::vector<int> want = {400};
+    for (int line = 403; line <= 412; ++line) want.push_back(line);
+    want.push_back(478);
+    want.push_back(479);
+    for (int line = 482; line <= 491; ++line) want.push_back(line);
+    for (int line = 493; line <= 512; ++line) want.push_back(line);
+    std::vector<int> lines;
+    for (const RecordedBox& box : recorded_boxes) lines.push_back(std::atoi(box.text.c_str() + 5));
+    EXPECT_EQ(lines, want);
+}
+
+// Each ending closes the table: the next ending opens it again with nothing to report.
+TEST_F(HighScoreTest, EachEndingClosesTheTable) {
+    for (bool won : {false, true, false, true}) {
+        g.player_score = won ? 152 : 140;
+        g.cpu_score = won ? 140 : 152;
+        won ? finish_won_game(g) : finish_lost_game(g);
+        EXPECT_EQ(files_open(), 0) << (won ? "won" : "lost");
+    }
+    EXPECT_TRUE(recorded_boxes.empty()) << recorded_boxes[0].title << ": " << recorded_boxes[0].text;
+}
+
+// A row longer than the line: each item that would not fit goes to the next line whole.
+TEST_F(HighScoreTest, ARowTooLongForTheLineBreaksBeforeTheItemThatDoesNotFit) {
+    const float big = -1.234567e30f;
+    std::string bytes = table_file({});
+    for (std::size_t offset : {111u, 115u, 119u}) put_field(bytes, offset, big);
+    write_file(bytes);
+    g.player_score = 1;
+    g.cpu_score = 150;
+    finish_lost_game(g);
+    std::string value = format_single(big) + " ";
+    std::string first = "#10 - diffrence:" + value + " player score:" + value + " CPU score:";
+    ASSERT_GT(first.size() + value.size(), 80u) << "the row must be too long for the line";
+    std::vector<std::string> lines = screen_lines();
+    ASSERT_GE(lines.size(), 13u);
+    EXPECT_EQ(lines[10], first);
+    EXPECT_EQ(lines[11], value.substr(0, value.size() - 1));
+    EXPECT_EQ(lines[12], "press any key to continue");
 }
 
 TEST_F(HighScoreTest, AnsweringNoAtAFileErrorEndsTheProgram) {
