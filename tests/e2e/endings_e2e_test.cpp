@@ -137,7 +137,7 @@ struct Endings : ::testing::TestWithParam<Row> {
             stop_private_x_server(server);
         } else {
             pid_t pid = program_pid();
-            if (!pane.socket.empty()) stop_pane(pane);
+            stop_pane(pane); // and its shell, which a hang-up leaves running
             if (pid > 0) kill(pid, SIGKILL);
         }
         EXPECT_TRUE(remove_until_gone(home.string(), patience_ms));

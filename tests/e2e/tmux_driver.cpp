@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -33,6 +34,19 @@ std::string tmux(const TmuxPane& pane, const std::string& arguments) {
     return run("tmux -L " + pane.socket + " " + arguments + " 2>/dev/null");
 }
 
+// Field 22 of /proc/PID/stat: when the process started; 0 when there is no such process (or it is
+// a zombie nobody has reaped yet, which is as gone as a test needs).
+static unsigned long long started_at(int pid) {
+    std::string stat = read_text_file("/proc/" + std::to_string(pid) + "/stat");
+    std::size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z') return 0;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    for (int i = 3; i <= 22 && fields >> field; ++i)
+        if (i == 22) return std::strtoull(field.c_str(), nullptr, 10);
+    return 0;
+}
+
 TmuxPane start_pane(const std::string& folder, int columns, int rows, const std::string& command) {
     static int count = 0;
     TmuxPane pane{"numbers-test-" + std::to_string(::getpid()) + "-" + std::to_string(++count), folder};
@@ -43,12 +57,24 @@ TmuxPane start_pane(const std::string& folder, int columns, int rows, const std:
                            "set -g remain-on-exit on\n";
     run("env -u TMUX tmux -L " + pane.socket + " -f " + shell_quote(conf) + " new-session -d -x " +
         std::to_string(columns) + " -y " + std::to_string(rows) + " " + shell_quote(command) + " 2>&1");
+    pane.shell = std::atoi(pane_format(pane, "#{pane_pid}").c_str());
+    pane.shell_started = pane.shell > 0 ? started_at(pane.shell) : 0;
     return pane;
 }
 
 void stop_pane(TmuxPane& pane) {
     if (!pane.socket.empty()) tmux(pane, "kill-server");
     pane.socket.clear();
+    if (pane.shell > 0 && pane.shell_started != 0) {
+        // Its process group: the shell, or what it exec'd, and any program it still waits for.
+        if (started_at(pane.shell) == pane.shell_started) {
+            kill(-pane.shell, SIGKILL);
+            kill(pane.shell, SIGKILL);
+        }
+        wait_for([&] { return started_at(pane.shell) != pane.shell_started; }, 20000);
+    }
+    pane.shell = -1;
+    pane.shell_started = 0;
 }
 
 void send_keys(const TmuxPane& pane, const std::string& keys) { tmux(pane, "send-keys -t 0 " + keys); }

@@ -9,12 +9,19 @@
 struct TmuxPane {
     std::string socket; // tmux -L name
     std::string folder; // scratch folder for the wrapper's files
+    // The pane's shell, and when it started (ticks since boot), so that stop_pane ends that very
+    // process and no other that took its number: a shell that outlived its terminal (a test's
+    // hang-up) would otherwise stay behind the run.
+    int shell = -1;
+    unsigned long long shell_started = 0;
 };
 
 // Quoted for sh.
 std::string shell_quote(const std::string& s);
 // Starts a server of its own with one pane of columns x rows running command under sh.
 TmuxPane start_pane(const std::string& folder, int columns, int rows, const std::string& command);
+// Ends the server and the pane's shell with whatever it runs (a wrapper's last sleep, a program
+// left running), also when the test has already killed the server.
 void stop_pane(TmuxPane& pane);
 // Runs tmux with the pane's socket; returns what it printed.
 std::string tmux(const TmuxPane& pane, const std::string& arguments);
