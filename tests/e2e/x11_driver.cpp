@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -107,9 +108,22 @@ std::string describe_threads(const RunningProgram& p) {
 
 static Display* chosen_display = nullptr;
 
+// With NUMBERS_TEST_OWN_DISPLAY set, the process's tests get an X server of their own instead of
+// the one DISPLAY names: keyboard focus is the server's, so window tests of several processes can
+// then run side by side.
+static PrivateXServer own_server;
+static void stop_own_server() { stop_private_x_server(own_server); }
+
 // The connection to the suite's server (DISPLAY), whichever server a test has chosen.
 static Display* suite_display() {
     static Display* display = [] {
+        if (std::getenv("NUMBERS_TEST_OWN_DISPLAY")) {
+            own_server = start_private_x_server();
+            if (!own_server.name.empty()) {
+                setenv("DISPLAY", own_server.name.c_str(), 1); // the programs the tests start too
+                std::atexit(stop_own_server);
+            }
+        }
         XSetErrorHandler(ignore_x_errors);
         // A server busy with other tests' clients may refuse a connection for a moment: ask again
         // for a while before saying there is none.
@@ -157,6 +171,8 @@ PrivateXServer start_private_x_server(const std::string& screen) {
     if (pipe(ready) != 0) return server;
     server.pid = fork();
     if (server.pid == 0) {
+        // A test that dies without stopping its server takes the server with it.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         close(ready[0]);
         std::string fd = std::to_string(ready[1]);
         int null = open("/dev/null", O_WRONLY);
