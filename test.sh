@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the tests.
-#   ./test.sh        the quick tier: unit and end-to-end tests of the normal build
-#   ./test.sh --all  adds the ThreadSanitizer and AddressSanitizer + UBSan builds, the Debian
-#                    package's checks, the page in a real browser and the fuzzers
-# Ends with one line that adds up every ctest run; exits non-zero when anything fails.
-set -euo pipefail
+#   ./test.sh        the quick tier: the normal build's tests but the long proofs (ctest label `long`)
+#   ./test.sh --all  adds the long proofs, the ThreadSanitizer and AddressSanitizer + UBSan builds
+#                    with the whole suite each, the Debian package's checks, the page in a real
+#                    browser and the fuzzers
+# Ends with one line that adds up every test run and every step that failed outside them (a build,
+# npm ci, the package's checks, a fuzzer), and how long the run took; exits non-zero when anything
+# failed. A failed step does not stop the steps that do not need it.
+set -uo pipefail
 cd "$(dirname "$0")"
+started=$SECONDS
 
 all=0
 case "${1:-}" in
@@ -17,35 +21,74 @@ case "${1:-}" in
   ;;
 esac
 
-tools/install_packages.sh test
-
-# Every ctest run appends its closing line here; the last line of this script adds them up.
+# Every ctest run appends its closing line here, and every step that fails a line of its own
+# ("step failed: WHAT"); the last line of this script adds them up.
 export NUMBERS_TEST_SUMMARY="$PWD/build/test-summary.txt"
-mkdir -p build && : > "$NUMBERS_TEST_SUMMARY"
+mkdir -p build && : >"$NUMBERS_TEST_SUMMARY"
+
+failed_tests() { # the failed tests the summary's lines from line $1 on count
+  tail -n +"$1" "$NUMBERS_TEST_SUMMARY" | grep -Eo '[0-9]+ tests failed out of' | awk '{s += $1} END {print s + 0}'
+}
 
 summary() {
-  local total failed
+  local total failed steps elapsed
   total=$(grep -Eo 'tests failed out of [0-9]+' "$NUMBERS_TEST_SUMMARY" | awk '{s += $5} END {print s + 0}')
-  failed=$(grep -Eo '[0-9]+ tests failed out of' "$NUMBERS_TEST_SUMMARY" | awk '{s += $1} END {print s + 0}')
-  echo "tests: $((total - failed)) passed, $failed failed"
+  failed=$(failed_tests 1)
+  steps=$(grep -c '^step failed: ' "$NUMBERS_TEST_SUMMARY")
+  elapsed=$((SECONDS - started))
+  local line="tests: $((total - failed)) passed, $((failed + steps)) failed"
+  if [ "$steps" -gt 0 ]; then
+    line+=" ($steps of them steps: $(sed -n 's/^step failed: //p' "$NUMBERS_TEST_SUMMARY" | paste -sd ';' | sed 's/;/; /g'))"
+  fi
+  echo "$line; $((elapsed / 60)) min $((elapsed % 60)) s"
 }
 trap summary EXIT
+
+status=0
+# step WHAT COMMAND...: runs it; when it fails and says nothing in the summary of its own (no failed
+# test counted, no step of its own named), the summary gets "step failed: WHAT".
+step() {
+  local from
+  from=$(($(wc -l <"$NUMBERS_TEST_SUMMARY") + 1))
+  if "${@:2}"; then return 0; fi
+  status=1
+  if [ "$(failed_tests "$from")" = 0 ] && ! tail -n +"$from" "$NUMBERS_TEST_SUMMARY" | grep -q '^step failed: '; then
+    echo "step failed: $1" >>"$NUMBERS_TEST_SUMMARY"
+  fi
+  return 1
+}
 
 jobs=$(nproc)
 # A hang fails by the test's name within minutes instead of stalling the run; a loaded machine
 # takes seconds over what takes milliseconds, far inside it. The sanitizer builds get twice as long.
 export NUMBERS_TEST_TIMEOUT="${NUMBERS_TEST_TIMEOUT:-600}"
-tools/check_layers.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$jobs"
-# Tests that open windows get a private X server; sound goes to OpenAL Soft's silent driver.
-xvfb-run -a -s "-screen 0 1280x800x24" \
-  env ALSOFT_DRIVERS=null ctest --test-dir build --output-on-failure -j "$jobs" --timeout "$NUMBERS_TEST_TIMEOUT" |
-  tee -a "$NUMBERS_TEST_SUMMARY"
+# Most end-to-end tests wait (for a window, a pane, a program's end) far more than they compute, so
+# twice as many run as there are processors.
+export NUMBERS_TEST_JOBS="${NUMBERS_TEST_JOBS:-$((2 * jobs))}"
+
+run_ctest() { # run_ctest BUILD_DIR CTEST_ARGUMENTS...
+  tools/test_costs.sh "$1"
+  # Tests that open windows get a private X server; sound goes to OpenAL Soft's silent driver.
+  xvfb-run -a -s "-screen 0 1280x800x24" env ALSOFT_DRIVERS=null \
+    ctest --test-dir "$1" --output-on-failure -j "$NUMBERS_TEST_JOBS" --timeout "$NUMBERS_TEST_TIMEOUT" "${@:2}" |
+    tee -a "$NUMBERS_TEST_SUMMARY"
+}
+
+step "the packages' installation" tools/install_packages.sh test || exit 1
+step "the layer check" tools/check_layers.sh
+if step "the build" cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&
+  step "the build" cmake --build build -j "$jobs"; then
+  if [ "$all" = 1 ]; then
+    step "the tests" run_ctest build
+  else
+    step "the tests" run_ctest build -LE long
+  fi
+fi
 
 if [ "$all" = 1 ]; then
-  tools/sanitizers.sh
-  timeout 1800 tests/packaging/package_test.sh
-  tools/web_tests.sh
-  tools/fuzz.sh "${NUMBERS_FUZZ_SECONDS:-60}"
+  step "the sanitizer builds" tools/sanitizers.sh
+  step "the package's checks" timeout 1800 tests/packaging/package_test.sh
+  step "the browser tests" tools/web_tests.sh
+  step "the fuzzers" tools/fuzz.sh "${NUMBERS_FUZZ_SECONDS:-60}"
 fi
+exit "$status"

@@ -9,14 +9,24 @@ jobs=$(nproc)
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 atexit_sleep_ms=0 suppressions=$PWD/tools/tsan.supp"
 export ASAN_OPTIONS="detect_leaks=0 abort_on_error=1"
 export UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1"
+# Each build goes on after the other failed; a failed build says so in the summary.
+status=0
+failed_step() {
+  status=1
+  [ -z "${NUMBERS_TEST_SUMMARY:-}" ] || echo "step failed: $1" >>"$NUMBERS_TEST_SUMMARY"
+}
 for sanitizer in thread address,undefined; do
   dir="build-${sanitizer//,/-}"
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNUMBERS_SANITIZE="$sanitizer" \
-    -DNUMBERS_BENCHMARKS=OFF >/dev/null
-  cmake --build "$dir" -j "$jobs"
+  if ! cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNUMBERS_SANITIZE="$sanitizer" \
+    -DNUMBERS_BENCHMARKS=OFF >/dev/null || ! cmake --build "$dir" -j "$jobs"; then
+    failed_step "the build under -fsanitize=$sanitizer"
+    continue
+  fi
+  tools/test_costs.sh "$dir"
   echo "== tests under -fsanitize=$sanitizer"
   xvfb-run -a -s "-screen 0 1280x800x24" \
-    env ALSOFT_DRIVERS=null ctest --test-dir "$dir" --output-on-failure -j "$jobs" \
+    env ALSOFT_DRIVERS=null ctest --test-dir "$dir" --output-on-failure -j "${NUMBERS_TEST_JOBS:-$((2 * jobs))}" \
     --timeout "$((2 * ${NUMBERS_TEST_TIMEOUT:-600}))" |
-    tee -a "${NUMBERS_TEST_SUMMARY:-/dev/null}"
+    tee -a "${NUMBERS_TEST_SUMMARY:-/dev/null}" || status=1
 done
+exit "$status"
