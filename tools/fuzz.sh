@@ -7,9 +7,18 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DNUMBERS_FUZZ=ON -DNUMBERS_TESTS=OFF -DNUMBERS_BENCHMARKS=OFF >/dev/null
-cmake --build build-fuzz -j "$(nproc)"
+# A failure names itself in the summary ("step failed: ..."); each fuzzer runs even when another failed.
+status=0
+failed_step() {
+  status=1
+  [ -z "${NUMBERS_TEST_SUMMARY:-}" ] || echo "step failed: $1" >>"$NUMBERS_TEST_SUMMARY"
+}
+if ! CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DNUMBERS_FUZZ=ON -DNUMBERS_TESTS=OFF -DNUMBERS_BENCHMARKS=OFF >/dev/null ||
+  ! cmake --build build-fuzz -j "$(nproc)"; then
+  failed_step "the fuzzers' build"
+  exit 1
+fi
 mkdir -p build-fuzz/findings
 for target in format_single print_text read_line high_score key_decoder; do
   # Absolute paths: the high-score target works in a folder of its own.
@@ -24,10 +33,10 @@ for target in format_single print_text read_line high_score key_decoder; do
   if ! grep -q '^Done' "$work.log"; then
     echo "fuzzer $target did not run to the end:"
     tail -5 "$work.log"
-    exit 1
-  fi
-  if ls build-fuzz/findings/$target-* >/dev/null 2>&1; then
+    failed_step "the fuzzer $target"
+  elif ls build-fuzz/findings/$target-* >/dev/null 2>&1; then
     echo "finding in $target: $(ls build-fuzz/findings/$target-*)"
-    exit 1
+    failed_step "the fuzzer $target (a finding)"
   fi
 done
+exit "$status"

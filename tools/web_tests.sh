@@ -7,14 +7,23 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 extra=(test web chromium firefox-esr eslint)
 command -v node >/dev/null && command -v npm >/dev/null || extra+=(nodejs npm)
-tools/install_packages.sh "${extra[@]}"
-tools/build_web.sh
-[ -f build/build.ninja ] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --target opening_tones number_text_dump >/dev/null
+# What the browsers need first; a step that fails ends the run and names itself in the summary.
+before() { # before WHAT COMMAND...
+  "${@:2}" && return 0
+  [ -z "${NUMBERS_TEST_SUMMARY:-}" ] || echo "step failed: $1" >>"$NUMBERS_TEST_SUMMARY"
+  echo "web_tests.sh: $1 failed" >&2
+  exit 1
+}
+before "the browser tests' packages" tools/install_packages.sh "${extra[@]}"
+before "the page's build" tools/build_web.sh
+[ -f build/build.ninja ] || before "the normal build's configuration" \
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+before "the browser tests' reference programs" cmake --build build --target opening_tones number_text_dump >/dev/null
 # The number text's driver for node: no threads, the program in one file.
-NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH} em++ -std=c++20 -O2 -I. tests/web/number_text_dump.cpp \
+before "the number text's driver for node" env NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH} \
+  em++ -std=c++20 -O2 -I. tests/web/number_text_dump.cpp \
   core/console/number_text.cpp -sSINGLE_FILE=1 -sENVIRONMENT=node -o build-web/number_text_dump.js
-(cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+before "npm ci for the browser tests" sh -c 'cd tests/web && npm ci --no-audit --no-fund --loglevel=error'
 status=0
 # Each of the page's modules alone by ESLint's rules: a name used that the module neither declares
 # nor imports is an error. The unix format (file:line:column: message) needs none of the packages
