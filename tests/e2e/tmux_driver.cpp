@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -34,17 +35,24 @@ std::string tmux(const TmuxPane& pane, const std::string& arguments) {
     return run("tmux -L " + pane.socket + " " + arguments + " 2>/dev/null");
 }
 
-// Field 22 of /proc/PID/stat: when the process started; 0 when there is no such process (or it is
-// a zombie nobody has reaped yet, which is as gone as a test needs).
-static unsigned long long started_at(int pid) {
-    std::string stat = read_text_file("/proc/" + std::to_string(pid) + "/stat");
-    std::size_t close = stat.rfind(')');
-    if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z') return 0;
-    std::istringstream fields(stat.substr(close + 2));
-    std::string field;
-    for (int i = 3; i <= 22 && fields >> field; ++i)
-        if (i == 22) return std::strtoull(field.c_str(), nullptr, 10);
-    return 0;
+// The processes of a session that have not ended (zombies are as gone as a test needs). A session's
+// number is not given to another process while any process of the session is left.
+static std::vector<int> session_members(int session) {
+    std::vector<int> members;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it("/proc", error), end; !error && it != end;
+         it.increment(error)) {
+        int pid = std::atoi(it->path().filename().c_str());
+        if (pid <= 0) continue;
+        std::string stat = read_text_file(it->path().string() + "/stat");
+        std::size_t close = stat.rfind(')');
+        if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z') continue;
+        std::istringstream fields(stat.substr(close + 2));
+        std::string state, parent, group;
+        int sid = 0;
+        if (fields >> state >> parent >> group >> sid && sid == session) members.push_back(pid);
+    }
+    return members;
 }
 
 TmuxPane start_pane(const std::string& folder, int columns, int rows, const std::string& command) {
@@ -57,24 +65,24 @@ TmuxPane start_pane(const std::string& folder, int columns, int rows, const std:
                            "set -g remain-on-exit on\n";
     run("env -u TMUX tmux -L " + pane.socket + " -f " + shell_quote(conf) + " new-session -d -x " +
         std::to_string(columns) + " -y " + std::to_string(rows) + " " + shell_quote(command) + " 2>&1");
-    pane.shell = std::atoi(pane_format(pane, "#{pane_pid}").c_str());
-    pane.shell_started = pane.shell > 0 ? started_at(pane.shell) : 0;
+    // tmux starts the pane's shell in a session of its own, which everything the pane runs joins.
+    pane.session = std::atoi(pane_format(pane, "#{pane_pid}").c_str());
     return pane;
 }
 
 void stop_pane(TmuxPane& pane) {
     if (!pane.socket.empty()) tmux(pane, "kill-server");
     pane.socket.clear();
-    if (pane.shell > 0 && pane.shell_started != 0) {
-        // Its process group: the shell, or what it exec'd, and any program it still waits for.
-        if (started_at(pane.shell) == pane.shell_started) {
-            kill(-pane.shell, SIGKILL);
-            kill(pane.shell, SIGKILL);
-        }
-        wait_for([&] { return started_at(pane.shell) != pane.shell_started; }, 20000);
+    if (pane.session > 0) {
+        // What a hang-up does, sent also to what a gone server can no longer reach (a shell that
+        // trapped the test's hang-up and sleeps on, a job in a group of its own); then whatever
+        // did not end on it.
+        for (int pid : session_members(pane.session)) kill(pid, SIGHUP);
+        if (!wait_for([&] { return session_members(pane.session).empty(); }, 20000))
+            for (int pid : session_members(pane.session)) kill(pid, SIGKILL);
+        wait_for([&] { return session_members(pane.session).empty(); }, 20000);
     }
-    pane.shell = -1;
-    pane.shell_started = 0;
+    pane.session = -1;
 }
 
 void send_keys(const TmuxPane& pane, const std::string& keys) { tmux(pane, "send-keys -t 0 " + keys); }

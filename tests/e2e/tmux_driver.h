@@ -9,11 +9,9 @@
 struct TmuxPane {
     std::string socket; // tmux -L name
     std::string folder; // scratch folder for the wrapper's files
-    // The pane's shell, and when it started (ticks since boot), so that stop_pane ends that very
-    // process and no other that took its number: a shell that outlived its terminal (a test's
-    // hang-up) would otherwise stay behind the run.
-    int shell = -1;
-    unsigned long long shell_started = 0;
+    // The pane's session (its shell's number), so that stop_pane ends what runs there: a shell that
+    // outlived its terminal (a test's hang-up) would otherwise stay behind the run.
+    int session = -1;
 };
 
 // Quoted for sh.
