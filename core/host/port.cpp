@@ -61,7 +61,7 @@ static void step_present_mode(PresentMode& m) {
     }
 }
 
-bool port_key_down(std::uint32_t code, bool ctrl_down) {
+static bool key_went_down(std::uint32_t code, bool ctrl_down) {
     bool held = port_display_held();
     KeyAction action = key_down(code, ctrl_down);
     // The key that ends a Pause: what changed meanwhile is taken now (the platform may be asleep).
@@ -71,24 +71,31 @@ bool port_key_down(std::uint32_t code, bool ctrl_down) {
     return true;
 }
 
-void port_key_up(std::uint32_t code) { key_up(code); }
-void port_lock_keys(const KeyboardState& state) { sync_lock_keys(state); }
-void port_focus_lost() { release_held_keys(); }
-void port_focus_gained(const KeyboardState& state) { set_held_modifiers(state); }
-
-void port_close_requested() {
+static void close_asked() {
     host_state.close_requested.fetch_or(1);
     wake(housekeeping_wakeup);
 }
 
-void port_end_signal() {
-    decline_boxes();
-    port_close_requested();
+bool port_event(const Event& e) {
+    switch (e.kind) {
+    case EventKind::key_down: return key_went_down(e.code, e.ctrl);
+    case EventKind::key_up: key_up(e.code); break;
+    case EventKind::locks: sync_lock_keys(e.keyboard); break;
+    case EventKind::focus_lost: release_held_keys(); break;
+    case EventKind::focus_gained: set_held_modifiers(e.keyboard); break;
+    case EventKind::close_asked: close_asked(); break;
+    case EventKind::end_signal:
+        decline_boxes();
+        close_asked();
+        break;
+    case EventKind::box_key: kept_box_key(e.code); break;
+    case EventKind::box_button: kept_box_button(int(e.code)); break;
+    }
+    return false;
 }
 
 bool port_boxes_declined() { return boxes_declined(); }
 int port_box(MessageBox& out) { return kept_box(out); }
-void port_box_key(std::uint32_t code) { kept_box_key(code); }
 
 void port_want_news() { want_screen_news(); }
 std::vector<NewsItem> port_take_news() { return take_news(); }

@@ -161,6 +161,18 @@ void kept_box_key(std::uint32_t code) {
     box_changed();
 }
 
+void kept_box_button(int button) {
+    {
+        std::lock_guard hold(kept.lock);
+        if (!kept.open) return;
+        MessageAnswer answer = box_button_answer(kept.view, button);
+        if (answer == MessageAnswer::none) return;
+        ++kept.stamp;
+        answer_kept(answer);
+    }
+    box_changed();
+}
+
 void decline_boxes() {
     {
         std::lock_guard hold(kept.lock);

@@ -15,6 +15,8 @@ MessageAnswer message_box(const std::string& text, const std::string& title, Mes
 int kept_box(MessageBox& out);
 // A key for the kept box, on the front end's loop: the box model decides what it does.
 void kept_box_key(std::uint32_t code);
+// A button of the kept box clicked, by index: its answer.
+void kept_box_button(int button);
 // An end signal: every box open now or later is answered as declined (nobody is there to answer
 // it: a shutdown, a logout). Any thread; the front end is told through box_changed.
 void decline_boxes();

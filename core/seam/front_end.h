@@ -98,8 +98,8 @@ struct FrontEnd {
     MessageAnswer (*show_box)(MessageBox& box) = nullptr;
     // Any thread, never blocks: a box opened, changed (its mark moved), closed, or boxes were
     // declined by an end signal. With no show_box the core keeps the box: the front end draws
-    // what port_box gives and hands keys to port_box_key; with show_box, the open box looks at
-    // port_boxes_declined again.
+    // what port_box gives and hands its keys back as box_key events; with show_box, the open box
+    // looks at port_boxes_declined again.
     void (*box_changed)() = nullptr;
     // Before the process ends, by whatever thread ends it: hands back what the front end took (the
     // terminal's modes and screen). Null: nothing to give back.

@@ -1,7 +1,7 @@
-// What a platform may call: keys, lock keys and close requests in; frames and the present mode
-// out (the font, the palette and the other constants are data: facts.h). None of it blocks; each call is safe
-// on the front end's thread, and port_focus_gained also on the thread that has just closed a message box (the
-// held keys are under their mutex).
+// What a platform may call: what happened in (port_event); frames and the present mode out (the
+// font, the palette and the other constants are data: facts.h). None of it blocks; each call is
+// safe on the front end's thread, and a focus_gained event also on the thread that has just closed
+// a message box (the held keys are under their mutex).
 #pragma once
 #include "core/seam/facts.h"
 #include "core/seam/front_end.h"
@@ -27,28 +27,35 @@ struct FrameView {
     int dirty_x = 0, dirty_y = 0, dirty_width = 0, dirty_height = 0;
 };
 
-// A key went down. True: the present mode changed (Alt+Enter), to be carried out in this event.
-// ctrl_down: the key's own event says Ctrl was down (where the Ctrl key's own press may reach the
-// port after this key); Ctrl+Pause is then Break.
-bool port_key_down(std::uint32_t code, bool ctrl_down = false);
-void port_key_up(std::uint32_t code);
-// The lock keys as they are now.
-void port_lock_keys(const KeyboardState& state);
-// The window lost the focus: the keys held in it are let go. On getting it back, or when a message
-// box closes, the held Shift, Ctrl and Alt are set from the state read then.
-void port_focus_lost();
-void port_focus_gained(const KeyboardState& state);
-// The player asked to close the window.
-void port_close_requested();
-// An end signal (a termination, an interrupt, a hang-up): every box open now or later is
-// answered as declined, as nobody is there to answer it, and the program is asked to end.
-void port_end_signal();
+// What happened, as a front end saw it: it hands each to port_event, and the core decides once what
+// it means (Break, the Pause hold, the key buffer, the box's keys).
+enum class EventKind : std::uint8_t {
+    key_down,     // code; ctrl: the key's own event says Ctrl was down (where the Ctrl key's own
+                  // press may reach the core after this key): Ctrl+Pause is then Break
+    key_up,       // code
+    locks,        // keyboard: the lock keys as they are now
+    focus_lost,   // the keys held in the window are let go (their release will reach another)
+    focus_gained, // keyboard: the held Shift, Ctrl and Alt as read now (also when a box closes)
+    close_asked,  // the player asked to close the window
+    end_signal,   // a termination, an interrupt, a hang-up: every box open now or later is answered
+                  // as declined, as nobody is there to answer it, and the program is asked to end
+    box_key,      // code: a key for the box the core keeps open (it moves the mark or answers)
+    box_button,   // code: the button clicked in the box the core keeps open, by index
+};
+struct Event {
+    EventKind kind = EventKind::key_down;
+    std::uint32_t code = 0;
+    bool ctrl = false;
+    KeyboardState keyboard{};
+};
+// Any thread the front end's events come on; never blocks. True: the present mode changed
+// (Alt+Enter), to be carried out in this event.
+bool port_event(const Event& event);
 bool port_boxes_declined();
 
 // The box the core keeps open for a front end with box_changed and no show_box: its view and a
-// stamp that changes with every change (0: none open); a key for it.
+// stamp that changes with every change (0: none open). Its keys and clicks are events.
 int port_box(MessageBox& out);
-void port_box_key(std::uint32_t code);
 
 // For a front end that says the game rather than shows it (plain lines, a screen reader): asks,
 // before the program runs, for what each screen brings; then takes it, in order, on any thread.

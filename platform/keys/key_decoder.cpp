@@ -365,12 +365,14 @@ std::size_t decode_keys(KeyDecoder& decoder, std::string_view input, bool flush,
 }
 
 void press_terminal_key(const TerminalKey& key) {
-    if (key.alt) port_key_down(key_left_alt);
-    if (key.ctrl) port_key_down(key_left_ctrl);
-    if (key.shift) port_key_down(key_left_shift);
-    port_key_down(key.code); // Alt+Enter's full-screen step means nothing without a window
-    port_key_up(key.code);
-    if (key.shift) port_key_up(key_left_shift);
-    if (key.ctrl) port_key_up(key_left_ctrl);
-    if (key.alt) port_key_up(key_left_alt);
+    auto down = [](std::uint32_t code) { port_event({.kind = EventKind::key_down, .code = code}); };
+    auto up = [](std::uint32_t code) { port_event({.kind = EventKind::key_up, .code = code}); };
+    if (key.alt) down(key_left_alt);
+    if (key.ctrl) down(key_left_ctrl);
+    if (key.shift) down(key_left_shift);
+    down(key.code); // Alt+Enter's full-screen step means nothing without a window
+    up(key.code);
+    if (key.shift) up(key_left_shift);
+    if (key.ctrl) up(key_left_ctrl);
+    if (key.alt) up(key_left_alt);
 }

@@ -27,7 +27,7 @@ void take_key(const TerminalKey& key) {
         return;
     }
     MessageBox view;
-    if (port_box(view) != 0) return port_box_key(key.code);
+    if (port_box(view) != 0) return (void)port_event({.kind = EventKind::box_key, .code = key.code});
     if (!tty.painter->takes_key(key)) return;
     press_terminal_key(key);
 }
@@ -59,11 +59,11 @@ void read_input() {
 void answer_for_ended_input() {
     MessageBox box;
     if (port_box(box) != 0) {
-        port_box_key(key_break);
+        port_event({.kind = EventKind::box_key, .code = key_break});
     } else if (port_awaits_key() && !loop.close_asked) {
         loop.close_asked = true;
         tty.painter->note("numbers: standard input has ended; the game ends");
-        port_close_requested();
+        port_event({.kind = EventKind::close_asked});
     }
 }
 
@@ -77,7 +77,7 @@ void take_signal() {
     case SIGCONT: take_terminal(); break; // stopped by someone else: the shell may have the screen
     default: // SIGTERM, SIGINT, SIGQUIT, SIGHUP: an orderly end, as a close request
         posix_end_for_signal(signal);
-        port_end_signal();
+        port_event({.kind = EventKind::end_signal});
         break;
     }
 }

@@ -290,26 +290,26 @@ EMSCRIPTEN_KEEPALIVE unsigned web_key_code() {
 }
 
 EMSCRIPTEN_KEEPALIVE int web_key_down(unsigned code, int ctrl) {
-    return port_key_down(code, ctrl != 0) ? 1 : 0;
+    return port_event({.kind = EventKind::key_down, .code = code, .ctrl = ctrl != 0}) ? 1 : 0;
 }
-EMSCRIPTEN_KEEPALIVE void web_key_up(unsigned code) { port_key_up(code); }
+EMSCRIPTEN_KEEPALIVE void web_key_up(unsigned code) { port_event({.kind = EventKind::key_up, .code = code}); }
 
 EMSCRIPTEN_KEEPALIVE void web_lock_keys(int caps, int num, int scroll) {
     KeyboardState k{};
     k.caps_lock_on = caps != 0;
     k.num_lock_on = num != 0;
     k.scroll_lock_on = scroll != 0;
-    port_lock_keys(k);
+    port_event({.kind = EventKind::locks, .keyboard = k});
 }
 
 // Shift, Ctrl and Alt as the key event that came with the focus says.
 EMSCRIPTEN_KEEPALIVE void web_focus(int gained, int shift, int ctrl, int alt) {
-    if (!gained) return port_focus_lost();
+    if (!gained) return (void)port_event({.kind = EventKind::focus_lost});
     KeyboardState k{};
     k.left_shift = shift != 0;
     k.left_ctrl = ctrl != 0;
     k.left_alt = alt != 0;
-    port_focus_gained(k);
+    port_event({.kind = EventKind::focus_gained, .keyboard = k});
 }
 
 // The facts of one frame for the page, as 32-bit words (page.js reads them by these places).

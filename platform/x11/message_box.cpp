@@ -275,7 +275,7 @@ MessageAnswer show_x11_box(MessageBox& box) {
     }
     XDestroyWindow(display, window);
     // A modifier pressed or let go while the box had the focus never reached the game's window.
-    port_focus_gained(keyboard_state_on(display));
+    port_event({.kind = EventKind::focus_gained, .keyboard = keyboard_state_on(display)});
     XCloseDisplay(display);
     return answer;
 }

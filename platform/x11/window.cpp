@@ -322,16 +322,19 @@ std::uint32_t special_key_code(int key) {
 }
 
 static void window_key_down(std::uint32_t code) {
-    if (port_key_down(code)) window_state.redraw_wanted = true; // the next draw carries the change out
+    if (port_event({.kind = EventKind::key_down, .code = code}))
+        window_state.redraw_wanted = true; // the next draw carries the change out
 }
 
 static void on_key(unsigned char c, int, int) { window_key_down(character_key_code(c, glutGetModifiers())); }
-static void on_key_up(unsigned char c, int, int) { port_key_up(character_key_code(c, glutGetModifiers())); }
+static void on_key_up(unsigned char c, int, int) {
+    port_event({.kind = EventKind::key_up, .code = character_key_code(c, glutGetModifiers())});
+}
 static void on_special(int key, int, int) {
     if (std::uint32_t code = special_key_code(key)) window_key_down(code);
 }
 static void on_special_up(int key, int, int) {
-    if (std::uint32_t code = special_key_code(key)) port_key_up(code);
+    if (std::uint32_t code = special_key_code(key)) port_event({.kind = EventKind::key_up, .code = code});
 }
 
 bool init_glut(int& argc, char** argv) {

@@ -59,7 +59,7 @@ void frame_ready_x11();              // any thread
 
 // message_box.cpp: a modal box on a connection of its own; any thread.
 MessageAnswer x11_message_box(MessageBox& box);
-// The boxes were declined (an end signal, port_end_signal): an open box looks again. Any thread.
+// The boxes were declined (an end signal event): an open box looks again. Any thread.
 void x11_box_changed();
 // Makes what the boxes wait on, at the start before any thread, ending there if it cannot.
 void x11_box_set_up();

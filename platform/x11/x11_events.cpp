@@ -83,7 +83,7 @@ Bool take_client_message(Display* display, XEvent* event, xEvent* wire) {
     if (!interceptor.usual_client_message(display, event, wire)) return False;
     if (event->xclient.message_type == interceptor.wm_protocols &&
         Atom(event->xclient.data.l[0]) == interceptor.wm_delete_window) {
-        port_close_requested();
+        port_event({.kind = EventKind::close_asked});
         return False;
     }
     return True;
@@ -95,7 +95,7 @@ Bool take_destroy(Display* display, XEvent* event, xEvent* wire) {
     if (!interceptor.usual_destroy(display, event, wire)) return False;
     if (event->xdestroywindow.window != interceptor.window) return True;
     interceptor.window_gone.store(true);
-    port_close_requested();
+    port_event({.kind = EventKind::close_asked});
     return False;
 }
 
@@ -105,9 +105,10 @@ Bool take_pause_key(Display* display, XEvent* event, xEvent* wire, bool down) {
     if (interceptor.pause_key == 0 || event->xkey.keycode != interceptor.pause_key) return True;
     // The event's own state: FreeGLUT hands in the Ctrl pressed before it only later.
     if (down)
-        port_key_down(key_pause, (event->xkey.state & ControlMask) != 0);
+        port_event(
+            {.kind = EventKind::key_down, .code = key_pause, .ctrl = (event->xkey.state & ControlMask) != 0});
     else
-        port_key_up(key_pause);
+        port_event({.kind = EventKind::key_up, .code = key_pause});
     return False;
 }
 
@@ -119,7 +120,7 @@ Bool take_xkb_event(Display* display, XEvent* event, xEvent* wire) {
     if (!interceptor.usual_xkb(display, event, wire)) return False;
     const auto* xkb = reinterpret_cast<const XkbEvent*>(event);
     if (xkb->any.xkb_type != XkbIndicatorStateNotify) return True;
-    port_lock_keys(locks_from(xkb->indicators.state, interceptor.locks));
+    port_event({.kind = EventKind::locks, .keyboard = locks_from(xkb->indicators.state, interceptor.locks)});
     return False;
 }
 
@@ -164,10 +165,10 @@ void watch_lock_keys(Display* display) {
                           XkbAllIndicatorsMask);
     unsigned indicators = 0;
     if (XkbGetIndicatorState(display, XkbUseCoreKbd, &indicators) == Success)
-        port_lock_keys(locks_from(indicators, interceptor.locks));
+        port_event({.kind = EventKind::locks, .keyboard = locks_from(indicators, interceptor.locks)});
 }
 
-void on_close_fallback() { port_close_requested(); }
+void on_close_fallback() { port_event({.kind = EventKind::close_asked}); }
 
 // Xlib's own way out calls exit(), whose handlers deadlock or crash under threads still inside
 // FreeGLUT and Mesa, and several threads may lose the connection at once. The first one here ends
@@ -219,9 +220,9 @@ void on_glut_warning(const char* format, va_list args) {
 // from the server, since their presses and releases meanwhile went elsewhere.
 void on_focus(int state) {
     if (state == GLUT_LEFT)
-        port_focus_lost();
+        port_event({.kind = EventKind::focus_lost});
     else
-        port_focus_gained(keyboard_state_on(glXGetCurrentDisplay()));
+        port_event({.kind = EventKind::focus_gained, .keyboard = keyboard_state_on(glXGetCurrentDisplay())});
 }
 
 // The port's clock is milliseconds; poll's timeout counts the same.
@@ -309,7 +310,7 @@ void install_event_hooks(Display* display) {
 void take_end_signal() {
     if (int signal = posix_take_signal(end_signals)) {
         posix_end_for_signal(signal);
-        port_end_signal();
+        port_event({.kind = EventKind::end_signal});
     }
 }
 

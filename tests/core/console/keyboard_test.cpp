@@ -165,14 +165,14 @@ TEST_F(KeyboardTest, AltEnterCyclesFullScreenAndStoresNothing) {
     key_down(key_left_alt);
     const int expected[][2] = {{1, 0}, {1, 1}, {2, 0}, {2, 1}, {0, 1}, {1, 0}};
     for (auto [mode, smooth] : expected) {
-        EXPECT_TRUE(port_key_down(13)); // as the window takes a key
-        port_key_up(13);
+        EXPECT_TRUE(port_event({.kind = EventKind::key_down, .code = 13})); // as the window takes a key
+        port_event({.kind = EventKind::key_up, .code = 13});
         EXPECT_EQ(port_present_mode().full_screen, mode);
         EXPECT_EQ(port_present_mode().smooth, smooth != 0);
     }
     EXPECT_EQ(read_key(), "");
-    port_key_up(key_left_alt);
-    EXPECT_FALSE(port_key_down('a'));
+    port_event({.kind = EventKind::key_up, .code = key_left_alt});
+    EXPECT_FALSE(port_event({.kind = EventKind::key_down, .code = 'a'}));
     EXPECT_EQ(read_key(), "a");
 }
 

@@ -169,13 +169,13 @@ TEST_F(PresenterTest, PauseHandsOutNothingAndItsEndTellsThePlatform) {
     virtual_clock.now = next;
     ASSERT_TRUE(port_take_frame(frame, next));
     std::uint64_t before = frame.stamp;
-    port_key_down(key_pause);
+    port_event({.kind = EventKind::key_down, .code = key_pause});
     print_text("held", false);
     virtual_clock.now = 500;
     EXPECT_FALSE(port_take_frame(frame, next));
     EXPECT_EQ(next, no_frame_due);
     frames_ready = 0;
-    port_key_down('x'); // resumes, and is not stored
+    port_event({.kind = EventKind::key_down, .code = 'x'}); // resumes, and is not stored
     EXPECT_EQ(frames_ready.load(), 1);
     EXPECT_FALSE(port_take_frame(frame, next)); // the change settles first
     virtual_clock.now = next;

@@ -1,5 +1,6 @@
 // The message box's one set of rules, which every front end draws and hands its keys to.
 #include "core/runtime/message_box.h"
+#include "core/seam/port.h"
 #include "test_support.h"
 
 #include <atomic>
@@ -145,6 +146,19 @@ TEST_F(KeptBoxTest, KeysAnswerItByTheModelAndTheMarkIsSeenToMove) {
     EXPECT_EQ(answer, MessageAnswer::no);
     EXPECT_EQ(kept_box(view), 0) << "closed";
     EXPECT_GE(changes.load(), 3) << "opened, changed, closed: the front end told each time";
+}
+
+// A click hands back a button by index: its answer, whatever is marked.
+TEST_F(KeptBoxTest, AClickedButtonAnswersIt) {
+    for (int button : {0, 1}) {
+        MessageAnswer answer = MessageAnswer::none;
+        std::thread t = show(answer);
+        port_event({.kind = EventKind::box_button, .code = std::uint32_t(button)});
+        t.join();
+        EXPECT_EQ(answer, button == 0 ? MessageAnswer::yes : MessageAnswer::no) << button;
+        MessageBox view;
+        EXPECT_EQ(kept_box(view), 0) << "closed";
+    }
 }
 
 TEST_F(KeptBoxTest, AnEndSignalDeclinesTheOpenBoxAndEveryLaterOne) {
