@@ -8,7 +8,8 @@ export function cursorBlink() {
   let context = null;
   let colour = '#aaaaaa';
   let origin = 0;      // absolute time (timeOrigin + now) at the start of a blink cycle
-  let active = false;  // a cursor is shown and not held by Pause
+  let visible = false; // the program shows a cursor
+  let held = false;    // Pause holds the blink in its phase
   let drawn = null;    // what the canvas holds: true shown, false hidden
   let timer = null;
   let x = 0, y = 0;    // the cursor's top left in frame pixels
@@ -27,13 +28,15 @@ export function cursorBlink() {
 
   function flip() {
     timer = null;
-    if (!active) return;
+    if (!visible || held) return;
     const into = (((now() - origin) % 512) + 512) % 512;
     draw(into >= 256);
     timer = setTimeout(flip, 256 - (into % 256) + 1);
   }
 
-  // What the page says: { canvas } once, then { active } or { active, colour, origin, x, y }.
+  // What the page says: { canvas } once, then { held } (Pause: the blink stops in its phase, as
+  // every frame is held), { shown: false } (erased at once, whatever the phase drew last), or
+  // { shown: true, colour, origin, x, y } (a new place: the old one erased).
   return (m) => {
     if (m.canvas) {
       context = m.canvas.getContext('2d');
@@ -41,19 +44,21 @@ export function cursorBlink() {
     }
     if (timer !== null) clearTimeout(timer);
     timer = null;
-    if (m.colour !== undefined) {
-      // A new place: hidden there until a phase that shows it begins, as in the desktop's frames.
+    if (m.held !== undefined) {
+      held = m.held;
+    } else if (!m.shown) {
+      draw(false);
+      visible = false;
+    } else {
       draw(false);
       colour = m.colour;
       origin = m.origin;
       x = m.x;
       y = m.y;
       drawn = null;
-      draw(false);
+      visible = true;
     }
-    active = m.active;
-    if (!active) return;
-    const into = (((now() - origin) % 512) + 512) % 512;
-    timer = setTimeout(flip, 256 - (into % 256) + 1);
+    // The phase the program is in, drawn at once (a new place, the end of a hold), then each next.
+    if (visible && !held) flip();
   };
 }

@@ -167,22 +167,22 @@ try {
 function holdCursor(held) {
   if (held === cursorHeld) return;
   cursorHeld = held;
-  cursorWorker.postMessage({ active: cursorAt !== '' && !held });
+  cursorWorker.postMessage({ held });
 }
 function placeCursor(f) {
   if (f.held) return holdCursor(true); // Pause holds the blink, as it holds every frame
   const { cursorShown: shown, column, row, colour, cycle } = f;
   const at = shown ? column + ',' + row + ',' + colour : '';
-  if (at === cursorAt) return holdCursor(false);
+  holdCursor(false);
+  if (at === cursorAt) return;
   cursorAt = at;
-  cursorHeld = false;
   if (!shown) {
-    cursorWorker.postMessage({ active: false });
+    cursorWorker.postMessage({ shown: false });
     return;
   }
   // On the cell's pixel row 14, in the frame's own pixels: the layer scales as the text does.
   cursorWorker.postMessage({
-    active: true, colour: '#' + colour.toString(16).padStart(6, '0'), x: column * 8, y: row * 16 + 14,
+    shown: true, colour: '#' + colour.toString(16).padStart(6, '0'), x: column * 8, y: row * 16 + 14,
     origin: performance.timeOrigin + performance.now() - cycle,
   });
 }
