@@ -5,6 +5,7 @@
 // same seconds), key press to the changed frame, and the page's memory (JS heap and wasm memory).
 // Then, for this build, the same on a phone (390 x 844 at 3x, touch): navigation, idle, and a tap
 // on the game at the manual pace's stops to the changed frame; and what the service worker adds.
+// Last, the page's layout shift while it loads on a slow network, on a phone and a desktop.
 // usage: node bench/web_bench.mjs [seconds [threaded-site-folder threaded-serve.py]]
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
@@ -216,12 +217,47 @@ async function measurePhone(browser, server) {
   await game.closeAll();
 }
 
+// The page's layout shift while it loads and until the game is up, as Chromium reports it
+// (`layout-shift` entries not after input, summed), on a slow network (1.6 Mbit/s, 150 ms, as a
+// phone's slow 4G), on a phone upright and on its side and on a desktop.
+async function measureLayoutShift(browser, server) {
+  const devices = [
+    ['a phone upright (390 x 844)', phone],
+    ['a phone on its side (844 x 390)', { ...phone, width: 844, height: 390, isLandscape: true }],
+    ['a desktop (1280 x 800)', { width: 1280, height: 800 }],
+  ];
+  for (const [name, viewport] of devices) {
+    const shifts = [];
+    for (let i = 0; i < 3; ++i) {
+      const context = await browser.createBrowserContext();
+      const page = await context.newPage();
+      await page.setViewport(viewport);
+      await page.evaluateOnNewDocument(() => {
+        window.shiftSum = 0;
+        new PerformanceObserver((list) => {
+          for (const e of list.getEntries()) if (!e.hadRecentInput) window.shiftSum += e.value;
+        }).observe({ type: 'layout-shift', buffered: true });
+      });
+      await page.emulateNetworkConditions({ download: 200000, upload: 100000, latency: 150 });
+      await page.goto(server.url);
+      await waitForScreen(page, (l) => l[0] === question, 'the pace question');
+      // The game's first frames shown, and half a second more.
+      await new Promise((r) => setTimeout(r, 500));
+      shifts.push(await page.evaluate(() => window.shiftSum));
+      await context.close();
+    }
+    console.log(`layout shift while the page loads on a slow network, ${name}: worst ${Math.max(...shifts).toFixed(3)} ` +
+      '(3 loads; goal: 0)');
+  }
+}
+
 const browser = await launch();
 try {
   const server = await serve();
   try {
     await measure(browser, 'this build (one thread, any static host)', pageFolder, server);
     await measurePhone(browser, server);
+    await measureLayoutShift(browser, server);
   } finally {
     await server.stop();
   }
