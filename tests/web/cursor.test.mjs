@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import {
-  canvasPixels, decodePng, focusedBrowser, launch, openPage, screenLines, serve, waitFor, waitForScreen, waitUntil,
+  decodePng, focusedBrowser, launch, openPage, screenLines, serve, waitFor, waitForScreen, waitUntil,
 } from './helpers.mjs';
 
 const paceQuestion = 'numbers--(a)automatic (m)manual? ';
@@ -33,7 +33,10 @@ async function cursorOnScreen(page) {
   const shot = decodePng(Buffer.from(await page.screenshot({
     clip: { x: Math.round(r[0]), y: Math.round(r[1]), width: 640, height: 400 },
   })));
-  const bitmap = await canvasPixels(page);
+  // The bitmap as a PNG: a few kilobytes, where its pixels as numbers take seconds to pass over
+  // WebDriver BiDi.
+  const bitmap = decodePng(Buffer.from((await page.evaluate(() =>
+    document.getElementById('canvas').toDataURL('image/png'))).split(',')[1], 'base64')).rgb;
   const differ = [];
   for (let i = 0; i < bitmap.length; ++i) if (shot.rgb[i] !== bitmap[i]) differ.push(i);
   if (differ.length === 0) return 'hidden';
@@ -46,16 +49,34 @@ async function cursorOnScreen(page) {
     `${shot.rgb[first].toString(16)} on the screen, ${bitmap[first].toString(16)} in the canvas`;
 }
 
+// The cursor's cell alone on the screen, at 0-based column C of row 0: 'shown C,0', 'hidden'
+// (the canvas's own pixels there) or what it holds. Quick enough (a screenshot of 8 x 1 pixels)
+// to tell a phase's start within a few milliseconds.
+async function cursorCell(page, column) {
+  const [r, under] = await page.evaluate((column) => {
+    const c = document.getElementById('canvas');
+    const b = c.getBoundingClientRect();
+    return [[b.left, b.top], Array.from(c.getContext('2d').getImageData(column * 8, 14, 8, 1).data)];
+  }, column);
+  const shot = decodePng(Buffer.from(await page.screenshot({
+    clip: { x: Math.round(r[0]) + column * 8, y: Math.round(r[1]) + 14, width: 8, height: 1 },
+  })));
+  const canvas = Array.from({ length: 8 }, (_, i) => (under[4 * i] << 16) | (under[4 * i + 1] << 8) | under[4 * i + 2]);
+  if ([...shot.rgb].every((p) => p === grey)) return `shown ${column},0`;
+  if ([...shot.rgb].every((p, i) => p === canvas[i])) return 'hidden';
+  return `the cell holds ${[...shot.rgb].map((p) => p.toString(16))}`;
+}
+
 // Waits until the cursor is seen in the other phase and then in this one, so that what follows
 // comes early in this phase (a phase lasts 256 ms).
 async function atStartOf(page, phase, column) {
   const shown = `shown ${column},0`;
   const other = phase === 'shown' ? 'hidden' : shown;
   const wanted = phase === 'shown' ? shown : 'hidden';
-  let seen = [];
+  const seen = [];
   for (const state of [other, wanted]) {
     await waitUntil(async () => {
-      const now = await cursorOnScreen(page);
+      const now = await cursorCell(page, column);
       if (seen[seen.length - 1] !== now) seen.push(now);
       return now === state;
     }, `the cursor ${state}`).catch((e) => {

@@ -49,7 +49,7 @@ const touchOnly = onlyIn('chromium', 'Firefox under WebDriver BiDi emulates no t
 
 describe('the layout from the first paint', () => {
   for (const [name, viewport] of devices) {
-    test(`${name}: nothing moves when the game appears on a slow network`, { skip: viewport.hasTouch && touchOnly }, async () => {
+    test(`${name}: nothing moves when the game appears`, { skip: viewport.hasTouch && touchOnly }, async () => {
       const context = await browser.createBrowserContext();
       try {
         const page = await context.newPage();
