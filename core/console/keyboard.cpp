@@ -1,5 +1,6 @@
 #include "core/console/keyboard.h"
 
+#include "core/console/screen_news.h"
 #include "core/runtime/clock.h"
 #include "core/runtime/host_state.h"
 
@@ -232,13 +233,26 @@ std::string read_key() {
 
 // Written by the program thread around its waits for a key; read by any thread. A key pressed
 // since the wait began has not been taken yet: the program is about to go on, not waiting.
-static std::atomic<bool> key_awaited{false};
+static std::atomic<KeyWait> key_awaited{KeyWait::none};
 static std::atomic<std::uint32_t> presses_at_wait{0};
-void awaiting_key(bool waits) {
+void awaiting_key(KeyWait wait) {
     presses_at_wait.store(key_presses.load());
-    key_awaited.store(waits);
+    key_awaited.store(wait);
+    // A front end that hands keys in as the program takes them (plain lines from a file) learns
+    // that it waits as it learns of news: by a frame's wake-up.
+    if (wait != KeyWait::none && screen_news_wanted() && the_front_end && the_front_end->frame_ready)
+        the_front_end->frame_ready();
 }
-bool program_awaits_key() { return key_awaited.load() && key_presses.load() == presses_at_wait.load(); }
+bool program_awaits_key() {
+    return key_awaited.load() != KeyWait::none && key_presses.load() == presses_at_wait.load();
+}
+bool program_wants_key() {
+    switch (key_awaited.load()) {
+    case KeyWait::entry: return !key_waiting();
+    case KeyWait::press: return key_pressed.load() == 0;
+    default: return false;
+    }
+}
 
 bool key_waiting() {
     return key_buffer.head.load(std::memory_order_relaxed) != key_buffer.tail.load(std::memory_order_acquire);
@@ -313,7 +327,7 @@ void reset_keyboard() {
     key_buffer.tail.store(30);
     key_pressed.store(0);
     key_presses.store(0);
-    key_awaited.store(false);
+    key_awaited.store(KeyWait::none);
     presses_at_wait.store(0);
     host_state.paused.store(0);
 }

@@ -34,9 +34,13 @@ std::string read_key();
 // True when the buffer holds a key.
 bool key_waiting();
 // The program waits for a key with no time limit (the pace question, a stop at the manual pace):
-// set around the wait by the program thread, read by a front end whose input has ended.
-void awaiting_key(bool waits);
+// set around the wait by the program thread, read by a front end whose input has ended. A line
+// waits for an entry in the buffer, a stop for a key press (the entry stays in the buffer).
+enum class KeyWait { none, entry, press };
+void awaiting_key(KeyWait wait);
 bool program_awaits_key();
+// It waits and no key has come for the wait yet: the next one would be taken now.
+bool program_wants_key();
 
 void fill_held_keys(const KeyboardState& state);
 void sync_lock_keys(const KeyboardState& state);

@@ -123,11 +123,11 @@ std::string next_key(LineState& st) {
     }
     // A key entering the buffer and the stop request wake the program thread. One already there
     // is taken at once: no wait for a key.
-    awaiting_key(true);
-    if (key_waiting()) awaiting_key(false);
+    awaiting_key(KeyWait::entry);
+    if (key_waiting()) awaiting_key(KeyWait::none);
     wait_until(program_wakeup, no_deadline,
                [] { return (key_waiting() && !error_pending()) || host_state.stop_requested.load(); });
-    awaiting_key(false);
+    awaiting_key(KeyWait::none);
     return read_key();
 }
 

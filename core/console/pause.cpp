@@ -22,10 +22,10 @@ void sleep_or_key(std::int32_t seconds) {
         }
         // A key, the Pause key, an error or the stop request wakes the wait; the checkpoint above
         // then holds for a Pause or reports the error.
-        awaiting_key(deadline == no_deadline);
+        awaiting_key(deadline == no_deadline ? KeyWait::press : KeyWait::none);
         wait_until(program_wakeup, deadline, [] {
             return key_pressed.load() || host_state.event_pending.load() || host_state.stop_requested.load();
         });
-        awaiting_key(false);
+        awaiting_key(KeyWait::none);
     }
 }

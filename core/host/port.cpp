@@ -100,6 +100,7 @@ int port_box(MessageBox& out) { return kept_box(out); }
 void port_want_news() { want_screen_news(); }
 std::vector<NewsItem> port_take_news() { return take_news(); }
 bool port_awaits_key() { return program_awaits_key(); }
+bool port_wants_key() { return program_wants_key(); }
 
 // A change of the text is taken this settle time after it, and at most once a render gap.
 static bool change_due(Presenter& p, std::int64_t now) {

@@ -64,6 +64,11 @@ std::vector<NewsItem> port_take_news();
 // The program waits for a key with no time limit (the pace question, a manual-pace stop): for a
 // front end whose input has ended, which then ends the game rather than leave it waiting for good.
 bool port_awaits_key();
+// The program waits for a key and none has come for this wait: for a front end whose keys come
+// from a file or a pipe, which hands them in one at a time as the program takes them, so that a
+// game recorded key by key plays back as it was typed (a person's type-ahead keeps the buffer's
+// rule instead: what does not fit is lost).
+bool port_wants_key();
 
 // The thread that presents calls this when frame_ready said a frame waits, or when next_ms (the
 // port's own clock, port_now_ms) has come: a changed screen or a blink phase is rendered then.

@@ -18,6 +18,9 @@ namespace {
 
 // Once input has ended, how often the loop looks whether the program waits for a key in vain.
 constexpr int ended_input_look_ms = 200;
+// While keys from a file or a pipe wait, how often the loop looks whether the program takes one
+// (taking a key need not change the screen, which would wake the loop).
+constexpr int waiting_keys_look_ms = 10;
 
 void take_key(const TerminalKey& key) {
     if (key.code == key_suspend) {
@@ -32,10 +35,26 @@ void take_key(const TerminalKey& key) {
     press_terminal_key(key);
 }
 
+// A person's keys go in as they come, and what the buffer cannot hold is lost as on a PC; keys
+// from a file or a pipe wait until the program takes a key (or a box is open), one at a time.
+void hand_keys() {
+    MessageBox view;
+    while (!loop.keys.empty() && (port_box(view) != 0 || port_wants_key())) {
+        TerminalKey key = loop.keys.front();
+        loop.keys.pop_front();
+        take_key(key);
+    }
+}
+
 void decode_input(bool flush) {
     std::vector<TerminalKey> keys;
     loop.input.erase(0, decode_keys(tty.decoder, loop.input, flush, keys));
-    for (const TerminalKey& key : keys) take_key(key);
+    if (tty.input_is_terminal) {
+        for (const TerminalKey& key : keys) take_key(key);
+        return;
+    }
+    loop.keys.insert(loop.keys.end(), keys.begin(), keys.end());
+    hand_keys();
 }
 
 // A terminal that reads nothing more has hung up; a pipe or file has simply ended.
@@ -55,12 +74,13 @@ void read_input() {
     decode_input(false);
 }
 
-// Nobody is left to type: a box is declined, and a game that waits for a key ends in order.
-void answer_for_ended_input() {
+// Nobody is left to type: a box is declined, and a game that waits for a key that will not come
+// (awaited: seen before its news was taken) ends in order.
+void answer_for_ended_input(bool awaited) {
     MessageBox box;
     if (port_box(box) != 0) {
         port_event({.kind = EventKind::box_key, .code = key_break});
-    } else if (port_awaits_key() && !loop.close_asked) {
+    } else if (awaited && !loop.close_asked) {
         loop.close_asked = true;
         tty.painter->note("numbers: standard input has ended; the game ends");
         port_event({.kind = EventKind::close_asked});
@@ -131,9 +151,12 @@ void tty_run() {
         if (!loop.input.empty()) due = std::min(due, loop.input_since + escape_wait_ms);
         int timeout = port_delay_ms(due);
         if (loop.input_ended && (timeout < 0 || timeout > ended_input_look_ms)) timeout = ended_input_look_ms;
-        pollfd fds[3] = {{loop.input_ended ? -1 : STDIN_FILENO, POLLIN, 0},
-                         {tty.wake_read, POLLIN, 0},
-                         {tty.signals, POLLIN, 0}};
+        if (!loop.keys.empty() && (timeout < 0 || timeout > waiting_keys_look_ms))
+            timeout = waiting_keys_look_ms;
+        // Nothing more is read from a file or a pipe while keys from it still wait.
+        bool reading = !loop.input_ended && loop.keys.empty();
+        pollfd fds[3] = {
+            {reading ? STDIN_FILENO : -1, POLLIN, 0}, {tty.wake_read, POLLIN, 0}, {tty.signals, POLLIN, 0}};
         if (poll(fds, 3, timeout) < 0 && errno != EINTR) {
             static char why[160];
             std::snprintf(why, sizeof why, "numbers: cannot wait for input (poll): %s", std::strerror(errno));
@@ -145,7 +168,11 @@ void tty_run() {
         if (!loop.input.empty() && port_now_ms() >= loop.input_since + escape_wait_ms) decode_input(true);
         if (fds[1].revents & POLLIN) drain_wake_pipe();
         if (end_asked()) answer_end();
+        hand_keys();
+        // Read before the news is taken: what the program said before it began to wait is said
+        // before the line that its input has ended.
+        bool awaited = port_wants_key(); // and no key handed in is on its way to it
         tty.painter->show();
-        if (loop.input_ended) answer_for_ended_input();
+        if (loop.input_ended && loop.keys.empty()) answer_for_ended_input(awaited);
     }
 }

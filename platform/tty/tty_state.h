@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -71,7 +72,10 @@ struct Loop {
     std::string input;            // bytes of a key sequence still arriving
     std::int64_t input_since = 0; // when they started to arrive
     bool input_ended = false;     // standard input (not a terminal) has ended
-    bool close_asked = false;     // the game was asked to close for want of input
+    // Keys read from a file or a pipe, handed in one at a time as the program takes them; nothing
+    // more is read while any wait.
+    std::deque<TerminalKey> keys;
+    bool close_asked = false; // the game was asked to close for want of input
 };
 extern Loop loop;
 

@@ -1,5 +1,6 @@
 // The game as plain lines (--plain), as a screen reader's user, a log or a dumb terminal has it:
 // through pipes, and in tmux with TERM=dumb.
+#include "known_games.h"
 #include "tmux_driver.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <poll.h>
 #include <string>
 #include <sys/wait.h>
@@ -55,8 +57,10 @@ struct PlainE2E : ::testing::Test {
         if (from_program >= 0) close(from_program);
         EXPECT_TRUE(remove_until_gone(home.string(), patience_ms));
     }
-    // Starts NAME --plain; input_ended: its standard input at its end from the start.
-    void start(const std::string& name, std::vector<std::string> env = {}, bool input_ended = false) {
+    // Starts NAME --plain; input_ended: its standard input at its end from the start; input_file:
+    // its standard input that file (in the program's folder) instead of a pipe.
+    void start(const std::string& name, std::vector<std::string> env = {}, bool input_ended = false,
+               const std::string& input_file = "") {
         int in[2], o[2];
         ASSERT_EQ(pipe(in), 0);
         ASSERT_EQ(pipe(o), 0);
@@ -64,7 +68,7 @@ struct PlainE2E : ::testing::Test {
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             if (chdir(home.c_str()) != 0) _exit(127);
-            dup2(in[0], 0);
+            dup2(input_file.empty() ? in[0] : open(input_file.c_str(), O_RDONLY), 0);
             dup2(o[1], 1);
             // The pipes' other ends stay the test's alone: its close of the input is the input's end.
             for (int end : {in[0], in[1], o[0], o[1]}) close(end);
@@ -277,6 +281,99 @@ TEST_F(PlainE2E, BytesNoKeyboardSendsLeaveTheGamePlayingAndEndingInOrder) {
     kill(pid, SIGTERM);
     EXPECT_EQ(wait_for_status(), 128 + SIGTERM);
     EXPECT_EQ(said(), "numbers: ended by SIGTERM\n");
+}
+
+// Keys from a file or a pipe are not lost to the buffer's 15 entries: each goes in as the program
+// takes a key, so a long answer is typed whole, asked again, and the next answer plays.
+TEST_F(PlainE2E, KeysFromAFileOrAPipeAreAllTypedAsTheProgramTakesThem) {
+    const std::string keys = std::string(40, 'x') + "\nm\n";
+    for (bool from_file : {true, false}) {
+        SCOPED_TRACE(from_file ? "from a file" : "from a pipe");
+        out.clear();
+        status = -1;
+        std::ofstream(home / "keys.txt", std::ios::binary) << keys;
+        start("numbers", {}, false, from_file ? "keys.txt" : "");
+        if (from_file) {
+            EXPECT_EQ(wait_for_status(), 0); // at the first stop, with nothing more to read
+        } else {
+            type(keys); // the pipe stays open: the game waits at the first stop
+            EXPECT_TRUE(
+                read_until([](const std::string& o) { return o.find(stop_line) != std::string::npos; }));
+        }
+        std::vector<std::string> lines = lines_of(out);
+        ASSERT_GE(lines.size(), 3u) << out;
+        EXPECT_EQ(lines[0], prompt + std::string(40, 'x'));
+        EXPECT_EQ(lines[1], prompt + "m");
+        EXPECT_NE(out.find("current number in play:"), std::string::npos) << "the manual game did not begin";
+        if (from_file) {
+            EXPECT_EQ(lines.back(), "numbers: standard input has ended; the game ends");
+        } else {
+            kill(pid, SIGTERM);
+            EXPECT_EQ(wait_for_status(), 128 + SIGTERM);
+            close(to_program);
+            to_program = -1;
+        }
+        close(from_program);
+        from_program = -1;
+    }
+}
+
+// A whole manual game typed key by key, a key at each stop, recorded; then the recording played
+// back from a file into a fresh run of the same deal: the same lines and the same table.
+TEST_F(PlainE2E, AWholeManualGameRecordedKeyByKeyPlaysBackFromAFileToTheSameTable) {
+    fs::remove(home / "numbers");
+    fs::copy_file(NUMBERS_PINNED_CLOCK_PATH, home / "numbers");
+    for (const KnownGame& game : {won_game, lost_game}) {
+        SCOPED_TRACE(game.name);
+        const std::vector<std::string> env = {"NUMBERS_PINNED_CLOCK_TICK=" + std::to_string(game.first_tick)};
+        out.clear();
+        status = -1;
+        fs::remove(home / "numhisco.dat");
+        start("numbers", env);
+        ASSERT_TRUE(read_until([](const std::string& o) { return o == prompt; })) << out;
+        std::string recorded = "m\n";
+        type(recorded);
+        // A key after each new line, as a person answers each stop; the last one after the table.
+        std::size_t answered = 0;
+        bool table = read_until([&](const std::string& o) {
+            if (o.size() > answered && o.back() == '\n') {
+                answered = o.size();
+                char key = char('a' + recorded.size() % 26);
+                recorded += key;
+                type(std::string(1, key));
+            }
+            std::size_t at = o.find("High Scores\n");
+            return at != std::string::npos && o.find("#10 ", at) != std::string::npos &&
+                   o.find('\n', o.find("#10 ", at)) != std::string::npos;
+        });
+        ASSERT_TRUE(table) << out;
+        recorded += "\x03"; // Ctrl+C: the orderly end
+        type("\x03");
+        ASSERT_EQ(wait_for_status(), 0);
+        const std::string typed_out = out;
+        const std::string typed_table = read_text_file((home / "numhisco.dat").string());
+        EXPECT_EQ(typed_table, table_file_after(game));
+        close(to_program);
+        close(from_program);
+        to_program = from_program = -1;
+
+        out.clear();
+        status = -1;
+        fs::remove(home / "numhisco.dat");
+        std::ofstream(home / "recorded.txt", std::ios::binary) << recorded;
+        start("numbers", env, false, "recorded.txt");
+        ASSERT_EQ(wait_for_status(), 0) << out;
+        EXPECT_EQ(read_text_file((home / "numhisco.dat").string()), typed_table);
+        std::vector<std::string> typed_lines = lines_of(typed_out), played_lines = lines_of(out);
+        auto table_of = [](const std::vector<std::string>& lines) {
+            auto at = std::find(lines.begin(), lines.end(), "High Scores");
+            return std::vector<std::string>(at, std::min(lines.end(), at + 11));
+        };
+        EXPECT_EQ(table_of(played_lines), table_of(typed_lines));
+        EXPECT_EQ(table_of(played_lines).size(), 11u);
+        close(from_program);
+        from_program = -1;
+    }
 }
 
 TEST_F(PlainE2E, AnEndSignalEndsInOrderWithItsLine) {

@@ -102,14 +102,35 @@ TEST_F(ClockTest, OnlyAnUntimedWaitSaysItAwaitsAKey) {
 // A key pressed while the program waits for one, not yet taken, ends that wait: a front end whose
 // input has just ended must not take the program for one still waiting.
 TEST_F(ClockTest, AKeyNotYetTakenEndsTheWaitForAKey) {
-    awaiting_key(true);
+    awaiting_key(KeyWait::press);
     ASSERT_TRUE(program_awaits_key());
     press('a');
     EXPECT_FALSE(program_awaits_key());
-    awaiting_key(true); // the next wait, with the key seen
+    awaiting_key(KeyWait::press); // the next wait, with the key seen
     EXPECT_TRUE(program_awaits_key());
-    awaiting_key(false);
+    awaiting_key(KeyWait::none);
     EXPECT_FALSE(program_awaits_key());
+}
+
+// Whether the next key would be taken now, for a front end that hands keys in one at a time: a
+// line wants one while the buffer is empty, a stop until a key is pressed, whatever the buffer holds.
+TEST_F(ClockTest, TheProgramWantsAKeyUntilOneComesForItsWait) {
+    EXPECT_FALSE(program_wants_key());
+    awaiting_key(KeyWait::entry);
+    EXPECT_TRUE(program_wants_key());
+    press('a');
+    EXPECT_FALSE(program_wants_key()) << "a line's key is in the buffer";
+    EXPECT_EQ(read_key(), "a");
+    EXPECT_TRUE(program_wants_key()) << "taken: the line wants the next";
+    awaiting_key(KeyWait::none);
+    press('b'); // an entry left in the buffer, as a stop leaves its key
+    key_pressed.store(0);
+    awaiting_key(KeyWait::press);
+    EXPECT_TRUE(program_wants_key()) << "a stop waits for a press, not for an empty buffer";
+    press('c');
+    EXPECT_FALSE(program_wants_key());
+    awaiting_key(KeyWait::none);
+    EXPECT_FALSE(program_wants_key());
 }
 
 TEST_F(ClockTest, KeyPressedBeforeTheWaitDoesNotEndIt) {
