@@ -96,7 +96,8 @@ TEST_F(TextScreenTest, OnlyPassingTheLastPrintRowScrolls) {
         bool scrolls;
         bool wraps; // a 'y' lands in column 1 of the row reached
     };
-    const std::string wrapping = std::string(76, 'z') + "y"; // from column 5: 'y' is the 81st
+    std::string wrapping(77, 'z'); // from column 5: the 81st, a 'y', wraps
+    wrapping.back() = 'y';
     const Case cases[] = {
         {"new_line on row 23", 23, [] { new_line(); }, false, false},
         {"a line end on row 23", 23, [] { print_text("z", true); }, false, false},
