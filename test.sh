@@ -36,6 +36,7 @@ summary() {
   failed=$(failed_tests 1)
   steps=$(grep -c '^step failed: ' "$NUMBERS_TEST_SUMMARY")
   elapsed=$((SECONDS - started))
+  echo "time by step: $(sed -n 's/^step took: //p' "$NUMBERS_TEST_SUMMARY" | paste -sd ',' | sed 's/,/, /g')"
   local line="tests: $((total - failed)) passed, $((failed + steps)) failed"
   if [ "$steps" -gt 0 ]; then
     line+=" ($steps of them steps: $(sed -n 's/^step failed: //p' "$NUMBERS_TEST_SUMMARY" | paste -sd ';' | sed 's/;/; /g'))"
@@ -48,9 +49,11 @@ status=0
 # step WHAT COMMAND...: runs it; when it fails and says nothing in the summary of its own (no failed
 # test counted, no step of its own named), the summary gets "step failed: WHAT".
 step() {
-  local from
+  local from began=$SECONDS result=0
   from=$(($(wc -l <"$NUMBERS_TEST_SUMMARY") + 1))
-  if "${@:2}"; then return 0; fi
+  "${@:2}" || result=$?
+  echo "step took: $1 $((SECONDS - began)) s" >>"$NUMBERS_TEST_SUMMARY"
+  [ "$result" = 0 ] && return 0
   status=1
   if [ "$(failed_tests "$from")" = 0 ] && ! tail -n +"$from" "$NUMBERS_TEST_SUMMARY" | grep -q '^step failed: '; then
     echo "step failed: $1" >>"$NUMBERS_TEST_SUMMARY"
@@ -76,8 +79,8 @@ run_ctest() { # run_ctest BUILD_DIR CTEST_ARGUMENTS...
 
 step "the packages' installation" tools/install_packages.sh test || exit 1
 step "the layer check" tools/check_layers.sh
-if step "the build" cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&
-  step "the build" cmake --build build -j "$jobs"; then
+build() { cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null && cmake --build build -j "$jobs"; }
+if step "the build" build; then
   if [ "$all" = 1 ]; then
     step "the tests" run_ctest build
   else
