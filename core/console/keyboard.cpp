@@ -240,8 +240,8 @@ void awaiting_key(KeyWait wait) {
     key_awaited.store(wait);
     // A front end that hands keys in as the program takes them (plain lines from a file) learns
     // that it waits as it learns of news: by a frame's wake-up.
-    if (wait != KeyWait::none && screen_news_wanted() && the_front_end && the_front_end->frame_ready)
-        the_front_end->frame_ready();
+    if (wait != KeyWait::none && screen_news_wanted() && the_front_end && the_front_end->wake)
+        the_front_end->wake();
 }
 bool program_awaits_key() {
     return key_awaited.load() != KeyWait::none && key_presses.load() == presses_at_wait.load();

@@ -22,7 +22,7 @@ ScreenNews news;
 
 // The front end takes the news when it next looks: a frame's wake-up tells it there is some.
 void tell_front_end() {
-    if (the_front_end && the_front_end->frame_ready) the_front_end->frame_ready();
+    if (the_front_end && the_front_end->wake) the_front_end->wake();
 }
 
 void push(NewsItem item) {

@@ -12,7 +12,7 @@ static TextScreen* target = &visible_screen;
 std::atomic<bool> screen_changed{true};
 
 void mark_screen_changed() {
-    if (!screen_changed.exchange(true) && the_front_end->frame_ready) the_front_end->frame_ready();
+    if (!screen_changed.exchange(true) && the_front_end->wake) the_front_end->wake();
 }
 
 TextScreen make_text_screen(int columns, int rows) {

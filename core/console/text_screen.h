@@ -47,7 +47,7 @@ TextScreen make_text_screen(int columns = 80, int rows = 25);
 extern TextScreen visible_screen;
 // Set by every print, copy and cursor change (program thread); taken by the front end's thread
 // just before it renders, so a change made during a render is seen by the next one. The first
-// change after a render tells the platform a frame waits (frame_ready).
+// change after a render tells the platform a frame waits (wake).
 extern std::atomic<bool> screen_changed;
 void mark_screen_changed();
 TextScreen& output_target();

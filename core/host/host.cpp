@@ -91,7 +91,7 @@ int host_main(int argc, char** argv, void (*program)()) {
     audio_open();
     if (the_system->enter_data_folder) the_system->enter_data_folder();
     set_clock_base();
-    fill_held_keys(front.keyboard_state ? front.keyboard_state() : KeyboardState{});
+    fill_held_keys(KeyboardState{}); // the front end may hand in what is held as it opens
     start_presenter();
     // Where a front end says the game, the screen's lines come before a box's.
     if (screen_news_wanted()) set_before_box(note_screen);

@@ -42,8 +42,6 @@ void start_presenter() { presenter.started_ms = ms_clock(); }
 
 void reset_port() { presenter = Presenter(); }
 
-std::int64_t port_now_ms() { return ms_clock(); }
-
 int port_delay_ms(std::int64_t due_ms) {
     if (due_ms == no_frame_due) return -1;
     return int(std::clamp<std::int64_t>(due_ms - ms_clock(), 0, 60000));
@@ -65,7 +63,7 @@ static bool key_went_down(std::uint32_t code, bool ctrl_down) {
     bool held = port_display_held();
     KeyAction action = key_down(code, ctrl_down);
     // The key that ends a Pause: what changed meanwhile is taken now (the platform may be asleep).
-    if (held && !port_display_held() && the_front_end->frame_ready) the_front_end->frame_ready();
+    if (held && !port_display_held() && the_front_end->wake) the_front_end->wake();
     if (action != KeyAction::full_screen_step) return false;
     step_present_mode(presenter.mode);
     return true;
@@ -74,6 +72,17 @@ static bool key_went_down(std::uint32_t code, bool ctrl_down) {
 static void close_asked() {
     host_state.close_requested.fetch_or(1);
     wake(housekeeping_wakeup);
+}
+
+// The front end cannot show the page: the program waits at its next checkpoint until released.
+static void hold(bool held) {
+    if (held) {
+        host_state.paused.fetch_or(paused_by_platform);
+        host_state.event_pending.store(1);
+    } else {
+        host_state.paused.fetch_and(std::uint8_t(~paused_by_platform));
+    }
+    wake(program_wakeup);
 }
 
 bool port_event(const Event& e) {
@@ -90,6 +99,8 @@ bool port_event(const Event& e) {
         break;
     case EventKind::box_key: kept_box_key(e.code); break;
     case EventKind::box_button: kept_box_button(int(e.code)); break;
+    case EventKind::keys_at_open: fill_held_keys(e.keyboard); break;
+    case EventKind::hold: hold(e.code != 0); break;
     }
     return false;
 }
@@ -208,16 +219,6 @@ int port_screen_cells(std::uint16_t* out, int count) {
     int n = std::min(count, int(visible_screen.cells.size()));
     for (int i = 0; i < n; ++i) out[i] = visible_screen.cells[std::size_t(i)].get();
     return n;
-}
-
-void port_hold(bool held) {
-    if (held) {
-        host_state.paused.fetch_or(paused_by_platform);
-        host_state.event_pending.store(1);
-    } else {
-        host_state.paused.fetch_and(std::uint8_t(~paused_by_platform));
-    }
-    wake(program_wakeup);
 }
 
 int port_screen_row(int row, char* out, int size) {

@@ -36,7 +36,7 @@ thread_local int waiting_for = 0;
 void (*before_box)() = nullptr;
 
 void box_changed() {
-    if (the_front_end->box_changed) the_front_end->box_changed();
+    if (the_front_end->wake) the_front_end->wake();
 }
 
 // Under kept.lock: the box on top answered, the one it covered shown again.
@@ -136,7 +136,7 @@ MessageAnswer message_box(const std::string& text, const std::string& title, Mes
     if (the_front_end->show_box) {
         MessageBox box = make_message_box(text, title, buttons);
         answer = the_front_end->show_box(box);
-    } else if (the_front_end->box_changed) {
+    } else if (the_front_end->wake) {
         answer = keep_box_open(make_message_box(text, title, buttons));
     }
     if (answer == MessageAnswer::none) the_system->say(title + "\n" + text);

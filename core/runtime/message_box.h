@@ -10,7 +10,7 @@
 MessageAnswer message_box(const std::string& text, const std::string& title, MessageButtons buttons);
 
 // The box the core keeps for a front end that draws it on its own loop and hands its keys back
-// (FrontEnd::box_changed, no show_box): the open box's view, and a stamp that changes with every
+// (FrontEnd::wake, no show_box): the open box's view, and a stamp that changes with every
 // change (0: none open). Any thread.
 int kept_box(MessageBox& out);
 // A key for the kept box, on the front end's loop: the box model decides what it does.
@@ -18,7 +18,7 @@ void kept_box_key(std::uint32_t code);
 // A button of the kept box clicked, by index: its answer.
 void kept_box_button(int button);
 // An end signal: every box open now or later is answered as declined (nobody is there to answer
-// it: a shutdown, a logout). Any thread; the front end is told through box_changed.
+// it: a shutdown, a logout). Any thread; the front end is told through wake.
 void decline_boxes();
 bool boxes_declined();
 void reset_message_boxes();

@@ -74,8 +74,8 @@ struct NewsItem {
     bool matters = false; // a line with a deal's or the game's end, or the table's
 };
 
-// Called in this order at start-up, on the first thread: start, (the sound opened) keyboard_state,
-// open_display, then (the loops started) run on the same thread for the rest of the process.
+// Called in this order at start-up, on the first thread: start, (the sound opened) open_display,
+// then (the loops started) run on the same thread for the rest of the process.
 struct FrontEnd {
     // Process-wide set-up before any other call (X11: thread support, the error handlers, the
     // display reached). False: the display cannot show the frames (the front end has said why in
@@ -83,24 +83,22 @@ struct FrontEnd {
     // at all ends the process itself, with exit_no_display_mode and one line. Null: nothing to set
     // up.
     bool (*start)(int& argc, char** argv) = nullptr;
-    // The locks and held modifiers now. Null: all off (nothing reports them).
-    KeyboardState (*keyboard_state)() = nullptr;
-    // Opens the window or the page the frames are shown in. Null: nothing to open.
+    // Opens the window or the page the frames are shown in; a front end that reports the locks and
+    // held keys hands them in first (a keys_at_open event: nothing reported is all off). Null:
+    // nothing to open.
     void (*open_display)() = nullptr;
     // The front end's event loop; returns only where events come from elsewhere (null there).
     void (*run)() = nullptr;
-    // Any thread, never blocks: the text changed, so a frame waits to be taken (port_take_frame).
-    // Null: nobody shows frames.
-    void (*frame_ready)() = nullptr;
+    // Any thread, never blocks: something new to view. The text changed, so a frame waits to be
+    // taken (port_take_frame); or a box opened, changed (its mark moved), closed, or boxes were
+    // declined by an end signal. With no show_box the core keeps the box: the front end draws what
+    // port_box gives and hands its keys back as box_key events; with show_box, the open box looks
+    // at port_boxes_declined again. Null: nobody views anything.
+    void (*wake)() = nullptr;
     // Shows the box and blocks the calling thread until it is answered. Null, or an answer of
     // none: no box can be shown (the core says it through the system's say instead), unless
-    // box_changed is set.
+    // wake is set.
     MessageAnswer (*show_box)(MessageBox& box) = nullptr;
-    // Any thread, never blocks: a box opened, changed (its mark moved), closed, or boxes were
-    // declined by an end signal. With no show_box the core keeps the box: the front end draws
-    // what port_box gives and hands its keys back as box_key events; with show_box, the open box
-    // looks at port_boxes_declined again.
-    void (*box_changed)() = nullptr;
     // Before the process ends, by whatever thread ends it: hands back what the front end took (the
     // terminal's modes and screen). Null: nothing to give back.
     void (*give_back)() = nullptr;

@@ -41,6 +41,10 @@ enum class EventKind : std::uint8_t {
                   // as declined, as nobody is there to answer it, and the program is asked to end
     box_key,      // code: a key for the box the core keeps open (it moves the mark or answers)
     box_button,   // code: the button clicked in the box the core keeps open, by index
+    keys_at_open, // keyboard: the locks and the keys held as the display opens, before any key
+    hold,         // code 1: the front end cannot show the page (a terminal too small for it): the
+                  // program waits at its next checkpoint, as under Pause, until code 0 releases
+                  // it. Keys are the front end's to drop meanwhile.
 };
 struct Event {
     EventKind kind = EventKind::key_down;
@@ -53,7 +57,7 @@ struct Event {
 bool port_event(const Event& event);
 bool port_boxes_declined();
 
-// The box the core keeps open for a front end with box_changed and no show_box: its view and a
+// The box the core keeps open for a front end with wake and no show_box: its view and a
 // stamp that changes with every change (0: none open). Its keys and clicks are events.
 int port_box(MessageBox& out);
 
@@ -70,19 +74,18 @@ bool port_awaits_key();
 // rule instead: what does not fit is lost).
 bool port_wants_key();
 
-// The thread that presents calls this when frame_ready said a frame waits, or when next_ms (the
-// port's own clock, port_now_ms) has come: a changed screen or a blink phase is rendered then.
-// Under Pause it hands out nothing; the key that ends it calls frame_ready.
+// The thread that presents calls this when wake said a frame may wait, or when next_ms (the
+// system's clock, the_system->now_ms) has come: a changed screen or a blink phase is rendered then.
+// Under Pause it hands out nothing; the key that ends it calls wake.
 // True with the newest frame in out when there is one it has not taken. next_ms: when to call
-// again with nothing else happening (no_frame_due: only after frame_ready).
+// again with nothing else happening (no_frame_due: only after wake).
 bool port_take_frame(FrameView& out, std::int64_t& next_ms);
 // For a front end that draws the page as cells itself (port_screen_cells): true when the text
 // changed since the last take, at the same pace port_take_frame keeps, but no frame is rendered
 // and the blink takes no turn (the front end shows blinking its own way). next_ms as above.
 bool port_take_cells(std::int64_t& next_ms);
 constexpr std::int64_t no_frame_due = INT64_MAX;
-std::int64_t port_now_ms();
-// How long a front end's wait for a due time of the port's clock lasts: the milliseconds until
+// How long a front end's wait for a due time of the system's clock lasts: the milliseconds until
 // then (0 once it is past, at most a minute, after which the caller asks again), or -1 for
 // no_frame_due: wait for an event alone.
 int port_delay_ms(std::int64_t due_ms);
@@ -118,6 +121,3 @@ int port_screen_row(int row, char* out, int size);
 // byte in the low 8 bits and its attribute above (foreground in bits 8-11, background in 12-14,
 // blink in 15), row by row. Copies at most count cells; returns how many it copied.
 int port_screen_cells(std::uint16_t* out, int count);
-// The platform cannot show the page (a terminal too small for it): the program waits at its next
-// checkpoint, as under Pause, until the hold is released. Keys are the platform's to drop meanwhile.
-void port_hold(bool held);

@@ -15,8 +15,7 @@ constexpr FrontEnd with_start(bool (*start)(int&, char**)) {
         .start = start,
         .open_display = tty_open_display,
         .run = tty_run,
-        .frame_ready = wake_loop,
-        .box_changed = wake_loop, // the core keeps the box; the loop shows it
+        .wake = wake_loop, // a frame, or the box the core keeps: the loop shows it
         .give_back = tty_give_back,
     };
 }

@@ -69,7 +69,7 @@ void read_input() {
     ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
     if (n <= 0) return input_gone();
-    if (loop.input.empty()) loop.input_since = port_now_ms();
+    if (loop.input.empty()) loop.input_since = the_system->now_ms();
     loop.input.append(bytes, std::size_t(n));
     decode_input(false);
 }
@@ -165,7 +165,8 @@ void tty_run() {
         if (fds[2].revents & POLLIN) take_signal();
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) read_input();
         if (fds[0].revents & POLLNVAL) input_gone(); // no standard input at all
-        if (!loop.input.empty() && port_now_ms() >= loop.input_since + escape_wait_ms) decode_input(true);
+        if (!loop.input.empty() && the_system->now_ms() >= loop.input_since + escape_wait_ms)
+            decode_input(true);
         if (fds[1].revents & POLLIN) drain_wake_pipe();
         if (end_asked()) answer_end();
         hand_keys();

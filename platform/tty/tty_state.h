@@ -53,7 +53,7 @@ struct Tty {
     std::atomic<bool> raw{false};    // our modes are in force
     std::atomic<bool> taken{false};  // the painter has taken the screen: it is left at the end
     KeyDecoder decoder;
-    int wake_read = -1, wake_write = -1; // frame_ready and box_changed wake the loop through it
+    int wake_read = -1, wake_write = -1; // the front end's wake wakes the loop through it
     int signals = -1;                    // signalfd: resize, hang-up, termination, stop
     // Held around every write to standard output and, for good, by the end: nothing is cut into by
     // the lines that give the terminal back, and nothing follows them.
@@ -98,7 +98,7 @@ void answer_end();
 // The front end's give_back, on any thread.
 void tty_give_back();
 
-// Wakes the loop (frame_ready, box_changed, an end asked); any thread.
+// Wakes the loop (something new to view, an end asked); any thread.
 void wake_loop();
 bool on_loop_thread();
 

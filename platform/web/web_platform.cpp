@@ -208,7 +208,7 @@ const System web_system = {
 const FrontEnd web_front_end = {
     .start = web_start,
     .open_display = web_open_display,
-    .frame_ready = web_frame_ready,
+    .wake = web_frame_ready,
     .show_box = web_message_box,
 };
 

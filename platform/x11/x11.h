@@ -61,6 +61,8 @@ void frame_ready_x11();              // any thread
 MessageAnswer x11_message_box(MessageBox& box);
 // The boxes were declined (an end signal event): an open box looks again. Any thread.
 void x11_box_changed();
+// Something new to view: a frame may wait, the open box looks at the boxes again. Any thread.
+void x11_wake();
 // Makes what the boxes wait on, at the start before any thread, ending there if it cannot.
 void x11_box_set_up();
 // The channel masks of a TrueColor visual.

@@ -334,7 +334,7 @@ void run_window_loop() {
         }
         // XPending also sends what is still buffered, so nothing waits in Xlib while we sleep.
         if (XPending(display) != 0) continue;
-        if (next_frame_ms != no_frame_due && port_now_ms() >= next_frame_ms) {
+        if (next_frame_ms != no_frame_due && the_system->now_ms() >= next_frame_ms) {
             take_frame(next_frame_ms);
             continue;
         }

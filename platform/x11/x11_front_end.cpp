@@ -8,12 +8,10 @@ namespace {
 
 const FrontEnd x11_front_end = {
     .start = start_x11,
-    .keyboard_state = read_keyboard_state,
     .open_display = create_window,
     .run = run_window_loop,
-    .frame_ready = frame_ready_x11,
+    .wake = x11_wake,
     .show_box = x11_message_box,
-    .box_changed = x11_box_changed,
 };
 
 // FreeGLUT's own options: the first two take the next argument as their value.

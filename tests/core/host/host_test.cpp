@@ -13,16 +13,16 @@
 
 namespace {
 
-// Each frame_ready call, as the platform would be told a frame waits.
+// Each wake call, as the platform would be told a frame waits.
 std::atomic<int> frames_ready{0};
 const FrontEnd counting_front_end = [] {
     FrontEnd f = test_front_end;
-    f.frame_ready = [] { frames_ready.fetch_add(1); };
+    f.wake = [] { frames_ready.fetch_add(1); };
     return f;
 }();
 
 // Drives the port as a platform's window loop does: take a frame, then sleep until the port's next
-// due time or until frame_ready says the text changed.
+// due time or until wake says the text changed.
 struct PresenterTest : ::testing::Test {
     void SetUp() override {
         reset_host();

@@ -109,7 +109,7 @@ struct KeptBoxTest : ::testing::Test {
         reset_host();
         changes = 0;
         keeping.show_box = nullptr;
-        keeping.box_changed = [] { changes.fetch_add(1); };
+        keeping.wake = [] { changes.fetch_add(1); };
         the_front_end = &keeping;
     }
     void TearDown() override { reset_host(); }
