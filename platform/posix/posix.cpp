@@ -2,6 +2,7 @@
 
 #include "core/seam/system.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -181,6 +182,33 @@ __attribute__((constructor(101))) void open_closed_standard_streams() {
 
 } // namespace
 
+int posix_open_nonblocking(int fd) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || (!S_ISCHR(st.st_mode) && !S_ISFIFO(st.st_mode))) return -1;
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+    return open(path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+
+std::int64_t posix_write_until(int fd, std::string_view bytes, std::int64_t deadline_ms) {
+    std::int64_t written = 0;
+    while (!bytes.empty()) {
+        ssize_t n = write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) {
+            std::int64_t left = deadline_ms - posix_now_ms();
+            if (left <= 0) break;
+            pollfd out{fd, POLLOUT, 0};
+            poll(&out, 1, int(std::min<std::int64_t>(left, 1000)));
+            continue;
+        }
+        if (n <= 0) return -1;
+        bytes.remove_prefix(std::size_t(n));
+        written += n;
+    }
+    return written;
+}
+
 bool posix_stream_was_closed(int fd) { return fd >= 0 && fd < 3 && stream_closed[fd]; }
 
 // The signal an orderly end was asked for by. Written by the thread that reads signals, read by
@@ -191,9 +219,17 @@ void posix_end_for_signal(int signal) { ending_signal.store(signal); }
 
 void posix_say(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
 
+void posix_say_at_end(std::string_view line) {
+    int fd = posix_open_nonblocking(STDERR_FILENO);
+    posix_write_until(fd >= 0 ? fd : STDERR_FILENO, line, posix_now_ms() + end_write_ms);
+    if (fd >= 0) close(fd);
+}
+
 void posix_end(int status) {
     if (int signal = ending_signal.load(); signal != 0 && status == 0) {
-        std::fprintf(stderr, "numbers: ended by SIG%s\n", sigabbrev_np(signal));
+        char line[64];
+        int n = std::snprintf(line, sizeof line, "numbers: ended by SIG%s\n", sigabbrev_np(signal));
+        posix_say_at_end(std::string_view(line, std::size_t(n)));
         status = 128 + signal;
     }
     std::fflush(nullptr);

@@ -60,12 +60,24 @@ void posix_stop_until_continued();
 // Writes all the bytes to the descriptor, waiting where it is full; false when it is gone (a
 // closed pipe, a hung-up terminal).
 bool posix_write_all(int fd, std::string_view bytes);
+// A descriptor of our own that never waits, on what fd writes to where a write can wait (a
+// terminal, a pipe): its O_NONBLOCK is ours alone, never the shell's. -1 for a file (which never
+// waits for a reader) or where it cannot be opened again (a socket): write to fd itself then.
+int posix_open_nonblocking(int fd);
+// Writes what goes to fd, waiting for room until deadline_ms (posix_now_ms; 0: not at all).
+// Returns the bytes written, -1 when nobody reads any more.
+std::int64_t posix_write_until(int fd, std::string_view bytes, std::int64_t deadline_ms);
 // Whether descriptor fd (0 to 2) was closed when the process started. Before anything opens a
 // descriptor each closed one is opened onto /dev/null for reading: standard input then ends at
 // once, and a write to standard output or error fails as to a reader that is gone.
 bool posix_stream_was_closed(int fd);
 // A line to standard error.
 void posix_say(const std::string& line);
+// How long the end waits for room to write its last bytes: a terminal or pipe that does not drain
+// is not waited for, and what did not go is dropped.
+constexpr int end_write_ms = 40;
+// The end's line (with its line feed) to standard error, waiting for room at most end_write_ms.
+void posix_say_at_end(std::string_view line);
 // Flushes standard output and error and ends at once: no exit handlers run under live threads.
 [[noreturn]] void posix_end(int status);
 

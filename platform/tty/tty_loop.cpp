@@ -129,6 +129,9 @@ bool tty_start(const Painter& painter) {
         system_end(exit_lost_display);
     }
     tty.output_is_terminal = isatty(STDOUT_FILENO);
+    // Written without ever waiting, so that the loop that reads the end signals is never held by
+    // a terminal or pipe that does not drain.
+    if (int out = posix_open_nonblocking(STDOUT_FILENO); out >= 0) tty.out = out;
     painter.start();
     tty.input_is_terminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &tty.saved) == 0;
     tty.decoder.line_feed_is_enter = painter.line_feed_is_enter;
@@ -155,14 +158,19 @@ void tty_run() {
             timeout = waiting_keys_look_ms;
         // Nothing more is read from a file or a pipe while keys from it still wait.
         bool reading = !loop.input_ended && loop.keys.empty();
-        pollfd fds[3] = {
-            {reading ? STDIN_FILENO : -1, POLLIN, 0}, {tty.wake_read, POLLIN, 0}, {tty.signals, POLLIN, 0}};
-        if (poll(fds, 3, timeout) < 0 && errno != EINTR) {
+        bool output_kept = output_waits();
+        pollfd fds[4] = {{reading ? STDIN_FILENO : -1, POLLIN, 0},
+                         {tty.wake_read, POLLIN, 0},
+                         {tty.signals, POLLIN, 0},
+                         {output_kept ? tty.out : -1, POLLOUT, 0}};
+        if (poll(fds, 4, timeout) < 0 && errno != EINTR) {
             static char why[160];
             std::snprintf(why, sizeof why, "numbers: cannot wait for input (poll): %s", std::strerror(errno));
             hang_up(why);
         }
+        tty.passes.fetch_add(1);
         if (fds[2].revents & POLLIN) take_signal();
+        if (fds[3].revents) write_waiting_output();
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) read_input();
         if (fds[0].revents & POLLNVAL) input_gone(); // no standard input at all
         if (!loop.input.empty() && the_system->now_ms() >= loop.input_since + escape_wait_ms)
@@ -173,7 +181,9 @@ void tty_run() {
         // Read before the news is taken: what the program said before it began to wait is said
         // before the line that its input has ended.
         bool awaited = port_wants_key(); // and no key handed in is on its way to it
-        tty.painter->show();
+        // Nothing new is made while the output has no room for what is kept: the page is painted
+        // from what was shown, the news wait in the program, and the loop goes on reading signals.
+        if (!output_waits()) tty.painter->show();
         if (loop.input_ended && loop.keys.empty()) answer_for_ended_input(awaited);
     }
 }

@@ -17,6 +17,11 @@ namespace {
 // Written by the thread that ends the process before it ends it.
 std::atomic<const char*> lost_line{nullptr};
 
+// How long the fallback end waits for a loop that makes no pass at all, in slices: a loop that
+// goes on passing (as after a stop, once continued) is waited for.
+constexpr int end_slice_ms = 100;
+constexpr int end_idle_slices = 20;
+
 termios raw_modes(termios t, bool raw_output) {
     // Keys as bytes (Ctrl+C, Ctrl+S and Ctrl+Z among them), no echo.
     t.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
@@ -30,23 +35,51 @@ termios raw_modes(termios t, bool raw_output) {
     return t;
 }
 
+// Our modes, unless the terminal has been given back for good: under the end's lock, so that an
+// end on another thread and a continue after a stop cannot both have the last word.
 void enter_raw() {
     if (!tty.input_is_terminal) return;
+    std::lock_guard hold(tty.end_lock);
+    if (tty.given_back) return;
     termios t = raw_modes(tty.saved, tty.painter->raw_output);
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &t);
     tty.raw.store(true);
 }
 
+// The modes as found, at once: the bytes already written were processed as they were written,
+// and a terminal that never drains is not waited for.
+void restore_modes() {
+    if (tty.raw.load()) tcsetattr(STDIN_FILENO, TCSANOW, &tty.saved);
+}
+
+// What waits to be written, as much as goes until deadline_ms (0: what goes now); the caller
+// holds the output lock. False when nobody reads any more.
+bool write_pending(std::int64_t deadline_ms) {
+    if (tty.pending.empty()) return true;
+    std::int64_t n = posix_write_until(tty.out, tty.pending, deadline_ms);
+    if (n < 0) {
+        tty.pending.clear();
+        tty.output_lost.store(true);
+        return false;
+    }
+    tty.pending.erase(0, std::size_t(n));
+    return true;
+}
+
 // The terminal as it was found: the painter's screen left, then the modes; the caller holds the
-// output lock. Where nobody reads the output any more only the modes are given back.
+// output lock. What the output has no room for within a moment is dropped.
 void give_terminal_back(bool last_words) {
     if (!tty.output_lost.load()) {
-        std::string out = last_words ? tty.painter->last_words() : std::string();
-        if (tty.taken.load()) out += tty.painter->leave_screen();
-        if (!posix_write_all(STDOUT_FILENO, out)) tty.output_lost.store(true);
+        if (last_words) tty.pending += tty.painter->last_words();
+        if (tty.taken.load()) tty.pending += tty.painter->leave_screen();
+        write_pending(posix_now_ms() + end_write_ms);
+        tty.pending.clear();
     }
-    if (tty.raw.load()) tcsetattr(STDIN_FILENO, TCSADRAIN, &tty.saved);
-    if (const char* line = lost_line.load()) std::fprintf(stderr, "%s\n", line);
+    restore_modes();
+    if (const char* line = lost_line.load()) {
+        std::string said = std::string(line) + "\n";
+        posix_say_at_end(said);
+    }
 }
 
 } // namespace
@@ -63,12 +96,24 @@ void send(std::string_view bytes) {
     bool written;
     {
         std::lock_guard hold(tty.output_lock);
-        written = posix_write_all(STDOUT_FILENO, bytes);
+        tty.pending.append(bytes);
+        written = write_pending(0);
     }
-    if (!written) {
-        tty.output_lost.store(true);
-        hang_up(tty.output_is_terminal ? nullptr : "numbers: lost standard output");
+    if (!written) hang_up(tty.output_is_terminal ? nullptr : "numbers: lost standard output");
+}
+
+bool output_waits() {
+    std::lock_guard hold(tty.output_lock);
+    return !tty.pending.empty();
+}
+
+void write_waiting_output() {
+    bool written;
+    {
+        std::lock_guard hold(tty.output_lock);
+        written = write_pending(0);
     }
+    if (!written) hang_up(tty.output_is_terminal ? nullptr : "numbers: lost standard output");
 }
 
 void take_terminal() {
@@ -83,8 +128,12 @@ void take_terminal() {
 void stop_the_job() {
     {
         std::lock_guard hold(tty.output_lock);
-        if (!tty.output_lost.load()) posix_write_all(STDOUT_FILENO, tty.painter->leave_screen());
-        if (tty.raw.load()) tcsetattr(STDIN_FILENO, TCSADRAIN, &tty.saved);
+        if (!tty.output_lost.load()) {
+            tty.pending += tty.painter->leave_screen();
+            write_pending(posix_now_ms() + end_write_ms);
+            tty.pending.clear(); // the page is drawn whole again when it is taken back
+        }
+        restore_modes();
     }
     posix_stop_until_continued();
     take_terminal();
@@ -97,8 +146,9 @@ void hang_up(const char* why) {
 }
 
 // The front end's give_back: the last lines are the loop's, so another thread asks the loop to
-// write them and give the terminal back, and waits. A loop that cannot answer (stuck writing to a
-// reader that reads no more) is not waited for long: the modes are given back all the same.
+// write them and give the terminal back, and waits. The loop never waits on the output, so it
+// answers at its next pass; only a loop that makes no pass at all for a while (not one that was
+// stopped and goes on) is given up on, and the modes are given back all the same.
 void tty_give_back() {
     if (on_loop_thread()) {
         tty.output_lock.lock(); // held for good: nothing after the last lines
@@ -108,19 +158,27 @@ void tty_give_back() {
     std::unique_lock hold(tty.end_lock);
     tty.end_asked = true;
     wake_loop();
-    if (tty.ended.wait_for(hold, std::chrono::seconds(2), [] { return tty.given_back; })) return;
-    // The loop holds the output: the modes, at least, as they were.
+    unsigned seen = tty.passes.load();
+    for (int idle = 0; idle < end_idle_slices;) {
+        if (tty.ended.wait_for(hold, std::chrono::milliseconds(end_slice_ms), [] { return tty.given_back; }))
+            return;
+        unsigned now = tty.passes.load();
+        idle = now == seen ? idle + 1 : 0;
+        seen = now;
+    }
+    // Given back here, under the end's lock: the loop neither answers nor takes the modes again.
+    tty.given_back = true;
     if (tty.output_lock.try_lock()) {
         give_terminal_back(false);
-    } else if (tty.raw.load()) {
-        tcsetattr(STDIN_FILENO, TCSADRAIN, &tty.saved);
+    } else {
+        restore_modes();
     }
 }
 
 void answer_end() {
     {
         std::lock_guard hold(tty.end_lock);
-        if (!tty.end_asked) return;
+        if (!tty.end_asked || tty.given_back) return;
     }
     tty.output_lock.lock(); // held for good
     give_terminal_back(true);

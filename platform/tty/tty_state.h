@@ -58,6 +58,10 @@ struct Tty {
     // Held around every write to standard output and, for good, by the end: nothing is cut into by
     // the lines that give the terminal back, and nothing follows them.
     std::mutex output_lock;
+    int out = 1;         // where output is written: a descriptor of our own that never waits, where
+                         // standard output can (set at the start)
+    std::string pending; // under output_lock: bytes the output had no room for yet
+    std::atomic<unsigned> passes{0};      // the loop's passes, counted: it is alive
     std::atomic<bool> output_lost{false}; // a write failed: nobody reads any more
     // The end asked by a thread other than the loop's, and the loop's answer that it has written
     // its last lines and given the terminal back; under end_lock.
@@ -83,8 +87,12 @@ extern const Painter cells_painter;
 extern const Painter news_painter;
 
 // ---- the terminal's modes and its end (tty_modes.cpp)
-// Writes to standard output; where nobody reads any more the program ends as for a lost display.
+// Writes to standard output what goes now and keeps the rest for the loop, which never waits on
+// the output; where nobody reads any more the program ends as for a lost display.
 void send(std::string_view bytes);
+// Output is kept for want of room; the loop writes more of it when there is room.
+bool output_waits();
+void write_waiting_output();
 // Our modes set (where the input is a terminal), then the painter's screen taken.
 void take_terminal();
 // The terminal given back as at an end and the process stopped until continued; then taken again.

@@ -9,9 +9,12 @@
 
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 #include <vector>
 
@@ -44,8 +47,9 @@ struct Row {
     End end;
     bool report_open;
     int status;
-    std::string line; // all that standard error says
-    int closed = 0;   // the descriptors it starts without
+    std::string line;     // all that standard error says
+    int closed = 0;       // the descriptors it starts without
+    bool stalled = false; // its output (and the window's standard error) a pipe or terminal nobody reads
 };
 
 std::string name_of(const Row& r) {
@@ -58,7 +62,7 @@ std::string name_of(const Row& r) {
     if (r.closed & no_output) closed += "Output";
     if (r.closed & no_error) closed += "Error";
     return std::string(fronts[int(r.front)]) + "_" + ends[int(r.end)] +
-           (r.report_open ? "_WithAReport" : "") + closed;
+           (r.report_open ? "_WithAReport" : "") + closed + (r.stalled ? "_OutputStalled" : "");
 }
 
 void PrintTo(const Row& r, std::ostream* os) { *os << name_of(r); }
@@ -99,6 +103,14 @@ std::vector<Row> table() {
     rows.push_back({Front::plain, End::input_ended, false, 0, "", no_input});
     rows.push_back({Front::plain, End::by_itself, false, 69, lost_output, no_output});
     rows.push_back({Front::plain, End::by_itself, false, 69, lost_output, no_input | no_output});
+    // Whoever reads the output has stopped reading (a paused pager, a stalled connection): an end
+    // signal still ends the program at once, the modes given back, what could not go dropped. The
+    // window's line has nowhere to go: its standard error is stalled too.
+    rows.push_back({Front::window, End::sigterm, false, 128 + SIGTERM, "", 0, true});
+    rows.push_back({Front::terminal, End::sigterm, false, 128 + SIGTERM, ended_by + "TERM\n", 0, true});
+    rows.push_back({Front::terminal, End::sighup, false, 128 + SIGHUP, ended_by + "HUP\n", 0, true});
+    rows.push_back({Front::plain, End::sigterm, false, 128 + SIGTERM, ended_by + "TERM\n", 0, true});
+    rows.push_back({Front::plain, End::sigint, false, 128 + SIGINT, ended_by + "INT\n", 0, true});
     return rows;
 }
 
@@ -131,6 +143,7 @@ struct Endings : ::testing::TestWithParam<Row> {
             std::ofstream(home / "numhisco.dat", std::ios::binary) << a_table();
     }
     void TearDown() override {
+        kill_program(stalled);
         if (GetParam().front == Front::window) {
             kill_program(program);
             leave_display();
@@ -259,6 +272,121 @@ struct Endings : ::testing::TestWithParam<Row> {
         return status.empty() ? -1 : std::atoi(status.c_str());
     }
 
+    // ---- a stalled output: the program on a pipe or a terminal of the test's own, filled up first
+    // and never read
+    RunningProgram stalled;
+    int stalled_fds[3] = {-1, -1, -1};
+    ~Endings() override {
+        for (int fd : stalled_fds)
+            if (fd >= 0) close(fd);
+    }
+    // A pipe of one page, full: every write to it waits.
+    static constexpr int pipe_bytes = 4096;
+    static void full_pipe(int fds[2]) {
+        ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+        ASSERT_EQ(fcntl(fds[0], F_SETPIPE_SZ, pipe_bytes), pipe_bytes);
+        std::string block(pipe_bytes, 'x');
+        ASSERT_EQ(write(fds[1], block.data(), block.size()), ssize_t(block.size()));
+    }
+    static int waiting_bytes(int fd) {
+        int n = -1;
+        ioctl(fd, FIONREAD, &n);
+        return n;
+    }
+    static bool reads_signals(pid_t pid) {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+            std::error_code link_error;
+            if (fs::read_symlink(entry.path(), link_error).string() == "anon_inode:[signalfd]") return true;
+        }
+        return false;
+    }
+    // Runs the row with its output stalled; returns the status. before/after: the terminal's modes.
+    int run_stalled(termios& before, termios& after) {
+        const Row& row = GetParam();
+        std::string err = (home / "stderr.txt").string();
+        std::vector<std::string> env = {"ALSOFT_DRIVERS=null", "LC_ALL=C.UTF-8", "TERM=xterm"};
+        int in[2], out[2] = {-1, -1}, err_pipe[2] = {-1, -1}, terminal = -1;
+        EXPECT_EQ(pipe2(in, O_CLOEXEC), 0); // standard input that never ends, never sends
+        stalled_fds[0] = in[1];
+        if (row.front == Front::window) {
+            server = start_private_x_server();
+            EXPECT_FALSE(server.name.empty()) << "Xvfb did not start";
+            EXPECT_TRUE(use_display(server.name));
+            env.push_back("DISPLAY=" + server.name);
+            full_pipe(out);
+            full_pipe(err_pipe);
+            stalled_fds[1] = out[0];
+            stalled_fds[2] = err_pipe[0];
+        } else if (row.front == Front::plain) {
+            full_pipe(out);
+            stalled_fds[1] = out[0];
+        } else {
+            int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+            EXPECT_GE(master, 0);
+            grantpt(master);
+            unlockpt(master);
+            stalled_fds[1] = master;
+            winsize size{25, 80, 0, 0};
+            ioctl(master, TIOCSWINSZ, &size);
+            terminal = open(ptsname(master), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+            EXPECT_GE(terminal, 0);
+            stalled_fds[2] = terminal;
+            tcgetattr(terminal, &before);
+            // The terminal's screen (the master's side) never read: filled until it takes no more.
+            std::string block(256, 'x');
+            while (write(terminal, block.data(), block.size()) > 0) {
+            }
+            while (write(terminal, "x", 1) > 0) { // to the last byte of room
+            }
+        }
+        std::string option = row.front == Front::terminal ? "--terminal" : "--plain";
+        std::vector<char*> argv = {const_cast<char*>(executable.c_str())};
+        if (row.front != Front::window) argv.push_back(const_cast<char*>(option.c_str()));
+        argv.push_back(nullptr);
+        std::string terminal_name = row.front == Front::terminal ? ptsname(stalled_fds[1]) : "";
+        stalled.pid = fork();
+        if (stalled.pid == 0) {
+            if (chdir(home.c_str()) != 0) _exit(126);
+            int error_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (row.front == Front::terminal) {
+                setsid();
+                int t = open(terminal_name.c_str(), O_RDWR); // the session's terminal
+                dup2(t, 0);
+                dup2(t, 1);
+                dup2(error_fd, 2);
+            } else {
+                dup2(in[0], 0);
+                dup2(out[1], 1);
+                dup2(row.front == Front::window ? err_pipe[1] : error_fd, 2);
+            }
+            for (const std::string& e : env) putenv(strdup(e.c_str()));
+            execv(executable.c_str(), argv.data());
+            _exit(127);
+        }
+        if (out[1] >= 0) close(out[1]);
+        if (err_pipe[1] >= 0) close(err_pipe[1]);
+        EXPECT_TRUE(wait_for([&] { return reads_signals(stalled.pid); }, patience_ms));
+        if (row.front == Front::window) {
+            EXPECT_NE(find_window("Untitled", patience_ms), 0u);
+        } else {
+            // Keys typed are still read while nothing the program writes can go (the page, the
+            // prompt, the keys' echo): its loop is not held by the output.
+            int typed = row.front == Front::terminal ? stalled_fds[1] : in[1];
+            int unread = row.front == Front::terminal ? terminal : in[0];
+            for (const char* key : {"x", "y"}) {
+                EXPECT_EQ(write(typed, key, 1), 1);
+                EXPECT_TRUE(wait_for([&] { return waiting_bytes(unread) == 0; }, patience_ms))
+                    << "the key " << key << " was never read";
+            }
+        }
+        kill(stalled.pid, signal_of(row.end));
+        EXPECT_TRUE(wait_for_exit(stalled, patience_ms)) << "an end signal waits on the stalled output";
+        if (terminal >= 0) tcgetattr(terminal, &after);
+        close(in[0]);
+        return stalled.exit_status;
+    }
+
     static int signal_of(End end) {
         switch (end) {
         case End::sigterm: return SIGTERM;
@@ -274,7 +402,16 @@ TEST_P(Endings, StatusLineTerminalAndTable) {
     const Row& row = GetParam();
     executable = (home / (row.report_open ? "host_probe" : "numbers")).string();
     int status = -1;
-    if (row.front == Front::window) {
+    if (row.stalled) {
+        termios before{}, after{};
+        status = run_stalled(before, after);
+        if (row.front == Front::terminal) {
+            EXPECT_EQ(before.c_lflag, after.c_lflag) << "the terminal's modes not given back";
+            EXPECT_EQ(before.c_iflag, after.c_iflag);
+            EXPECT_EQ(before.c_oflag, after.c_oflag);
+            EXPECT_EQ(std::memcmp(before.c_cc, after.c_cc, sizeof before.c_cc), 0);
+        }
+    } else if (row.front == Front::window) {
         start_window();
         if (HasFatalFailure()) return;
         end_window(row.end);
