@@ -125,10 +125,13 @@ void take_screen() {
 
 // Colours reset, the cursor shown, the main screen. Where there is no alternate screen the page is
 // cleared, so the shell goes on at the top of a clean screen and not in the middle of the page.
+// Where the terminal says it has one but does not switch (GNU screen with altscreen off), the
+// cursor is first put on the line below the page, so the shell goes on under it; where it does
+// switch, that line is on the screen given up and nothing of it shows.
 std::string leave_screen() {
     std::string out = "\x1b[0m\x1b[?25h";
-    out += cells.leave_screen.empty() ? std::string("\x1b[H\x1b[2J") : cells.leave_screen;
-    return out;
+    if (cells.leave_screen.empty()) return out + "\x1b[H\x1b[2J";
+    return out + "\x1b[" + std::to_string(cells.look.rows) + ";1H\r\n" + cells.leave_screen;
 }
 
 std::string last_words() { return {}; }

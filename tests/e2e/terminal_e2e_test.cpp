@@ -428,6 +428,52 @@ TEST_F(TerminalE2E, WithoutAnAlternateScreenEveryEndLeavesACleanScreen) {
     }
 }
 
+// A terminal that has an alternate screen but does not switch to it (GNU screen at its defaults,
+// altscreen off; tmux with alternate-screen off): the page stays, and the shell goes on below it,
+// not over its rows. Where the switch works the shell's screen comes back (the test above).
+TEST_F(TerminalE2E, WhereTheAlternateScreenDoesNotSwitchTheShellGoesOnBelowThePage) {
+    for (const char* end : {"Ctrl+C", "SIGTERM"}) {
+        SCOPED_TRACE(end);
+        executable = (home / "numbers").string();
+        std::string command = "cd " + shell_quote(home.string()) +
+                              " && tmux set-option -w alternate-screen off && env ALSOFT_DRIVERS=null "
+                              "LC_ALL=C.UTF-8 " +
+                              shell_quote(executable) +
+                              " --terminal 2> stderr.txt; echo rc=$? > status.txt; echo rc-said; stty -a > "
+                              "after.txt; exec sleep 100000";
+        pane = start_pane(home.string(), 80, 30, command);
+        ASSERT_TRUE(shows(pace_question));
+        send_keys(pane, "m Enter");
+        ASSERT_TRUE(shows("press any key to continue"));
+        if (std::string(end) == "Ctrl+C")
+            send_keys(pane, "C-c");
+        else
+            kill(program_pid(), SIGTERM);
+        std::vector<std::string> rows;
+        auto row_of = [&](const std::string& text) {
+            for (std::size_t i = 0; i < rows.size(); ++i)
+                if (rows[i].find(text) != std::string::npos) return int(i);
+            return -1;
+        };
+        ASSERT_TRUE(wait_for(
+            [&] {
+                rows = capture(pane);
+                return row_of("rc-said") >= 0;
+            },
+            patience_ms));
+        // The page stays after an end signal (Ctrl+C is a key press too: it may move the game on to
+        // a cleared screen first).
+        std::string shown;
+        for (const std::string& row : rows) shown += row + "|\n";
+        if (std::string(end) == "SIGTERM") {
+            EXPECT_GE(row_of("press any key to continue"), 0) << "this terminal switched screens\n" << shown;
+        }
+        EXPECT_GE(row_of("rc-said"), 25) << "the shell went on over the page's rows\n" << shown;
+        stop_pane(pane);
+        for (const char* file : {"status.txt", "after.txt", "stderr.txt"}) fs::remove(home / file);
+    }
+}
+
 // TERM=dumb (an editor's shell buffer) cannot place the cursor: one line and status 1, and not one
 // escape sequence written. script(1) keeps every byte the program writes to the terminal.
 TEST_F(TerminalE2E, ATerminalThatCannotPlaceTheCursorIsRefusedBeforeAnyEscape) {
