@@ -1,5 +1,6 @@
 #include "core/console/binary_file.h"
 #include "core/host/host.h"
+#include "core/seam/system.h"
 #include "test_support.h"
 
 #include <cerrno>
@@ -120,6 +121,65 @@ TEST_F(BinaryFileTest, SuccessfulOperationsRaiseNoError) {
     std::memcpy(&back, file_bytes("new.dat").data() + 3, 4);
     EXPECT_EQ(back, 12.0f);
     EXPECT_EQ(file_bytes("old.dat").substr(4), std::string(6, 'q'));
+}
+
+// Storage that moves one byte a call, or fails a transfer or a close with a given reason.
+struct FaultyStorage {
+    static inline const System* real = nullptr;
+    static inline std::int64_t failure = 0; // minus an errno value, or 0 for nothing moved
+    static inline bool fail = false, one_byte = false, close_fails = false;
+    static std::int64_t read(int handle, void* bytes, std::int64_t length, std::int64_t offset) {
+        if (fail) return failure;
+        return real->file_read(handle, bytes, one_byte ? 1 : length, offset);
+    }
+    static std::int64_t write(int handle, const void* bytes, std::int64_t length, std::int64_t offset) {
+        if (fail) return failure;
+        return real->file_write(handle, bytes, one_byte ? 1 : length, offset);
+    }
+    static bool close(int handle) { return real->file_close(handle) && !close_fails; }
+};
+
+// A transfer the storage moves a byte at a time still moves every byte where it belongs; one that
+// fails is reported by its cause; a close that could not keep what was written is a write's error.
+TEST_F(BinaryFileTest, StorageThatStopsShortOrFailsIsReportedByItsCause) {
+    System faulty = *the_system;
+    FaultyStorage::real = the_system;
+    faulty.file_read = FaultyStorage::read;
+    faulty.file_write = FaultyStorage::write;
+    faulty.file_close = FaultyStorage::close;
+    the_system = &faulty;
+    write_bytes("f.dat", "0123456789");
+    open_file(path("f.dat"), 1);
+    FaultyStorage::one_byte = true;
+    write_at(1, 3, describe_bytes(const_cast<char*>("abcd"), 4));
+    char back[6] = {};
+    read_at(1, 2, describe_bytes(back, 6));
+    EXPECT_EQ(take_error(), 0u);
+    EXPECT_EQ(std::string(back, 6), "1abcd6");
+    FaultyStorage::one_byte = false;
+    struct Case {
+        std::int64_t failure;
+        std::uint32_t error;
+    };
+    float value = 1;
+    for (Case c : {Case{-EIO, 75}, Case{-ENOSPC, 75}, Case{-EACCES, 70}, Case{-EPERM, 70}, Case{0, 75}}) {
+        FaultyStorage::fail = true;
+        FaultyStorage::failure = c.failure;
+        write_at(1, 4, describe_bytes(&value, 4));
+        EXPECT_EQ(take_error(), c.error) << "a write failing with " << -c.failure;
+        if (c.failure != 0) {
+            read_at(1, 4, describe_bytes(&value, 4));
+            EXPECT_EQ(take_error(), c.error) << "a read failing with " << -c.failure;
+        }
+        host_state.event_pending.store(0);
+    }
+    FaultyStorage::fail = false;
+    FaultyStorage::close_fails = true;
+    close_file(1);
+    EXPECT_EQ(take_error(), 75u);
+    FaultyStorage::close_fails = false;
+    the_system = FaultyStorage::real;
+    EXPECT_EQ(file_bytes("f.dat"), "01abcd6789");
 }
 
 TEST_F(BinaryFileTest, PositionZeroAndNegativePositionsAreBadRecordNumbers) {

@@ -1,5 +1,6 @@
 #include "core/console/number_text.h"
 #include "core/runtime/errors.h"
+#include "core/seam/system.h"
 #include "game_fixture.h"
 
 #include <cstring>
@@ -253,6 +254,30 @@ TEST_F(HighScoreTest, EveryFailingStatementOfAWonGamesTableGetsItsOwnBox) {
     std::vector<int> lines;
     for (const RecordedBox& box : recorded_boxes) lines.push_back(std::atoi(box.text.c_str() + 5));
     EXPECT_EQ(lines, want);
+}
+
+// A close that could not keep what was written is reported at each ending's close statement.
+const System* kept_system = nullptr;
+bool close_and_lose(int handle) {
+    kept_system->file_close(handle);
+    return false;
+}
+
+TEST_F(HighScoreTest, AFailingCloseIsReportedAtTheEndingsCloseStatement) {
+    System faulty = *the_system;
+    kept_system = the_system;
+    faulty.file_close = close_and_lose;
+    the_system = &faulty;
+    for (bool won : {false, true}) {
+        recorded_boxes.clear();
+        g.player_score = won ? 152 : 140;
+        g.cpu_score = won ? 140 : 152;
+        won ? finish_won_game(g) : finish_lost_game(g);
+        ASSERT_EQ(recorded_boxes.size(), 1u) << (won ? "won" : "lost");
+        EXPECT_EQ(recorded_boxes[0].title, "Unhandled Error #75");
+        EXPECT_EQ(std::atoi(recorded_boxes[0].text.c_str() + 5), won ? 525 : 128);
+    }
+    the_system = kept_system;
 }
 
 // Each ending closes the table: the next ending opens it again with nothing to report.
