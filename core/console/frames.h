@@ -1,4 +1,4 @@
-// Frames rendered from the text screen by the thread that presents them (port_take_frame).
+// Frames rendered from the text screen by the thread that presents them (port_view).
 #pragma once
 #include "core/console/text_screen.h"
 

@@ -43,7 +43,7 @@ static void step_shutdown(Housekeeping& h) {
 
 // One step: toward the end when a close or end was asked for, else look after the tones while
 // they play. Returns when the next step is due (no_deadline: only when woken by a tone, a close or
-// end request, or an acknowledgement). Frames are for the front end's thread to take (port_take_frame).
+// end request, or an acknowledgement). Frames are for the front end's thread to take (port_view).
 std::int64_t housekeeping_step() {
     Housekeeping& h = housekeeping;
     housekeeping_wakeup.nudged.store(false);

@@ -127,7 +127,7 @@ static void change_taken(Presenter& p, std::int64_t now) {
     p.render_due_ms = no_deadline;
 }
 
-bool port_take_cells(std::int64_t& next_ms) {
+static bool take_cells(std::int64_t& next_ms) {
     Presenter& p = presenter;
     next_ms = no_frame_due;
     if (port_display_held()) return false; // Pause shows nothing new until the key that ends it
@@ -138,7 +138,7 @@ bool port_take_cells(std::int64_t& next_ms) {
     return due;
 }
 
-bool port_take_frame(FrameView& out, std::int64_t& next_ms) {
+static bool take_frame(FrameView& out, std::int64_t& next_ms) {
     Presenter& p = presenter;
     // Pause shows nothing new, the cursor's blink included, until the key that ends it.
     if (port_display_held()) {
@@ -175,7 +175,7 @@ bool port_take_frame(FrameView& out, std::int64_t& next_ms) {
 
 void port_show_own_cursor() { draw_cursor_in_frames(false); }
 
-CursorView port_cursor() {
+static CursorView cursor_now() {
     CursorView c;
     const TextScreen& s = visible_screen;
     c.column = s.cursor_column - 1;
@@ -186,7 +186,7 @@ CursorView port_cursor() {
         std::uint16_t cell = s.cells[std::size_t(c.row * s.columns + c.column)].get();
         c.colour = text_palette[(cell >> 8) & 15] & 0xFFFFFF;
     }
-    // The phase is bit 3 of 32 ms slots since start-up, as port_take_frame counts them.
+    // The phase is bit 3 of 32 ms slots since start-up, as take_frame counts them.
     std::int64_t cycle = 16 * blink_slot_ms;
     c.cycle_ms = int(((ms_clock() - presenter.started_ms) % cycle + cycle) % cycle);
     return c;
@@ -215,12 +215,6 @@ FitRect port_fit(int frame_width, int frame_height, int client_width, int client
 bool port_display_held() { return (host_state.paused.load() & paused_by_key) != 0; }
 PresentMode port_present_mode() { return presenter.mode; }
 
-int port_screen_cells(std::uint16_t* out, int count) {
-    int n = std::min(count, int(visible_screen.cells.size()));
-    for (int i = 0; i < n; ++i) out[i] = visible_screen.cells[std::size_t(i)].get();
-    return n;
-}
-
 int port_screen_row(int row, char* out, int size) {
     if (size <= 0) return 0;
     std::string bytes =
@@ -237,4 +231,16 @@ int port_screen_row(int row, char* out, int size) {
     std::copy_n(text.data(), text.size(), out);
     out[text.size()] = 0;
     return int(text.size());
+}
+
+void port_view(View& out, ViewForm form) {
+    out.held = port_display_held();
+    if (form == ViewForm::pixels) {
+        out.fresh = take_frame(out.frame, out.next_ms);
+    } else {
+        out.fresh = take_cells(out.next_ms);
+        std::size_t n = std::min(out.cells.size(), visible_screen.cells.size());
+        for (std::size_t i = 0; i < n; ++i) out.cells[i] = visible_screen.cells[i].get();
+    }
+    out.cursor = cursor_now();
 }

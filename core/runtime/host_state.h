@@ -33,7 +33,7 @@ struct HostState {
     std::atomic<std::int32_t> close_requested{0};
     // paused_by_key, paused_by_platform. Writes: the front end's thread (Pause down, the next key; a
     // platform's hold). Reads: the program thread's checkpoint, and the front end's thread, which
-    // hands out no frame while paused by key (port_take_frame, port_take_cells).
+    // hands out no frame while paused by key (port_view).
     std::atomic<std::uint8_t> paused{0};
     // ack_* bits. Writes: the program thread (parked), which wakes the housekeeping thread; it
     // reads them waiting to end the process.

@@ -10,6 +10,7 @@
 // pixels.
 constexpr int text_columns = 80, text_rows = 25, cell_width = 8, cell_height = 16;
 constexpr int page_width = text_columns * cell_width, page_height = text_rows * cell_height;
+constexpr int text_cells = text_columns * text_rows;
 
 // The table's file, in the data folder (the page: its storage).
 constexpr const char* table_file_name = "numhisco.dat";

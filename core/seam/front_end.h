@@ -90,7 +90,7 @@ struct FrontEnd {
     // The front end's event loop; returns only where events come from elsewhere (null there).
     void (*run)() = nullptr;
     // Any thread, never blocks: something new to view. The text changed, so a frame waits to be
-    // taken (port_take_frame); or a box opened, changed (its mark moved), closed, or boxes were
+    // viewed (port_view); or a box opened, changed (its mark moved), closed, or boxes were
     // declined by an end signal. With no show_box the core keeps the box: the front end draws what
     // port_box gives and hands its keys back as box_key events; with show_box, the open box looks
     // at port_boxes_declined again. Null: nobody views anything.

@@ -7,6 +7,7 @@
 #include "core/seam/front_end.h"
 #include "core/seam/system.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -74,24 +75,14 @@ bool port_awaits_key();
 // rule instead: what does not fit is lost).
 bool port_wants_key();
 
-// The thread that presents calls this when wake said a frame may wait, or when next_ms (the
-// system's clock, the_system->now_ms) has come: a changed screen or a blink phase is rendered then.
-// Under Pause it hands out nothing; the key that ends it calls wake.
-// True with the newest frame in out when there is one it has not taken. next_ms: when to call
-// again with nothing else happening (no_frame_due: only after wake).
-bool port_take_frame(FrameView& out, std::int64_t& next_ms);
-// For a front end that draws the page as cells itself (port_screen_cells): true when the text
-// changed since the last take, at the same pace port_take_frame keeps, but no frame is rendered
-// and the blink takes no turn (the front end shows blinking its own way). next_ms as above.
-bool port_take_cells(std::int64_t& next_ms);
 constexpr std::int64_t no_frame_due = INT64_MAX;
 // How long a front end's wait for a due time of the system's clock lasts: the milliseconds until
 // then (0 once it is past, at most a minute, after which the caller asks again), or -1 for
 // no_frame_due: wait for an event alone.
 int port_delay_ms(std::int64_t due_ms);
 
-// Where the cursor is and how it blinks, for a platform that shows it over the frames itself
-// (frames are then drawn without it, and the cursor's blink takes no frame at all).
+// Where the cursor is and how it blinks. A platform that shows it over the frames itself says so
+// at start (port_show_own_cursor): frames are then drawn without it, and its blink takes no frame.
 struct CursorView {
     bool visible = false;
     int column = 0, row = 0;  // 0-based cell
@@ -99,7 +90,30 @@ struct CursorView {
     int cycle_ms = 0;         // where the blink is in its 512 ms cycle: shown from 256 to 511
 };
 void port_show_own_cursor();
-CursorView port_cursor();
+
+// What the front end draws, in the one form it draws, filled by port_view on the thread that
+// shows: when wake said something is new, or when next_ms (the system's clock, the_system->now_ms)
+// has come.
+enum class ViewForm : std::uint8_t {
+    pixels, // rendered frames (the window, the page)
+    cells,  // the page as cells, which the front end draws itself (the terminal): no frame is
+            // rendered, and the blink takes no turn (the front end shows blinking its own way)
+};
+struct View {
+    // pixels: a frame not handed out before, in frame (there is one frame, drawn over itself: the
+    // pixels stay as they are until the next view); cells: the page changed since the last view.
+    // A change is fresh once it has settled, at most once a render gap; under Pause nothing is,
+    // the blink included, until the key that ends it (which wakes).
+    bool fresh = false;
+    FrameView frame;
+    // cells: the page, each the character's code page 437 byte in the low 8 bits and its attribute
+    // above (foreground in bits 8-11, background in 12-14, blink in 15), row by row.
+    std::array<std::uint16_t, std::size_t(text_cells)> cells{};
+    CursorView cursor;                   // where the cursor is, whether it shows, its blink
+    bool held = false;                   // Pause: nothing new is shown until it ends
+    std::int64_t next_ms = no_frame_due; // when to view again with nothing woken
+};
+void port_view(View& out, ViewForm form);
 
 // Where a frame goes in a client area in a full-screen mode, origin top left. Windowed (0): the
 // frame's own size at the top left, or the whole area when it is the frame's size; stretched (1):
@@ -117,7 +131,3 @@ PresentMode port_present_mode();
 // as blanks, for a platform that offers the text to screen readers; returns the length written
 // (at most size - 1, whole characters only).
 int port_screen_row(int row, char* out, int size);
-// The page as cells, for a platform that draws text itself: each the character's code page 437
-// byte in the low 8 bits and its attribute above (foreground in bits 8-11, background in 12-14,
-// blink in 15), row by row. Copies at most count cells; returns how many it copied.
-int port_screen_cells(std::uint16_t* out, int count);

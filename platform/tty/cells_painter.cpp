@@ -137,20 +137,21 @@ std::string leave_screen() {
 std::string last_words() { return {}; }
 
 void show() {
-    std::int64_t next = no_frame_due;
-    if (port_take_cells(next)) cells.page_stale = true;
-    cells.frame_due = next;
-    MessageBox view;
-    int box_stamp = port_box(view);
+    View view;
+    port_view(view, ViewForm::cells);
+    if (view.fresh) cells.page_stale = true;
+    cells.frame_due = view.next_ms;
+    MessageBox box;
+    int box_stamp = port_box(box);
     bool box_open = box_stamp != 0;
     if (box_stamp != cells.box_stamp) cells.page_stale = true;
     cells.box_stamp = box_stamp;
     if (cells.too_small || !cells.page_stale) return;
     PageCells page{};
-    port_screen_cells(page.data(), page_cells);
-    CursorView cursor = port_cursor();
+    std::copy_n(view.cells.begin(), std::min<std::size_t>(page.size(), view.cells.size()), page.begin());
+    CursorView cursor = view.cursor;
     if (box_open) {
-        draw_box(page, view, cells.look.rows);
+        draw_box(page, box, cells.look.rows);
         cursor.visible = false;
     }
     cells.page_stale = false;

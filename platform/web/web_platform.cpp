@@ -345,10 +345,11 @@ void copy_as_rgba(const FrameView& f, int x, int y, int w, int h) {
 
 // Takes a frame when one is due and fills the record.
 EMSCRIPTEN_KEEPALIVE const PageFrame* web_frame() {
-    FrameView f;
-    std::int64_t next_ms = no_frame_due;
+    static View view; // the page's one view (its cells unused), kept off the small stack
+    port_view(view, ViewForm::pixels);
+    const FrameView& f = view.frame;
     PageFrame& p = page_frame;
-    p.fresh = port_take_frame(f, next_ms) && f.width > 0 ? 1 : 0;
+    p.fresh = view.fresh && f.width > 0 ? 1 : 0;
     if (p.fresh) {
         bool whole = f.based_on != painted_stamp;
         p.width = f.width;
@@ -361,9 +362,9 @@ EMSCRIPTEN_KEEPALIVE const PageFrame* web_frame() {
         p.pixels = std::uint32_t(reinterpret_cast<std::uintptr_t>(page_pixels.data()));
         painted_stamp = f.stamp;
     }
-    p.next_delay = port_delay_ms(next_ms);
-    p.held = port_display_held() ? 1 : 0;
-    CursorView c = port_cursor();
+    p.next_delay = port_delay_ms(view.next_ms);
+    p.held = view.held ? 1 : 0;
+    const CursorView& c = view.cursor;
     p.cursor_shown = c.visible ? 1 : 0;
     p.cursor_column = c.column;
     p.cursor_row = c.row;

@@ -227,8 +227,10 @@ void on_focus(int state) {
 
 // The port's clock is milliseconds; poll's timeout counts the same.
 void take_frame(std::int64_t& next_ms) {
-    FrameView frame;
-    if (port_take_frame(frame, next_ms)) show_new_frame(frame);
+    View view;
+    port_view(view, ViewForm::pixels);
+    next_ms = view.next_ms;
+    if (view.fresh) show_new_frame(view.frame);
 }
 
 } // namespace

@@ -13,6 +13,26 @@
 
 namespace {
 
+// The port's view as the window takes it (pixels) or the terminal (cells): true when fresh.
+bool take_frame(FrameView& frame, std::int64_t& next_ms) {
+    View view;
+    port_view(view, ViewForm::pixels);
+    next_ms = view.next_ms;
+    if (view.fresh) frame = view.frame;
+    return view.fresh;
+}
+bool take_cells(std::int64_t& next_ms) {
+    View view;
+    port_view(view, ViewForm::cells);
+    next_ms = view.next_ms;
+    return view.fresh;
+}
+CursorView cursor_in_view() {
+    View view;
+    port_view(view, ViewForm::pixels);
+    return view.cursor;
+}
+
 // Each wake call, as the platform would be told a frame waits.
 std::atomic<int> frames_ready{0};
 const FrontEnd counting_front_end = [] {
@@ -40,7 +60,7 @@ struct PresenterTest : ::testing::Test {
             std::int64_t before = ms_clock();
             FrameView frame;
             std::int64_t next = 0;
-            if (port_take_frame(frame, next)) {
+            if (take_frame(frame, next)) {
                 at.push_back(before);
                 EXPECT_EQ(frame.width, 640);
                 EXPECT_EQ(frame.height, 400);
@@ -87,14 +107,14 @@ TEST_F(PresenterTest, PlatformCursorTakesNoFrameAndIsReported) {
     EXPECT_EQ(frames, std::vector<std::int64_t>{2});
     EXPECT_LE(passes, 3);
     virtual_clock.now = 2000 + 300; // 300 ms into a cycle: the shown half
-    CursorView c = port_cursor();
+    CursorView c = cursor_in_view();
     EXPECT_TRUE(c.visible);
     EXPECT_EQ(c.column, 2);
     EXPECT_EQ(c.row, 0);
     EXPECT_EQ(c.colour, 0xAAAAAAu);
     EXPECT_EQ(c.cycle_ms, (2300 % 512));
     visible_screen.cursor_visible = 0;
-    EXPECT_FALSE(port_cursor().visible);
+    EXPECT_FALSE(cursor_in_view().visible);
 }
 
 // A front end that draws cells takes the changes at the frames' pace (settled, gapped), and nothing
@@ -109,7 +129,7 @@ TEST_F(PresenterTest, CellsAreTakenAtTheFramesPaceWithNoBlinkTurns) {
     while (ms_clock() < 2000) {
         if (ms_clock() == 12) print_text("c", false); // 10 ms after the first take
         std::int64_t next = 0;
-        if (port_take_cells(next)) taken.push_back(ms_clock());
+        if (take_cells(next)) taken.push_back(ms_clock());
         ++passes;
         std::int64_t until = std::min<std::int64_t>(next, 2000);
         if (ms_clock() < 12) until = std::min<std::int64_t>(until, 12);
@@ -139,19 +159,19 @@ TEST_F(PresenterTest, FirstChangeAfterAFrameTellsThePlatformOnce) {
     FrameView frame;
     std::int64_t next = 0;
     virtual_clock.now = 100;
-    EXPECT_FALSE(port_take_frame(frame, next)); // the start-up screen settles first
+    EXPECT_FALSE(take_frame(frame, next)); // the start-up screen settles first
     EXPECT_EQ(next, 102);
     virtual_clock.now = 102;
-    EXPECT_TRUE(port_take_frame(frame, next));
+    EXPECT_TRUE(take_frame(frame, next));
     EXPECT_EQ(next, no_frame_due);
     frames_ready = 0;
     print_text("hello", false);
     print_text(" world", false);
     EXPECT_EQ(frames_ready.load(), 1);
-    EXPECT_FALSE(port_take_frame(frame, next)); // it waits for the gap after the last frame
+    EXPECT_FALSE(take_frame(frame, next)); // it waits for the gap after the last frame
     EXPECT_EQ(next, 118);
     virtual_clock.now = 118;
-    EXPECT_TRUE(port_take_frame(frame, next));
+    EXPECT_TRUE(take_frame(frame, next));
     EXPECT_EQ(frame.based_on, 1u);
     EXPECT_EQ(frame.dirty_width, 11 * 8);
     EXPECT_EQ(frame.dirty_height, 16);
@@ -165,21 +185,21 @@ TEST_F(PresenterTest, PauseHandsOutNothingAndItsEndTellsThePlatform) {
     FrameView frame;
     std::int64_t next = 0;
     virtual_clock.now = 100;
-    EXPECT_FALSE(port_take_frame(frame, next)); // the start-up screen settles first
+    EXPECT_FALSE(take_frame(frame, next)); // the start-up screen settles first
     virtual_clock.now = next;
-    ASSERT_TRUE(port_take_frame(frame, next));
+    ASSERT_TRUE(take_frame(frame, next));
     std::uint64_t before = frame.stamp;
     port_event({.kind = EventKind::key_down, .code = key_pause});
     print_text("held", false);
     virtual_clock.now = 500;
-    EXPECT_FALSE(port_take_frame(frame, next));
+    EXPECT_FALSE(take_frame(frame, next));
     EXPECT_EQ(next, no_frame_due);
     frames_ready = 0;
     port_event({.kind = EventKind::key_down, .code = 'x'}); // resumes, and is not stored
     EXPECT_EQ(frames_ready.load(), 1);
-    EXPECT_FALSE(port_take_frame(frame, next)); // the change settles first
+    EXPECT_FALSE(take_frame(frame, next)); // the change settles first
     virtual_clock.now = next;
-    ASSERT_TRUE(port_take_frame(frame, next));
+    ASSERT_TRUE(take_frame(frame, next));
     EXPECT_EQ(frame.based_on, before);
     EXPECT_EQ(frame.dirty_x, 0); // the word printed while held, and no more than its row
     EXPECT_GE(frame.dirty_width, 4 * 8);

@@ -9,16 +9,14 @@ namespace {
 
 void text_wake() { text_view.woken.store(true); }
 
-void draw_page() {
-    std::vector<std::uint16_t> cells(std::size_t(text_columns * text_rows));
-    int n = port_screen_cells(cells.data(), int(cells.size()));
+void draw_page(const View& view) {
     text_view.rows.assign(std::size_t(text_rows), std::string());
-    for (int i = 0; i < n; ++i) {
+    for (std::size_t i = 0; i < view.cells.size(); ++i) {
         char bytes[4];
-        int length = glyph_utf8(std::uint8_t(cells[std::size_t(i)] & 0xFF), bytes);
-        text_view.rows[std::size_t(i / text_columns)].append(bytes, std::size_t(length));
+        int length = glyph_utf8(std::uint8_t(view.cells[i] & 0xFF), bytes);
+        text_view.rows[i / std::size_t(text_columns)].append(bytes, std::size_t(length));
     }
-    CursorView cursor = port_cursor();
+    const CursorView& cursor = view.cursor;
     text_view.cursor_row = cursor.visible ? cursor.row + 1 : 0;
     text_view.cursor_column = cursor.visible ? cursor.column + 1 : 0;
     ++text_view.takes;
@@ -41,10 +39,11 @@ const FrontEnd text_front_end = {.wake = text_wake};
 
 std::int64_t text_front_end_pass() {
     text_view.woken.store(false);
-    std::int64_t next = no_frame_due;
-    if (port_take_cells(next)) draw_page();
+    View view;
+    port_view(view, ViewForm::cells);
+    if (view.fresh) draw_page(view);
     draw_box();
-    return next;
+    return view.next_ms;
 }
 
 void text_front_end_key(std::uint32_t code) {
