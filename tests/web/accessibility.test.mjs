@@ -7,23 +7,15 @@ import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import {
-  engine, launch, onlyIn, openPage, playManualGameToTheEnd, serve, waitFor, waitForScreen,
+  engine, onlyIn, openPage, playManualGameToTheEnd, serverAndBrowser, waitFor, waitForScreen,
 } from './helpers.mjs';
 
 const paceQuestion = 'numbers--(a)automatic (m)manual?';
 const axeSource = fs.readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 
-let server, browser;
-before(async () => {
-  server = await serve();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+const run = serverAndBrowser();
 
 // axe's violations on the page as it stands: rule, impact, and the elements, one line each.
 async function violations(page) {
@@ -39,7 +31,7 @@ async function violations(page) {
 }
 
 async function atPaceQuestion(options) {
-  const page = await openPage(browser, server.url, options);
+  const page = await openPage(run.browser, run.server.url, options);
   await waitForScreen(page, (l) => l[0] === paceQuestion, 'the pace question');
   await page.focus('canvas');
   return page;
@@ -90,11 +82,11 @@ describe('axe-core finds nothing', () => {
   });
 
   test('in the phone\'s layout, the touch row shown', { skip: onlyIn('chromium', 'Firefox under WebDriver BiDi emulates no touch screen') }, async () => {
-    const context = await browser.createBrowserContext();
+    const context = await run.browser.createBrowserContext();
     try {
       const page = await context.newPage();
       await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
-      await page.goto(server.url);
+      await page.goto(run.server.url);
       await waitForScreen(page, (l) => l[0] === paceQuestion, 'the pace question');
       assert.equal(await page.$eval('#touch', (t) => t.hidden), false);
       assert.deepEqual(await violations(page), [], 'on a phone');
@@ -108,11 +100,11 @@ describe('names and landmarks', () => {
   // Chromium computes the names and roles a screen reader is given (read through CDP), on a phone,
   // where the touch row is shown; Firefox is read from the page's markup.
   test('the bar is the page\'s banner, the touch field\'s name begins with its label "Keys", the page has a description', async () => {
-    const context = await browser.createBrowserContext();
+    const context = await run.browser.createBrowserContext();
     try {
       const page = await context.newPage();
       if (engine === 'chromium') await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
-      await page.goto(server.url);
+      await page.goto(run.server.url);
       await waitForScreen(page, (l) => l[0] === paceQuestion, 'the pace question');
       const label = await page.$eval('label[for="typing"]', (l) => l.textContent.trim());
       assert.equal(label, 'Keys');

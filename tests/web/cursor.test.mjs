@@ -3,23 +3,15 @@
 // hides its cursor or moves it, nothing of it may stay behind, whatever the blink's phase was; on
 // the cursor's worker and on the page's own thread alike.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import {
-  decodePng, focusedBrowser, launch, openPage, screenLines, serve, waitFor, waitForScreen, waitUntil,
+  decodePng, focusedBrowser, openPage, screenLines, serverAndBrowser, waitFor, waitForScreen, waitUntil,
 } from './helpers.mjs';
 
 const paceQuestion = 'numbers--(a)automatic (m)manual? ';
 const grey = 0xaaaaaa;
 
-let server, browser;
-before(async () => {
-  server = await serve();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+const run = serverAndBrowser();
 
 // What the screen shows beyond the canvas's own bitmap: 'hidden' when nothing, 'shown C,R' when
 // exactly a cursor's 8 grey pixels on pixel row 14 of the cell at 0-based column C and row R, and
@@ -112,7 +104,7 @@ describe('the cursor on the screen', () => {
     // A page whose worker the browser refuses draws the blink on its own thread, as from disk.
     const refuseWorker = () => { window.Worker = function Worker() { throw new Error('no worker here'); }; };
     const open = async (on) => {
-      const page = await openPage(on, server.url, noWorker ? { beforeLoad: refuseWorker } : {});
+      const page = await openPage(on, run.server.url, noWorker ? { beforeLoad: refuseWorker } : {});
       await waitForScreen(page, (l) => l[0] === paceQuestion.trimEnd(), 'the pace question');
       // The layer handed to a worker has no context on the page's thread.
       const drawer = await page.evaluate(() => {
@@ -135,7 +127,7 @@ describe('the cursor on the screen', () => {
     ];
     for (const [what, phase, together] of hidings) {
       test(`${where}: ${what} leaves nothing of it on the turn screen`, async () => {
-        const focused = await focusedBrowser(browser);
+        const focused = await focusedBrowser(run.browser);
         try {
           const page = await open(focused.browser);
           if (together) {
@@ -157,7 +149,7 @@ describe('the cursor on the screen', () => {
     }
 
     test(`${where}: a move erases the old place, and under Pause the blink holds its phase`, async () => {
-      const focused = await focusedBrowser(browser);
+      const focused = await focusedBrowser(run.browser);
       try {
         const page = await open(focused.browser);
         // Typed and taken back: the cursor one cell on, then back; each time only the new place blinks.

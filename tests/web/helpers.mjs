@@ -8,6 +8,7 @@ import { once } from 'node:events';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import { after, before } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import zlib from 'node:zlib';
 import puppeteer from 'puppeteer-core';
@@ -44,6 +45,21 @@ export async function serve({ plain = false, folder = pageFolder } = {}) {
       await once(child, 'exit').catch(() => {});
     },
   };
+}
+
+// A server and a browser for a whole test file: started before its first test, ended after its
+// last; their fields are set once the file's tests run.
+export function serverAndBrowser() {
+  const shared = { server: null, browser: null };
+  before(async () => {
+    shared.server = await serve();
+    shared.browser = await launch();
+  });
+  after(async () => {
+    await shared.browser?.close();
+    await shared.server?.stop();
+  });
+  return shared;
 }
 
 // The engine the tests drive, and what a test that cannot run in the other one passes as its

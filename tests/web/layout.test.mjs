@@ -3,23 +3,15 @@
 // desktop, upright and on its side. Both engines compare where things stand; Chromium also
 // reports each shift as it reports them to a page (`layout-shift` entries), on a slow network.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
-import { engine, launch, onlyIn, serve, waitForScreen } from './helpers.mjs';
+import { describe, test } from 'node:test';
+import { engine, onlyIn, serverAndBrowser, waitForScreen } from './helpers.mjs';
 
 const paceQuestion = 'numbers--(a)automatic (m)manual?';
 
-let server, browser;
-before(async () => {
-  server = await serve();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+const run = serverAndBrowser();
 
 // Notes where the bar, the game's place and the touch row stand once the page's own script has run
-// (the game not yet shown), and every layout shift the browser reports.
+// (the game not yet shown), and every layout shift the run.browser reports.
 function watchLayout() {
   window.layoutSeen = { loading: null, shifts: [] };
   const where = () => Object.fromEntries(['bar', 'screen', 'touch'].map((id) => {
@@ -50,7 +42,7 @@ const touchOnly = onlyIn('chromium', 'Firefox under WebDriver BiDi emulates no t
 describe('the layout from the first paint', () => {
   for (const [name, viewport] of devices) {
     test(`${name}: nothing moves when the game appears`, { skip: viewport.hasTouch && touchOnly }, async () => {
-      const context = await browser.createBrowserContext();
+      const context = await run.browser.createBrowserContext();
       try {
         const page = await context.newPage();
         await page.setViewport(viewport);
@@ -58,9 +50,9 @@ describe('the layout from the first paint', () => {
         // A slow network stretches the wait between the first paint and the game (Chromium only:
         // the other engine is driven without a way to slow it).
         if (engine === 'chromium') await page.emulateNetworkConditions({ download: 200000, upload: 100000, latency: 150 });
-        await page.goto(server.url);
+        await page.goto(run.server.url);
         await waitForScreen(page, (l) => l[0] === paceQuestion, 'the pace question');
-        const { loading, shifts } = await page.evaluate(() => window.layoutSeen);
+        const { loading } = await page.evaluate(() => window.layoutSeen);
         assert.equal(loading.status, 'Loading...', 'noted while it loads');
         const shown = await page.evaluate(() => window.layoutWhere());
         assert.deepEqual(shown, loading.where);
