@@ -15,7 +15,7 @@ if [ "${1:-}" = --against ]; then
   rev=$(git rev-parse --short "${2:?a commit to compare with}^{commit}")
   rounds=${3:-3}
   before=build-bench/$rev
-  if [ ! -f "$before/build-web-measure/site/numbers.js" ]; then
+  if [ ! -f "$before/build-web-measure/site/index.html" ]; then
     rm -rf "$before" && mkdir -p "$before"
     git archive "$rev" | tar -x -C "$before"
     cmake -S "$before" -B "$before/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

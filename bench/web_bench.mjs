@@ -11,7 +11,7 @@ import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import { launch, openPage, pageFolder, serve, waitForScreen } from '../tests/web/helpers.mjs';
+import { launch, openPage, pageFolder, serve, unnamed, waitForScreen } from '../tests/web/helpers.mjs';
 
 // The page as shipped (./bench.sh measures a build of it with measurement hooks, NUMBERS_WEB_BUILD).
 const shippedFolder = process.env.NUMBERS_WEB_SHIPPED || pageFolder;
@@ -36,12 +36,14 @@ async function serveWith(script, folder) {
 }
 
 // The program's script copy is fetched only where the module cannot be: it is counted apart.
+// Files are named for their content: each is found by the name the build gives it first.
 const copyName = 'numbers_copy.js';
-const gzipped = (folder, name) => zlib.gzipSync(fs.readFileSync(path.join(folder, name)), { level: 9 }).length;
+const inFolder = (folder, name) => fs.readdirSync(folder).find((n) => unnamed(n) === unnamed(name));
+const gzipped = (folder, name) => zlib.gzipSync(fs.readFileSync(path.join(folder, inFolder(folder, name))), { level: 9 }).length;
 
 function fileSizes(folder) {
   let total = 0;
-  const names = fs.readdirSync(folder).filter((n) => /\.(html|js|wasm)$/.test(n) && n !== copyName).sort();
+  const names = fs.readdirSync(folder).filter((n) => /\.(html|js|wasm)$/.test(n) && unnamed(n) !== copyName).sort();
   for (const name of names) total += gzipped(folder, name);
   return { names, total };
 }
@@ -53,8 +55,8 @@ async function measure(browser, label, folder, server) {
   const { names, total } = fileSizes(sizeFolder);
   console.log(`page files, gzip -9 (html, js and wasm but the program's script copy): ${(total / 1024).toFixed(1)} KB ` +
     '(goal: at most 100 KB)');
-  console.log(`  they are: ${names.join(', ')}`);
-  if (fs.existsSync(path.join(sizeFolder, copyName)))
+  console.log(`  they are: ${names.map(unnamed).sort().join(', ')}`);
+  if (inFolder(sizeFolder, copyName))
     console.log(`the program's script copy, gzip -9: ${(gzipped(sizeFolder, copyName) / 1024).toFixed(1)} KB`);
 
   // What a player's browser fetches before the first screen, nothing cached: each file gzip -9.
@@ -70,11 +72,11 @@ async function measure(browser, label, folder, server) {
     await waitForScreen(page, (l) => l[0] === question, 'the pace question');
     const shown = [...fetched].sort();
     await context.close();
-    const bytes = shown.filter((n) => fs.existsSync(path.join(sizeFolder, n)))
+    const bytes = shown.filter((n) => inFolder(sizeFolder, n))
       .map((n) => gzipped(sizeFolder, n)).reduce((a, b) => a + b, 0);
     console.log(`fetched before the first screen from a host, gzip -9 each: ${(bytes / 1024).toFixed(1)} KB ` +
       '(goal: at most 45 KB)');
-    console.log(`  they are: ${shown.join(', ')}`);
+    console.log(`  they are: ${shown.map(unnamed).join(', ')}`);
   }
 
   const loads = [];

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the page with Debian's emscripten and esbuild into build-web/site/: numbers.js and
 # numbers.wasm (the program) with numbers_copy.js (its script copy), index.html, page.js and
-# cursor.js (the page's modules, bundled), the one folder a host needs (the build's own files stay
-# in build-web/). --measure: the benchmark's build, with its measurement hooks, in build-web-measure/.
+# cursor.js (the page's modules, bundled), the one folder a host needs, every file in it but
+# index.html, the manifest and the service worker named for its content (numbers-<digest>.wasm).
+# The build's own files stay in build-web/ (under their own names in build-web/built/). --measure: the benchmark's build, with its measurement hooks, in build-web-measure/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 folder=build-web measure=OFF

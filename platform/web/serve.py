@@ -3,7 +3,9 @@
 
 The page needs no special headers: any static server plays it. This one adds what a good host
 does: the types browsers expect, gzip for the text and wasm files when the browser accepts it,
-"no-cache" so that a rebuilt page is picked up on the next load, and, as public hosts such as
+"no-cache" for index.html, the manifest and the service worker, so that a rebuilt page is picked
+up on the next load, a year's keeping for every other file (each is named for its content, so a
+kept copy is never stale), and, as public hosts such as
 GitHub Pages do, leave for any origin to read the files, so that the page plays inside a frame
 sandboxed without its own origin (a game portal's).
 
@@ -15,9 +17,12 @@ import gzip
 import http.server
 import io
 import os
+import re
 import sys
 
 COMPRESSED = {".html", ".js", ".wasm", ".json", ".css", ".svg", ".webmanifest", ".map"}
+# A file the build named for its content (numbers-<12 hex digits>.wasm, its source map too).
+CONTENT_NAMED = re.compile(r"-[0-9a-f]{12}\.[a-z]+(\.map)?$")
 
 
 class PageHandler(http.server.SimpleHTTPRequestHandler):
@@ -32,8 +37,14 @@ class PageHandler(http.server.SimpleHTTPRequestHandler):
     # (path, modification time) -> gzip bytes; the folder is small and changes only on a rebuild.
     compressed_cache = {}
 
+    def send_response(self, code, message=None):
+        self.status = code
+        super().send_response(code, message)
+
     def end_headers(self):
-        self.send_header("Cache-Control", "no-cache")
+        # Only a file found is kept: a name missing now may be there after an upload ends.
+        named = self.status in (200, 304) and CONTENT_NAMED.search(self.path.split("?")[0])
+        self.send_header("Cache-Control", "max-age=31536000, immutable" if named else "no-cache")
         # Public files: a page with an opaque origin (a sandboxed frame) may fetch them too.
         self.send_header("Access-Control-Allow-Origin", "*")
         super().end_headers()

@@ -3,7 +3,7 @@
 // serves it as ./run.sh --web does or as any static host would, opens fresh pages, reads the
 // program's screen and the canvas, types. Where a frame will do, a page's frame can stand in for
 // the page (screen, canvas, boxes).
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { once } from 'node:events';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -16,6 +16,25 @@ import puppeteer from 'puppeteer-core';
 export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 export const pageFolder = process.env.NUMBERS_WEB_BUILD || path.join(root, 'build-web', 'site');
 export const nativeBuild = process.env.NUMBERS_BUILD || path.join(root, 'build');
+// The build's files under their own names, from which the build writes the page's folder.
+export const builtFolder = path.join(pageFolder, '..', 'built');
+
+// The page's folder from a folder of the build's files, as the build writes it.
+export function nameSite(built, site) {
+  execFileSync('python3', [path.join(root, 'platform/web/name_site.py'), built,
+    path.join(root, 'platform/web/page/service_worker.js'), site]);
+}
+
+// A page's file in `folder` by the name the build gives it before naming it for its content: the
+// path of numbers-<digest>.wasm for numbers.wasm. The page's and the manifest's names are fixed.
+const fixedNames = ['index.html', 'manifest.webmanifest', 'service_worker.js'];
+export const unnamed = (name) => name.replace(/-[0-9a-f]{12}(\.[a-z]+)(\.map)?$/, '$1$2');
+export function siteFile(folder, name) {
+  if (fixedNames.includes(name)) return path.join(folder, name);
+  const found = fs.readdirSync(folder).filter((n) => n !== name && unnamed(n) === name);
+  if (found.length !== 1) throw new Error(`${folder} holds ${found.length} files named for ${name}: ${found}`);
+  return path.join(folder, found[0]);
+}
 
 // How long a test waits for something that must happen; only a hang runs it out.
 export const patienceMs = 20000;

@@ -8,8 +8,8 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
-  canvasPixels, decodePng, engine, firefoxDownloads, focusedBrowser, launch, nativeBuild, onlyIn, openPage, pageFolder, playManualGameToTheEnd, root,
-  screenLines, serve, waitFor, waitForLine, waitForScreen, waitUntil,
+  builtFolder, canvasPixels, decodePng, engine, firefoxDownloads, focusedBrowser, launch, nameSite, nativeBuild, onlyIn, openPage, pageFolder,
+  playManualGameToTheEnd, root, screenLines, serve, siteFile, unnamed, waitFor, waitForLine, waitForScreen, waitUntil,
 } from './helpers.mjs';
 
 const paceQuestion = 'numbers--(a)automatic (m)manual? ';
@@ -33,8 +33,8 @@ async function atPaceQuestion(options, url = server.url, context = undefined) {
 // Whether the page fetched the program's module from its host, and whether it loaded the script copy.
 function programSources(page) {
   return page.evaluate(() => ({
-    module: performance.getEntriesByType('resource').some((e) => e.name.endsWith('/numbers.wasm')),
-    copy: document.querySelector('script[src="numbers_copy.js"]') !== null,
+    module: performance.getEntriesByType('resource').some((e) => /\/numbers-[0-9a-f]+\.wasm$/.test(e.name)),
+    copy: document.querySelector('script[src^="numbers_copy-"]') !== null,
   }));
 }
 
@@ -403,23 +403,24 @@ describe('the core compiled to WebAssembly', () => {
 
 // Ways a host's copy of the folder can be broken.
 const cutShort = (name) => (folder) => {
-  const file = path.join(folder, name);
+  const file = siteFile(folder, name);
   fs.writeFileSync(file, fs.readFileSync(file).subarray(0, fs.statSync(file).size >> 1));
 };
 const corruptCopy = (folder) => {
-  const file = path.join(folder, 'numbers_copy.js');
+  const file = siteFile(folder, 'numbers_copy.js');
   const text = fs.readFileSync(file, 'latin1');
   const at = text.indexOf('="') + 4000;
   assert.ok(at > 4000, 'numbers_copy.js holds its program as base64');
   fs.writeFileSync(file, text.slice(0, at) + 'A'.repeat(4000) + text.slice(at + 4000), 'latin1');
 };
 const corruptProgram = (folder) => {
-  const file = path.join(folder, 'numbers.wasm');
+  const file = siteFile(folder, 'numbers.wasm');
   const bytes = fs.readFileSync(file);
   bytes.fill(0x41, 4000, 8000);
   fs.writeFileSync(file, bytes);
 };
 const both = (a, b) => (folder) => { a(folder); b(folder); };
+const removed = (name) => (folder) => fs.rmSync(siteFile(folder, name));
 
 describe('missing pieces', () => {
   test('a browser without WebAssembly is told so', async () => {
@@ -474,20 +475,20 @@ describe('missing pieces', () => {
   // on "Loading...". numbers.js is the runtime; the program is numbers.wasm, and numbers_copy.js
   // carries it again as base64 text for pages refused the fetch.
   const breakages = [
-    ['numbers.js missing', (folder) => fs.rmSync(path.join(folder, 'numbers.js'))],
+    ['numbers.js missing', removed('numbers.js')],
     ['numbers.js cut short', cutShort('numbers.js')],
     ['numbers.wasm missing and numbers_copy.js missing',
-      both((folder) => fs.rmSync(path.join(folder, 'numbers.wasm')), (folder) => fs.rmSync(path.join(folder, 'numbers_copy.js')))],
+      both(removed('numbers.wasm'), removed('numbers_copy.js'))],
     ['numbers.wasm cut short and numbers_copy.js cut short', both(cutShort('numbers.wasm'), cutShort('numbers_copy.js'))],
     ['the program corrupted in numbers.wasm and in numbers_copy.js, so that neither compiles',
       both(corruptProgram, corruptCopy)],
-    ['page.js missing', (folder) => fs.rmSync(path.join(folder, 'page.js'))],
+    ['page.js missing', removed('page.js')],
     ['page.js cut short', (folder) => {
-      const file = path.join(folder, 'page.js');
+      const file = siteFile(folder, 'page.js');
       fs.writeFileSync(file, fs.readFileSync(file).subarray(0, 5000));
     }],
     ['page.js an error page served in its place', (folder) => {
-      fs.writeFileSync(path.join(folder, 'page.js'), '<!doctype html><title>Not Found</title><h1>Not Found</h1>\n');
+      fs.writeFileSync(siteFile(folder, 'page.js'), '<!doctype html><title>Not Found</title><h1>Not Found</h1>\n');
     }],
   ];
   for (const [broken, breakIt] of breakages) {
@@ -596,7 +597,7 @@ describe('any static host', () => {
 
   // The module from the host broken but its copy whole: the copy plays.
   for (const [broken, breakIt] of [
-    ['numbers.wasm missing', (folder) => fs.rmSync(path.join(folder, 'numbers.wasm'))],
+    ['numbers.wasm missing', removed('numbers.wasm')],
     ['numbers.wasm cut short', cutShort('numbers.wasm')],
     ['the program in numbers.wasm corrupted', corruptProgram],
   ]) {
@@ -638,7 +639,7 @@ describe('any static host', () => {
       await startManualGame(frame, page.keyboard);
       await waitForScreen(frame, (l) => (l[0] || '').startsWith('current number in play:'), 'the first turn');
       // Firefox reports the refused fetch of numbers.wasm among the page's errors; it is expected.
-      assert.deepEqual(page.errors.filter((e) => !/^Cross-Origin Request Blocked: .*\/numbers\.wasm\b/.test(e)), []);
+      assert.deepEqual(page.errors.filter((e) => !/^Cross-Origin Request Blocked: .*\/numbers-[0-9a-f]+\.wasm\b/.test(e)), []);
       await page.closeAll();
     } finally {
       await outer.stop();
@@ -695,7 +696,8 @@ describe('any static host', () => {
 
   test('serve.py serves the page folder compressed, with no isolation headers', async () => {
     const get = (name, encoding) => fetch(server.url + name, { headers: { 'Accept-Encoding': encoding } });
-    for (const name of ['numbers.js', 'numbers.wasm', 'page.js', '']) {
+    const named = (name) => path.basename(siteFile(pageFolder, name));
+    for (const name of [named('numbers.js'), named('numbers.wasm'), named('page.js'), '']) {
       const r = await get(name, 'gzip');
       assert.equal(r.status, 200, name);
       assert.equal(r.headers.get('content-encoding'), 'gzip', name);
@@ -703,12 +705,12 @@ describe('any static host', () => {
       const body = Buffer.from(await r.arrayBuffer()); // fetch undoes the gzip
       assert.ok(body.equals(fs.readFileSync(path.join(pageFolder, name || 'index.html'))), name);
     }
-    assert.equal((await get('numbers.js', 'identity')).headers.get('content-encoding'), null);
-    assert.match((await get('numbers.js', 'identity')).headers.get('content-type'), /javascript/);
-    assert.equal((await get('numbers.wasm', 'identity')).headers.get('content-type'), 'application/wasm');
+    assert.equal((await get(named('numbers.js'), 'identity')).headers.get('content-encoding'), null);
+    assert.match((await get(named('numbers.js'), 'identity')).headers.get('content-type'), /javascript/);
+    assert.equal((await get(named('numbers.wasm'), 'identity')).headers.get('content-type'), 'application/wasm');
     // Only the page's folder: nothing of the build beside it.
     assert.equal((await get('../CMakeCache.txt', 'gzip')).status, 404);
-    assert.deepEqual(fs.readdirSync(pageFolder).sort(),
+    assert.deepEqual(fs.readdirSync(pageFolder).map(unnamed).sort(),
       ['cursor.js', 'cursor.js.map', 'icon-192.png', 'icon-512.png', 'index.html', 'manifest.webmanifest',
         'numbers.js', 'numbers.wasm', 'numbers_copy.js', 'page.js', 'page.js.map', 'service_worker.js']);
   });
@@ -1164,30 +1166,33 @@ describe('phones, tablets, installed and offline, every hand', () => {
       await waitFor(page, () => navigator.serviceWorker.controller !== null, 'the service worker to take the page');
       const first = await page.evaluate(async () => (await caches.keys()).filter((n) => n.startsWith('numbers ')));
       assert.equal(first.length, 1);
-      // The next build: a changed page.js and index.html, named anew as the build names it.
-      fs.appendFileSync(path.join(folder, 'page.js'), '\nwindow.numbersTestBuild = "next";\n');
-      fs.appendFileSync(path.join(folder, 'index.html'), '<script>window.numbersTestPage = "next";</script>\n');
-      execFileSync('python3', [path.join(root, 'platform/web/stamp_site.py'),
-        path.join(root, 'platform/web/page/service_worker.js'), folder]);
+      // The next build: a changed page.js and index.html, named anew as the build names them.
+      const built = fs.mkdtempSync(path.join(os.tmpdir(), 'numbers-built-'));
+      fs.cpSync(builtFolder, built, { recursive: true });
+      fs.appendFileSync(path.join(built, 'page.js'), '\nwindow.numbersTestBuild = "next";\n');
+      fs.appendFileSync(path.join(built, 'index.html'), '<script>window.numbersTestPage = "next";</script>\n');
+      nameSite(built, folder);
+      fs.rmSync(built, { recursive: true, force: true });
+      const script = path.basename(siteFile(folder, 'page.js'));
       await page.reload();
       // The new worker takes over and the page reloads itself into the new build.
       await waitFor(page, () => window.numbersTestBuild === 'next', 'the new build\'s page.js');
       await waitForScreen(page, (l) => l[0] === paceQuestion.trimEnd(), 'the pace question of the new build');
       assert.equal(await page.evaluate(() => window.numbersTestPage), 'next');
-      const kept = await page.evaluate(async () => {
+      const kept = await page.evaluate(async (name) => {
         const names = (await caches.keys()).filter((n) => n.startsWith('numbers '));
         const cache = await caches.open(names[0]);
-        return [names, await (await cache.match('page.js')).text(), 0,
+        return [names, await (await cache.match(name)).text(), 0,
           (await cache.keys()).map((r) => new URL(r.url).pathname.split('/').pop())];
-      });
+      }, script);
       assert.equal(kept[0].length, 1);
       assert.notEqual(kept[0][0], first[0]);
       assert.match(kept[1], /numbersTestBuild = "next"/);
       // Every file but the worker itself, the program's script copy, which a served page never
       // needs, and the source maps, which only developer tools fetch.
       assert.deepEqual(kept[3].sort(), fs.readdirSync(folder)
-        .filter((n) => !['service_worker.js', 'numbers_copy.js'].includes(n) && !n.endsWith('.map')).sort());
-      assert.ok(fs.existsSync(path.join(folder, 'page.js.map')), 'the build writes page.js\'s source map');
+        .filter((n) => n !== 'service_worker.js' && !/^numbers_copy-/.test(n) && !n.endsWith('.map')).sort());
+      assert.ok(fs.existsSync(path.join(folder, script + '.map')), 'the build writes page.js\'s source map');
       await page.closeAll();
     } finally {
       await own.stop();

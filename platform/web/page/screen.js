@@ -1,6 +1,7 @@
 // The screen: the canvas's size and place, the present mode, frames from the program, the cursor
 // over the canvas, and the text for screen readers.
 import { cursorBlink } from './cursor_blink.js';
+import { files } from './files.js';
 import { $, canvas, context, cursor, frame, page, screen } from './shell.js';
 
 // The canvas at the largest whole multiple of 640 x 400 in device pixels that fits, sharp, so
@@ -154,7 +155,7 @@ try {
   // An opaque origin (a sandboxed frame, a page from disk) may be refused the worker's script only
   // after the canvas has gone to it: the blink stays on this thread there.
   if (self.origin === 'null' || location.protocol === 'file:') throw new Error('no worker here');
-  const worker = new Worker('cursor.js');
+  const worker = new Worker(files.cursor);
   const surface = cursor.transferControlToOffscreen();
   worker.postMessage({ canvas: surface }, [surface]);
   cursorWorker = worker;

@@ -1,6 +1,7 @@
 // The end, the program's own calls for its display, and start-up: the program loaded once the
 // storage is open, the service worker.
 import { closeBox } from './boxes.js';
+import { files } from './files.js';
 import { layout, schedule, stopFrames } from './screen.js';
 import { canvas, page, said, say, screen, status, tableKept } from './shell.js';
 import { storage } from './storage.js';
@@ -56,7 +57,7 @@ function notLoaded() {
 function programCopy() {
   return new Promise((resolve, reject) => {
     const script = document.createElement('script');
-    script.src = 'numbers_copy.js';
+    script.src = files.copy;
     script.onerror = reject;
     script.onload = () => {
       const text = window.numbersProgramCopy;
@@ -73,7 +74,7 @@ function programCopy() {
 // frame without CORS), missing or not compiling, it comes from the script copy; only when that
 // fails too is the page not loaded.
 function compileProgram() {
-  const compiled = fetch('numbers.wasm', { credentials: 'same-origin' })
+  const compiled = fetch(files.program, { credentials: 'same-origin' })
     .then((response) => {
       if (!response.ok) throw new Error('numbers.wasm: HTTP ' + response.status);
       if (/^application\/wasm\b/.test(response.headers.get('content-type') || ''))
@@ -130,7 +131,8 @@ export function start() {
       workers.addEventListener('controllerchange', () => {
         if (hadController) location.reload();
       });
-      workers.register('service_worker.js').catch(() => {});
+      // The worker's script is one of the page's fixed names: the browser asks the host for it each time.
+      workers.register('service_worker.js', { updateViaCache: 'none' }).catch(() => {});
     }
   } catch (e) {
     // nothing kept for offline use; the game itself needs no worker
@@ -138,7 +140,7 @@ export function start() {
 
   status('Loading...');
   const script = document.createElement('script');
-  script.src = 'numbers.js';
+  script.src = files.runtime;
   script.onerror = notLoaded;
   // A file cut short or not the program runs nothing of it, and says nothing: the runtime it defines is missing.
   script.onload = () => {
