@@ -178,6 +178,9 @@ __attribute__((constructor(101))) void open_closed_standard_streams() {
         // can be trusted to be opened where it should.
         if (open("/dev/null", O_RDONLY) != fd) _exit(exit_critical_error);
     }
+    // A write to a reader that is gone (a closed pipe, a dead display's socket) fails with EPIPE
+    // and the program ends in order; by default SIGPIPE would kill it in the middle of its end.
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 } // namespace

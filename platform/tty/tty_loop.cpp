@@ -138,7 +138,6 @@ bool tty_start(const Painter& painter) {
     // Every thread started after this inherits the mask: the signals reach the loop alone.
     tty.signals = posix_signal_fd({SIGWINCH, SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGCONT, SIGTSTP});
     if (tty.signals < 0) fail_start("could not read the terminal's signals (signalfd)");
-    std::signal(SIGPIPE, SIG_IGN); // a write to a reader that is gone fails instead
     int wake[2];
     if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) fail_start("could not make the loop's wake-up pipe");
     tty.wake_read = wake[0];

@@ -442,4 +442,76 @@ std::string row_name(const ::testing::TestParamInfo<Row>& row) { return name_of(
 
 INSTANTIATE_TEST_SUITE_P(EveryFrontEnd, Endings, ::testing::ValuesIn(table()), row_name);
 
+// Standard error a pipe whose reader has already gone (`numbers 2>&1 | true`): the line an end
+// signal says cannot go, and the program still ends in order with the signal's status, not
+// killed by the broken pipe halfway through its end.
+TEST(EndingsWithoutAReader, AnEndSignalEndsInOrderWhenStandardErrorHasNoReader) {
+    for (bool window : {true, false}) {
+        SCOPED_TRACE(window ? "the window" : "plain lines");
+        fs::path home = fs::temp_directory_path() / ("numbers-no-reader-" + std::to_string(::getpid()));
+        fs::remove_all(home);
+        fs::create_directories(home);
+        std::ofstream(home / "numhisco.dat", std::ios::binary) << a_table();
+        std::string executable = (home / "numbers").string();
+        fs::copy_file(NUMBERS_PATH, executable);
+        PrivateXServer server;
+        std::vector<std::string> env = {"ALSOFT_DRIVERS=null", "LC_ALL=C.UTF-8"};
+        if (window) {
+            server = start_private_x_server();
+            ASSERT_FALSE(server.name.empty()) << "Xvfb did not start";
+            ASSERT_TRUE(use_display(server.name));
+            env.push_back("DISPLAY=" + server.name);
+        }
+        int in[2], err[2];
+        ASSERT_EQ(pipe2(in, O_CLOEXEC), 0); // an input that never sends and never ends
+        ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
+        close(err[0]); // the reader is gone before the program starts
+        std::string option = "--plain";
+        std::vector<char*> argv = {executable.data()};
+        if (!window) argv.push_back(option.data());
+        argv.push_back(nullptr);
+        RunningProgram program;
+        program.pid = fork();
+        if (program.pid == 0) {
+            if (chdir(home.c_str()) != 0) _exit(126);
+            int null_fd = open("/dev/null", O_WRONLY);
+            dup2(in[0], 0);
+            dup2(null_fd, 1);
+            dup2(err[1], 2);
+            for (const std::string& e : env) putenv(strdup(e.c_str()));
+            execv(executable.c_str(), argv.data());
+            _exit(127);
+        }
+        close(in[0]);
+        close(err[1]);
+        // Ready when it reads its end signals (and, in the window, shows its window).
+        EXPECT_TRUE(wait_for(
+            [&] {
+                std::error_code error;
+                for (const auto& entry :
+                     fs::directory_iterator("/proc/" + std::to_string(program.pid) + "/fd", error)) {
+                    std::error_code link_error;
+                    if (fs::read_symlink(entry.path(), link_error).string() == "anon_inode:[signalfd]")
+                        return true;
+                }
+                return false;
+            },
+            patience_ms));
+        if (window) {
+            EXPECT_NE(find_window("Untitled", patience_ms), 0u);
+        }
+        kill(program.pid, SIGTERM);
+        EXPECT_TRUE(wait_for_exit(program, patience_ms));
+        EXPECT_EQ(program.exit_status, 128 + SIGTERM) << "128 + " << program.exit_status - 128;
+        EXPECT_EQ(read_text_file((home / "numhisco.dat").string()), a_table()) << "the table changed";
+        kill_program(program);
+        close(in[1]);
+        if (window) {
+            leave_display();
+            stop_private_x_server(server);
+        }
+        EXPECT_TRUE(remove_until_gone(home.string(), patience_ms));
+    }
+}
+
 } // namespace
