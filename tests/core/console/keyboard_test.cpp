@@ -53,6 +53,7 @@ TEST_F(KeyboardTest, KeyCodeTableRows) {
         {27, {key_left_alt}, -1, -1},
         {32, {key_left_alt}, -1, -1},
         {0xE9, {}, 0xE9, 0},
+        {0xFF, {}, 0xFF, 0}, // the last character code is a character too, not an extended key
         {3, {key_left_alt}, 3, 0},
         {0x4800, {}, 0, 72},
         {0x4800, {key_left_ctrl}, 0, 141},
@@ -174,6 +175,82 @@ TEST_F(KeyboardTest, AltEnterCyclesFullScreenAndStoresNothing) {
     port_event({.kind = EventKind::key_up, .code = key_left_alt});
     EXPECT_FALSE(port_event({.kind = EventKind::key_down, .code = 'a'}));
     EXPECT_EQ(read_key(), "a");
+}
+
+// Scroll Lock ends and Num Lock pauses only with Ctrl held; alone each is just a lock key.
+TEST_F(KeyboardTest, TheLockKeysEndOrPauseOnlyWithCtrl) {
+    struct Case {
+        const char* what;
+        std::uint32_t held; // 0: none
+        std::uint32_t key;
+        bool ends, pauses;
+    };
+    const Case cases[] = {
+        {"Scroll Lock alone", 0, key_scroll_lock, false, false},
+        {"Scroll Lock with Shift", key_left_shift, key_scroll_lock, false, false},
+        {"Ctrl+Scroll Lock", key_left_ctrl, key_scroll_lock, true, false},
+        {"Num Lock alone", 0, key_num_lock_on, false, false},
+        {"Num Lock with Alt", key_left_alt, key_num_lock_on, false, false},
+        {"Ctrl+Num Lock", key_right_ctrl, key_num_lock_on, false, true},
+    };
+    for (const Case& c : cases) {
+        reset_host();
+        if (c.held) key_down(c.held);
+        key_down(c.key);
+        EXPECT_EQ(host_state.end_requested.load() != 0, c.ends) << c.what;
+        EXPECT_EQ((host_state.paused.load() & paused_by_key) != 0, c.pauses) << c.what;
+        if (c.pauses) continue;
+        press('a'); // not taken as the key that resumes
+        EXPECT_FALSE(read_key().empty()) << c.what << ": the next key was not stored";
+    }
+}
+
+// Away from the window, the keys let go there are never seen: losing the focus lets go of every
+// held key but the locks, and gaining it takes the modifiers as they are then.
+TEST_F(KeyboardTest, TheFocusLetsGoOfKeysAndTakesTheModifiersAfresh) {
+    KeyboardState locks{};
+    locks.caps_lock_on = true;
+    locks.num_lock_on = true;
+    locks.scroll_lock_on = true;
+    port_event({.kind = EventKind::locks, .keyboard = locks});
+    key_down(key_left_alt);
+    key_down(key_right_ctrl);
+    key_down(key_left_shift);
+    key_down('q');
+    port_event({.kind = EventKind::focus_lost});
+    EXPECT_EQ(held_keys_now(),
+              (std::vector<std::uint32_t>{key_scroll_lock_on, key_caps_lock_on, key_num_lock_on}));
+    while (!read_key().empty()) {
+    }
+    press('a');
+    EXPECT_EQ(read_key(), "a") << "no modifier left held";
+
+    using Down = bool KeyboardState::*;
+    struct Case {
+        const char* what;
+        std::initializer_list<Down> down;
+        std::string stored; // what 'a' stores after the focus comes back
+    };
+    const Case cases[] = {
+        {"nothing held", {}, key_entry('a', 30)},
+        {"left Shift", {&KeyboardState::left_shift}, key_entry('a', 30)},
+        {"right Ctrl", {&KeyboardState::right_ctrl}, key_entry(1, 30)},
+        {"left Ctrl", {&KeyboardState::left_ctrl}, key_entry(1, 30)},
+        {"right Alt", {&KeyboardState::right_alt}, key_entry(0, 30)},
+        {"left Alt and right Shift",
+         {&KeyboardState::left_alt, &KeyboardState::right_shift},
+         key_entry(0, 30)},
+    };
+    for (const Case& c : cases) {
+        key_down(key_left_ctrl); // held before the focus went: let go of while away
+        port_event({.kind = EventKind::focus_lost});
+        KeyboardState now{};
+        for (Down d : c.down) now.*d = true;
+        port_event({.kind = EventKind::focus_gained, .keyboard = now});
+        press('a');
+        EXPECT_EQ(read_key(), c.stored) << c.what;
+        EXPECT_TRUE(key_is_held(key_caps_lock_on)) << c.what << ": the lock was let go";
+    }
 }
 
 TEST_F(KeyboardTest, HeldKeysHaveNoDuplicates) {
