@@ -22,6 +22,8 @@ TEST_F(KeyboardTest, KeyCodeTableRows) {
         {'a', {}, 'a', 30},
         {'A', {key_left_shift}, 'A', 30},
         {'z', {key_right_ctrl}, 26, 44},
+        {'A', {key_left_ctrl, key_left_shift}, 1, 30}, // Ctrl over Shift: the capital's control code
+        {'Z', {key_right_ctrl}, 26, 44},
         {'a', {key_left_alt}, 0, 30},
         {'1', {key_left_alt}, 0, 120},
         {'0', {key_left_alt}, 0, 129},
@@ -29,6 +31,7 @@ TEST_F(KeyboardTest, KeyCodeTableRows) {
         {'6', {key_left_ctrl}, 30, 7},
         {'5', {key_left_ctrl}, -1, -1},
         {'-', {key_left_ctrl}, 31, 12},
+        {'-', {key_left_alt}, 0, 130},
         {'_', {key_left_alt}, 0, 130},
         {'=', {key_left_alt}, 0, 131},
         {'+', {key_left_alt}, 0, 131},
@@ -62,6 +65,8 @@ TEST_F(KeyboardTest, KeyCodeTableRows) {
         {0x3B00, {key_left_shift}, 0, 84},
         {0x4400, {key_left_alt}, 0, 113},
         {0x8500, {}, 0, 133},
+        {0x8500, {key_left_alt}, 0, 139},
+        {0x8500, {key_right_ctrl}, 0, 137},
         {0x8600, {key_left_ctrl}, 0, 138},
         {0x7700, {}, 0, 0x77}, // a key number without a row is stored as itself
     };

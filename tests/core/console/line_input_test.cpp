@@ -172,6 +172,38 @@ TEST_F(LineInputTest, StopRequestEndsTheCallAtOnce) {
     EXPECT_EQ(value, "a");
 }
 
+// While the buffer is empty the line waits for a key, and other threads see it so (a front end
+// that hands keys in as they are wanted, plain lines from a file, goes by this).
+TEST_F(LineInputTest, AnEmptyBufferIsAWaitForAKeyAsOtherThreadsSeeIt) {
+    int empty = 0, seen_waiting = 0;
+    virtual_clock.on_sleep = [&](int) {
+        if (!key_waiting()) {
+            ++empty;
+            if (program_awaits_key() && program_wants_key()) ++seen_waiting;
+        }
+        type_next_batch();
+    };
+    EXPECT_EQ(read(keys("ab\r")), "ab");
+    EXPECT_GT(empty, 0);
+    EXPECT_EQ(seen_waiting, empty);
+    EXPECT_FALSE(program_awaits_key()) << "still said after the line";
+}
+
+// A line that does not end its row still hides the cursor again, and the frame must show it.
+TEST_F(LineInputTest, TheCursorHiddenAgainIsDrawnWhenTheRowStaysOpen) {
+    batches = {{'a'}, {'\r'}};
+    virtual_clock.on_sleep = [&](int) {
+        bool enter = next_batch + 1 == batches.size();
+        type_next_batch();
+        if (enter) screen_changed = false; // the frame so far is drawn
+    };
+    print_text("? ", false);
+    read_line({&value}, false);
+    EXPECT_EQ(value, "a");
+    EXPECT_EQ(visible_screen.cursor_visible, 0);
+    EXPECT_TRUE(screen_changed.load());
+}
+
 TEST_F(LineInputTest, PendingErrorMakesTheCallDoNothing) {
     host_state.pending_error = 53;
     read_line({&value}, true);

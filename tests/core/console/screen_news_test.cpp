@@ -96,4 +96,19 @@ TEST_F(ScreenNewsTest, ATypedLineIsItsPromptItsTypingAndItsEnter) {
     EXPECT_EQ(news(), Lines{});
 }
 
+// The typed line is said the same on any row, the first and the last of the print area too.
+TEST_F(ScreenNewsTest, ALineTypedOnAnyRowIsSaidByItsTyping) {
+    for (int row : {1, 2, 24}) {
+        reset_host();
+        visible_screen.cursor_row = std::int16_t(row);
+        visible_screen.cursor_column = 1;
+        print_text("numbers? ", false);
+        for (std::uint32_t k : {std::uint32_t('x'), 8u, std::uint32_t('m'), 13u}) press(k);
+        std::string answer;
+        read_line({&answer}, false);
+        EXPECT_EQ(news(), (Lines{"prompt:numbers? ", "typed:x", "erased:", "typed:m", "entered:"}))
+            << "row " << row;
+    }
+}
+
 } // namespace
