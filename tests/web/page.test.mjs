@@ -513,6 +513,32 @@ describe('missing pieces', () => {
     });
   }
 
+  // A host that takes the request for a file and never answers it: each start still ends, with the
+  // program's copy where only numbers.wasm stalls, in the page's words where the copy stalls too.
+  for (const [stalled, plays] of [[['numbers.wasm'], true], [['numbers.wasm', 'numbers_copy.js'], false]]) {
+    test(`${stalled.join(' and ')} never answered: ${plays ? 'the page plays from numbers_copy.js' : 'the page says the game could not be loaded'}`, async () => {
+      const host = await stallingServer(stalled);
+      try {
+        const page = await openPage(browser, host.url);
+        const deadline = 60000; // past the page's own bounds on the stalled answers
+        if (plays) {
+          await page.waitForFunction(() => document.body.classList.contains('playing') ||
+            !document.getElementById('message').hidden, { timeout: deadline, polling: 50 });
+          await waitForScreen(page, (l) => l[0] === paceQuestion.trimEnd(), 'the pace question');
+          assert.equal((await programSources(page)).copy, true);
+        } else {
+          await page.waitForFunction(() => !document.getElementById('message').hidden, { timeout: deadline, polling: 50 });
+          assert.match(await page.$eval('#message', (m) => m.textContent), /The game could not be loaded\./);
+          assert.equal(await page.$eval('#status', (x) => x.textContent), '');
+        }
+        assert.ok(host.asked.has('numbers.wasm'), 'the program was asked for');
+        await page.closeAll();
+      } finally {
+        await host.stop();
+      }
+    });
+  }
+
   test('after a game Download says that only a won game makes a table, or saves the one it made', async () => {
     const page = await atPaceQuestion();
     await startManualGame(page, page.keyboard);
@@ -529,6 +555,40 @@ describe('missing pieces', () => {
   });
 });
 
+
+// Serves the page's folder, taking the requests for the names given and never answering them.
+async function stallingServer(stalled) {
+  const http = await import('node:http');
+  const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.json': 'application/json',
+    '.webmanifest': 'application/manifest+json', '.png': 'image/png', '.map': 'application/json', '.svg': 'image/svg+xml' };
+  const asked = new Set();
+  const held = new Set();
+  const server = http.createServer((request, response) => {
+    const name = decodeURIComponent(new URL(request.url, 'http://x').pathname.slice(1)) || 'index.html';
+    asked.add(unnamed(name));
+    if (stalled.includes(unnamed(name))) {
+      held.add(response);
+      return;
+    }
+    const file = path.join(pageFolder, path.normalize(name));
+    if (!file.startsWith(pageFolder + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, { 'content-type': types[path.extname(file)] || 'application/octet-stream' });
+    response.end(fs.readFileSync(file));
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return {
+    url: `http://127.0.0.1:${server.address().port}/`,
+    asked,
+    async stop() {
+      for (const response of held) response.destroy();
+      server.closeAllConnections();
+      await new Promise((resolve) => server.close(resolve));
+    },
+  };
+}
 
 // The golden pace question on a page's (or a frame's) canvas, waiting out the cursor's blink.
 async function expectGoldenPaceQuestion(target, page) {

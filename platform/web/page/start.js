@@ -53,15 +53,24 @@ function notLoaded() {
       'check the connection and reload. If it happens again, the page\'s files are incomplete where it is kept.', false);
 }
 
-// The program's script copy, numbers_copy.js: its bytes, or a refusal where it did not arrive whole.
+// How long the host may take to begin answering for the program (numbers.wasm) before the page
+// takes its script copy, and how long that copy may take to arrive whole; a slow line still
+// answers at once, a stalled one never does.
+const answerBoundMs = 10000;
+const copyBoundMs = 20000;
+
+// The program's script copy, numbers_copy.js: its bytes, or a refusal where it did not arrive whole
+// or in time.
 function programCopy() {
   return new Promise((resolve, reject) => {
     const script = document.createElement('script');
     script.src = files.copy;
+    const late = setTimeout(() => reject(new Error('numbers_copy.js did not arrive in time')), copyBoundMs);
     script.onerror = reject;
     script.onload = () => {
       const text = window.numbersProgramCopy;
       delete window.numbersProgramCopy;
+      clearTimeout(late);
       if (typeof text !== 'string') reject(new Error('numbers_copy.js holds no program'));
       else resolve(Uint8Array.from(atob(text), (c) => c.charCodeAt(0)));
     };
@@ -72,10 +81,13 @@ function programCopy() {
 // The program from the host, compiled as it arrives (where the host names it WebAssembly; else
 // once it has arrived), while the runtime's script loads. Refused (a page from disk, a sandboxed
 // frame without CORS), missing or not compiling, it comes from the script copy; only when that
-// fails too is the page not loaded.
+// fails too is the page not loaded. A host that does not begin to answer in time counts as refused.
 function compileProgram() {
-  const compiled = fetch(files.program, { credentials: 'same-origin' })
+  const giveUp = new AbortController();
+  const late = setTimeout(() => giveUp.abort(), answerBoundMs);
+  const compiled = fetch(files.program, { credentials: 'same-origin', signal: giveUp.signal })
     .then((response) => {
+      clearTimeout(late);
       if (!response.ok) throw new Error('numbers.wasm: HTTP ' + response.status);
       if (/^application\/wasm\b/.test(response.headers.get('content-type') || ''))
         return WebAssembly.compileStreaming(response);
