@@ -232,6 +232,27 @@ TEST_F(DisplayTest, BlinkFrameNamesTheOneCellItChanged) {
 // blinking text and cursor moves. Cursor moves and visibility changes come with a blink phase
 // change, which is when the renderer takes them up. (What a whole frame shows is the golden
 // frames' business.)
+// The cursor is drawn in its own cell wherever it stands, the page's corners too, and keeps the
+// page blinking while it is shown.
+TEST_F(DisplayTest, TheCursorIsDrawnInItsCellAnywhereOnThePage) {
+    const int at[][2] = {{1, 1}, {1, 80}, {2, 1}, {10, 5}, {24, 79}, {25, 1}, {25, 80}};
+    for (auto [row, column] : at) {
+        reset_host();
+        s.cursor_row = std::int16_t(row);
+        s.cursor_column = std::int16_t(column);
+        s.cursor_visible = 1;
+        EXPECT_TRUE(screen_blinks(s)) << "row " << row << ", column " << column;
+        Frame frame;
+        ASSERT_TRUE(render_frame(s, frame, true));
+        ReferenceFrame want;
+        reference_cursor(want, row, column);
+        SCOPED_TRACE(testing::Message() << "row " << row << ", column " << column);
+        expect_frame(frame, want);
+        s.cursor_visible = 0;
+        EXPECT_FALSE(screen_blinks(s)) << "hidden, row " << row << ", column " << column;
+    }
+}
+
 TEST_F(DisplayTest, IncrementalFramesEqualTheWholeScreenAndStayInsideTheirRectangle) {
     std::mt19937 random(20261215);
     auto pick = [&](int n) { return int(random() % unsigned(n)); };
