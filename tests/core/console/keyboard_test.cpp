@@ -63,6 +63,11 @@ TEST_F(KeyboardTest, KeyCodeTableRows) {
         {0x5300, {}, 0, 83},
         {0x5300, {key_left_alt}, 0, 163},
         {0x3B00, {key_left_shift}, 0, 84},
+        {0x3C00, {}, 0, 60},                // F2
+        {0x3D00, {key_right_alt}, 0, 106},  // F3
+        {0x3F00, {key_left_ctrl}, 0, 98},   // F5
+        {0x4400, {key_right_shift}, 0, 93}, // F10
+        {0xC5, {key_left_shift}, 0xC5, 0},  // a character above the ASCII codes stays one
         {0x4400, {key_left_alt}, 0, 113},
         {0x8500, {}, 0, 133},
         {0x8500, {key_left_alt}, 0, 139},

@@ -189,16 +189,21 @@ TEST_F(LineInputTest, AnEmptyBufferIsAWaitForAKeyAsOtherThreadsSeeIt) {
     EXPECT_FALSE(program_awaits_key()) << "still said after the line";
 }
 
-// A line that does not end its row still hides the cursor again, and the frame must show it.
-TEST_F(LineInputTest, TheCursorHiddenAgainIsDrawnWhenTheRowStaysOpen) {
+// The cursor shown as the line begins, and hidden again after a line that does not end its row,
+// must each reach the frame.
+TEST_F(LineInputTest, TheCursorShownAndHiddenAgainIsDrawnWhenTheRowStaysOpen) {
     batches = {{'a'}, {'\r'}};
+    bool drawn_shown = false;
     virtual_clock.on_sleep = [&](int) {
+        if (next_batch == 0) drawn_shown = screen_changed.load();
         bool enter = next_batch + 1 == batches.size();
         type_next_batch();
         if (enter) screen_changed = false; // the frame so far is drawn
     };
     print_text("? ", false);
+    screen_changed = false; // the prompt is drawn
     read_line({&value}, false);
+    EXPECT_TRUE(drawn_shown) << "the cursor shown was not drawn";
     EXPECT_EQ(value, "a");
     EXPECT_EQ(visible_screen.cursor_visible, 0);
     EXPECT_TRUE(screen_changed.load());
