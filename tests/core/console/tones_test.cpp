@@ -1,3 +1,4 @@
+#include "core/console/tone_ring.h"
 #include "core/console/tones.h"
 
 #include "core/host/host.h"
@@ -148,6 +149,23 @@ TEST_F(TonesTest, FirstToneIsPaddedToAWholeBlock) {
         ASSERT_NEAR(tone[i * 2], triangle * 32767, 3.0) << "frame " << i;
         ASSERT_EQ(tone[i * 2], tone[i * 2 + 1]) << "frame " << i;
     }
+}
+
+// The housekeeping runs the sound only while something waits: a block in the ring, or a part of
+// one still filling; once all is handed over, nothing waits.
+TEST_F(TonesTest, TonesWaitOnlyWhileSomethingIsLeftToHandOver) {
+    EXPECT_FALSE(tones_waiting()) << "no tone yet";
+    play_tone(600, 1); // exactly one block, no part left over
+    EXPECT_TRUE(tones_waiting());
+    audio_service();
+    EXPECT_FALSE(tones_waiting()) << "the one block handed over";
+    play_tone(600, 2); // a block and a part
+    EXPECT_TRUE(tones_waiting());
+    audio_service();
+    EXPECT_TRUE(tones_waiting()) << "the part still waits for its quiet";
+    virtual_clock.now += 21;
+    audio_service();
+    EXPECT_FALSE(tones_waiting()) << "all handed over";
 }
 
 TEST_F(TonesTest, EqualScoresSignalTimeline) {
