@@ -286,13 +286,6 @@ MessageAnswer x11_message_box(MessageBox& box) { return show_x11_box(box); }
 
 void x11_box_set_up() { decline_fd(); }
 
-// The boxes' counter is never read (every box that waits on it must see it): it is told only of a
-// decline, which ends every wait on it.
-void x11_wake() {
-    frame_ready_x11();
-    if (port_boxes_declined()) x11_box_changed();
-}
-
 void x11_box_changed() {
     std::uint64_t one = 1;
     // A full counter already holds a wake-up.

@@ -345,7 +345,6 @@ bool init_glut(int& argc, char** argv) {
 }
 
 void create_window() {
-    port_event({.kind = EventKind::keys_at_open, .keyboard = read_keyboard_state()});
     glutCreateWindow("Untitled");
     GLenum glew = glewInit();
     if (glew != GLEW_OK) alert_in_box(reinterpret_cast<const char*>(glewGetErrorString(glew)));

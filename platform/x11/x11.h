@@ -46,6 +46,8 @@ bool held_full_screen();
 // Thread support, the handlers for a lost connection, protocol errors and FreeGLUT's errors, then
 // FreeGLUT reaches the display (init_glut).
 bool start_x11(int& argc, char** argv);
+// Hands in the held keys and the locks, then opens the window (create_window).
+void open_x11();
 // The display the window uses: -display NAME's where the command line gave one, else null, which
 // Xlib reads as DISPLAY's. The boxes and the lock keys open the same. Set by start_x11.
 const char* x11_display_name();
@@ -55,14 +57,14 @@ const char* x11_display_name();
 KeyboardState keyboard_state_on(Display* display);
 KeyboardState read_keyboard_state(); // on a connection of its own, once at start-up
 void frame_ready_x11();              // any thread
+// Something new to view: a frame may wait, the open box looks at the boxes again. Any thread.
+void x11_wake();
 [[noreturn]] void run_window_loop();
 
 // message_box.cpp: a modal box on a connection of its own; any thread.
 MessageAnswer x11_message_box(MessageBox& box);
 // The boxes were declined (an end signal event): an open box looks again. Any thread.
 void x11_box_changed();
-// Something new to view: a frame may wait, the open box looks at the boxes again. Any thread.
-void x11_wake();
 // Makes what the boxes wait on, at the start before any thread, ending there if it cannot.
 void x11_box_set_up();
 // The channel masks of a TrueColor visual.

@@ -226,7 +226,7 @@ void on_focus(int state) {
 }
 
 // The port's clock is milliseconds; poll's timeout counts the same.
-void take_frame(std::int64_t& next_ms) {
+void take_view(std::int64_t& next_ms) {
     View view;
     port_view(view, ViewForm::pixels);
     next_ms = view.next_ms;
@@ -267,11 +267,24 @@ bool start_x11(int& argc, char** argv) {
     return false;
 }
 
+// The held keys and the locks are read as the window opens, before any key can come.
+void open_x11() {
+    port_event({.kind = EventKind::keys_at_open, .keyboard = read_keyboard_state()});
+    create_window();
+}
+
 void frame_ready_x11() {
     std::uint64_t one = 1;
     if (write(frame_ready_fd(), &one, sizeof one) < 0) {
         // Only a full counter refuses, and then the window has a frame to look at anyway.
     }
+}
+
+// The boxes' counter is never read (every box that waits on it must see it): it is told only of a
+// decline, which ends every wait on it.
+void x11_wake() {
+    frame_ready_x11();
+    if (port_boxes_declined()) x11_box_changed();
 }
 
 namespace {
@@ -337,7 +350,7 @@ void run_window_loop() {
         // XPending also sends what is still buffered, so nothing waits in Xlib while we sleep.
         if (XPending(display) != 0) continue;
         if (next_frame_ms != no_frame_due && the_system->now_ms() >= next_frame_ms) {
-            take_frame(next_frame_ms);
+            take_view(next_frame_ms);
             continue;
         }
         // Sleep until X has something for us, the text changed, or the next frame falls due.
@@ -345,7 +358,7 @@ void run_window_loop() {
         if (fds[2].revents & POLLIN) take_end_signal();
         if (fds[1].revents & POLLIN) {
             std::uint64_t frames = 0;
-            if (read(frame_ready_fd(), &frames, sizeof frames) == sizeof frames) take_frame(next_frame_ms);
+            if (read(frame_ready_fd(), &frames, sizeof frames) == sizeof frames) take_view(next_frame_ms);
         }
     }
 }

@@ -8,7 +8,7 @@ namespace {
 
 const FrontEnd x11_front_end = {
     .start = start_x11,
-    .open_display = create_window,
+    .open_display = open_x11,
     .run = run_window_loop,
     .wake = x11_wake,
     .show_box = x11_message_box,
