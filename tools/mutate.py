@@ -38,6 +38,8 @@ OWN_TESTS = {
     "core/console/number_text": "NumberText.*",
     "core/console/random": "RandomTest.*:GameTest.Draws*",
     "core/console/tones": "TonesTest.*",
+    "core/console/tone_": "TonesTest.*",
+    "core/console/silent_sound": "TonesTest.*",
     "core/console/frames": "DisplayTest.*:GoldenFrames.*",
     "core/console/font": "GlyphCharacters.*:GoldenFrames.*",
     "core/console/screen_news": "ScreenNewsTest.*",
@@ -223,6 +225,8 @@ def main():
     parser.add_argument("--list", action="store_true", help="list the changes, make none")
     parser.add_argument("--out", default=os.path.join(ROOT, "build-mutate"))
     args = parser.parse_args()
+    # The workers build from their own folders, so a relative --out is taken from here, once.
+    args.out = os.path.abspath(args.out)
 
     kinds = set(args.kinds.split(","))
     files = []
