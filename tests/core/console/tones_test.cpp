@@ -247,6 +247,39 @@ TEST_F(TonesTest, LongToneWaitsUntilAQuarterSecondBeforeItsEnd) {
     EXPECT_LE(virtual_clock.slept_ms, 4966);
 }
 
+// With sound already queued, a long tone holds the program until shortly before the queue and the
+// tone both end: 95 % of each, less a quarter second each (a queue of a quarter second or less adds
+// nothing). Held longer, the queue would run dry before the next tone is appended: a gap heard.
+TEST_F(TonesTest, ALongToneAfterQueuedSoundHoldsUntilShortlyBeforeBothEnd) {
+    struct Case {
+        int blocks, played; // whole blocks queued (4096 frames, about 93 ms each), of them played
+        std::int64_t held_ms;
+    };
+    // The tone alone holds 4965 ms; 10 blocks are 928 ms queued: 881 - 250 = 631 ms more.
+    for (Case c : {Case{0, 0, 4965}, Case{2, 0, 4965}, Case{3, 0, 4965 + 14}, Case{10, 0, 4965 + 631},
+                   Case{24, 0, 4965 + 1867}, Case{10, 3, 4965 + 367}}) {
+        reset_tones();
+        fake_audio = FakeAudio();
+        audio_open();
+        if (c.blocks > 0) {
+            ToneSamples queued;
+            queued.frames = c.blocks * block_frames;
+            queued.samples.assign(std::size_t(queued.frames) * 2, 1000);
+            queue_tone_samples(queued);
+        }
+        if (c.played > 0) {
+            audio_service(); // the output is given four blocks and plays some of them
+            fake_audio.done = std::uint64_t(c.played);
+            audio_service();
+        }
+        ASSERT_NEAR(tone_stream_view().queued_seconds, (c.blocks - c.played) * 4096 / 44100.0, 1e-9);
+        std::int64_t slept = virtual_clock.slept_ms;
+        play_tone(200, 100);
+        EXPECT_EQ(virtual_clock.slept_ms - slept, c.held_ms)
+            << c.blocks << " blocks, " << c.played << " played";
+    }
+}
+
 TEST_F(TonesTest, ShortTonesNeverWait) {
     for (int i = 0; i < 10; ++i) play_tone(200, 2);
     EXPECT_EQ(virtual_clock.slept_ms, 0);
