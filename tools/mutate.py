@@ -6,6 +6,7 @@ runs them, and reports each change that no test noticed.
     tools/mutate.py core/game/scoring.cpp -j 4      # one file
     tools/mutate.py core/console --sample 100 --seed 3
     tools/mutate.py core/game --kinds relational,constant --list   # the changes, none made
+    tools/mutate.py core/console --again old/report.txt   # only what an earlier run left unnoticed
 
 The working tree is never touched: each worker copies it to build-mutate/worker-N/src and builds
 there (Release, unit_tests only). A change is noticed when the unit tests fail, crash or run past
@@ -223,6 +224,8 @@ def main():
     parser.add_argument("--sample", type=int, default=0, help="this many changes, drawn at random")
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--list", action="store_true", help="list the changes, make none")
+    parser.add_argument("--again", metavar="REPORT",
+                        help="only the changes an earlier run's report left unnoticed (after new tests)")
     parser.add_argument("--out", default=os.path.join(ROOT, "build-mutate"))
     args = parser.parse_args()
     # The workers build from their own folders, so a relative --out is taken from here, once.
@@ -241,6 +244,11 @@ def main():
         found, lines = changes_in(path, kinds)
         changes += found
         sources[path] = lines
+    if args.again:
+        with open(args.again) as f:
+            text = f.read()
+        left = set(line.strip() for line in text.split("\nnot noticed:\n", 1)[-1].splitlines() if line.strip())
+        changes = [c for c in changes if c.describe() in left]
     if args.sample and args.sample < len(changes):
         changes = sorted(random.Random(args.seed).sample(changes, args.sample),
                          key=lambda c: (c.path, c.number, c.start))
