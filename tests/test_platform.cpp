@@ -2,7 +2,10 @@
 
 #include "platform/posix/posix.h"
 
+#include "core/seam/port.h"
+
 #include <algorithm>
+#include <atomic>
 
 VirtualClock virtual_clock;
 
@@ -38,15 +41,26 @@ bool test_audio_queue(const std::int16_t* frames, int count) {
 std::uint64_t test_audio_blocks_done() { return blocks_queued; }
 bool test_audio_playing() { return false; }
 
-MessageAnswer recording_box(MessageBox& box) {
+// Records each box the core opens and answers it at once with the test's next answer, as a person
+// would with its button (none: the box cannot be shown). Called with every wake; a box is answered
+// once.
+void recording_wake() {
+    static std::atomic<int> answered{0}; // the last box answered; box numbers are never reused
+    MessageBox box;
+    if (port_box(box) == 0 || box.number == answered.load()) return;
+    answered.store(box.number);
     std::string text;
     for (std::size_t i = 0; i < box.lines.size(); ++i) text.append(i ? "\n" : "").append(box.lines[i]);
     recorded_boxes.push_back({text, box.title, box.buttons});
-    if (box_answers.empty())
-        return box.buttons == MessageButtons::ok ? MessageAnswer::ok : MessageAnswer::yes;
-    MessageAnswer answer = box_answers.front();
-    box_answers.pop_front();
-    return answer;
+    MessageAnswer answer = box.buttons == MessageButtons::ok ? MessageAnswer::ok : MessageAnswer::yes;
+    if (!box_answers.empty()) {
+        answer = box_answers.front();
+        box_answers.pop_front();
+    }
+    if (answer == MessageAnswer::none)
+        port_event({.kind = EventKind::box_failed});
+    else
+        port_event({.kind = EventKind::box_button, .code = answer == MessageAnswer::no ? 1u : 0u});
 }
 
 } // namespace
@@ -76,7 +90,7 @@ std::deque<MessageAnswer> box_answers;
 std::function<void(const std::int16_t*, int)> audio_recorder;
 
 const FrontEnd test_front_end = {
-    .show_box = recording_box,
+    .wake = recording_wake,
 };
 
 const SoundOutput test_sound = {

@@ -99,6 +99,8 @@ bool port_event(const Event& e) {
         break;
     case EventKind::box_key: kept_box_key(e.code); break;
     case EventKind::box_button: kept_box_button(int(e.code)); break;
+    case EventKind::box_failed: kept_box_failed(); break;
+    case EventKind::alert: keep_alert(e.text ? e.text : "", "Alert"); break;
     case EventKind::keys_at_open: fill_held_keys(e.keyboard); break;
     case EventKind::hold: hold(e.code != 0); break;
     }

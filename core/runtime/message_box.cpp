@@ -3,6 +3,7 @@
 #include "core/runtime/clock.h"
 #include "core/seam/system.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <utility>
@@ -24,6 +25,7 @@ struct KeptBox {
     int shown = 0;    // the number of the box shown
     int numbered = 0; // the last number given; never reset, so a box still waited on stays unanswered
     std::vector<std::pair<int, MessageBox>> covered;
+    std::vector<int> unwaited; // the front end's own alerts: nobody waits on their answer
     MessageAnswer answers[answer_slots] = {};
     std::atomic<int> answered[answer_slots] = {}; // slot number % answer_slots: the box answered
     std::atomic<bool> declined{false};            // for good, once an end signal came
@@ -35,12 +37,25 @@ thread_local int waiting_for = 0;
 // Set at start-up before any thread runs; read by the thread that shows a box.
 void (*before_box)() = nullptr;
 
+// The box as a line to standard error (the browser's console), where it cannot be shown.
+void say_box(const MessageBox& box) {
+    std::string text = box.title;
+    for (const std::string& line : box.lines) text += "\n" + line;
+    the_system->say(text);
+}
+
 void box_changed() {
     if (the_front_end->wake) the_front_end->wake();
 }
 
-// Under kept.lock: the box on top answered, the one it covered shown again.
+// Under kept.lock: the box on top answered, the one it covered shown again. An alert nobody waits
+// on that could not be shown is said instead.
 void answer_kept(MessageAnswer answer) {
+    auto alert = std::find(kept.unwaited.begin(), kept.unwaited.end(), kept.shown);
+    if (alert != kept.unwaited.end()) {
+        kept.unwaited.erase(alert);
+        if (answer == MessageAnswer::none) say_box(kept.view);
+    }
     kept.answers[kept.shown % answer_slots] = answer;
     kept.answered[kept.shown % answer_slots].store(kept.shown);
     if (kept.covered.empty()) {
@@ -54,16 +69,22 @@ void answer_kept(MessageAnswer answer) {
     wake(program_wakeup);
 }
 
+// Under kept.lock: the box opened on top of any open now; its number.
+int open_kept(const MessageBox& box) {
+    if (kept.open) kept.covered.emplace_back(kept.shown, kept.view);
+    kept.view = box;
+    kept.open = true;
+    ++kept.stamp;
+    kept.shown = kept.view.number = ++kept.numbered;
+    kept.answered[kept.shown % answer_slots].store(0);
+    return kept.shown;
+}
+
 MessageAnswer keep_box_open(const MessageBox& box) {
     {
         std::lock_guard hold(kept.lock);
         if (kept.declined.load()) return declined_answer(box.buttons);
-        if (kept.open) kept.covered.emplace_back(kept.shown, kept.view);
-        kept.view = box;
-        kept.open = true;
-        ++kept.stamp;
-        kept.shown = waiting_for = ++kept.numbered;
-        kept.answered[waiting_for % answer_slots].store(0);
+        waiting_for = open_kept(box);
     }
     box_changed();
     wait_until(program_wakeup, no_deadline,
@@ -79,6 +100,8 @@ MessageBox make_message_box(const std::string& text, const std::string& title, M
     MessageBox box;
     box.title = title;
     box.buttons = buttons;
+    box.button_count = box_button_count(box);
+    for (int b = 0; b < box.button_count; ++b) box.labels[b] = box_button_label(box, b);
     box.lines.emplace_back();
     for (char c : text) {
         if (c == '\n')
@@ -101,17 +124,14 @@ MessageAnswer box_button_answer(const MessageBox& box, int button) {
     return button == 0 ? MessageAnswer::yes : MessageAnswer::no;
 }
 
-MessageAnswer box_closed(const MessageBox& box) {
-    return box.buttons == MessageButtons::yes_no ? MessageAnswer::none : MessageAnswer::ok;
-}
-
 MessageAnswer box_key(MessageBox& box, std::uint32_t code) {
     bool yes_no = box.buttons == MessageButtons::yes_no;
     switch (code) {
     case 13:
     case ' ': return box_button_answer(box, box.marked);
-    // A Yes/No box has no cancel: dismissing a report must not end the game.
-    case 27: return box_closed(box);
+    // A Yes/No box has no cancel: dismissing a report must not end the game. A window manager's
+    // close of the box is this key too.
+    case 27: return yes_no ? MessageAnswer::none : MessageAnswer::ok;
     case key_break: return declined_answer(box.buttons); // Ctrl+C in a terminal, Ctrl+Break
     case 'y':
     case 'Y': return yes_no ? MessageAnswer::yes : MessageAnswer::none;
@@ -141,6 +161,26 @@ MessageAnswer message_box(const std::string& text, const std::string& title, Mes
     }
     if (answer == MessageAnswer::none) the_system->say(title + "\n" + text);
     return answer;
+}
+
+void keep_alert(const std::string& text, const std::string& title) {
+    MessageBox box = make_message_box(text, title, MessageButtons::ok);
+    if (!the_front_end->wake) return say_box(box);
+    {
+        std::lock_guard hold(kept.lock);
+        if (kept.declined.load()) return;
+        kept.unwaited.push_back(open_kept(box));
+    }
+    box_changed();
+}
+
+void kept_box_failed() {
+    {
+        std::lock_guard hold(kept.lock);
+        if (!kept.open) return;
+        answer_kept(MessageAnswer::none);
+    }
+    box_changed();
 }
 
 int kept_box(MessageBox& out) {
@@ -189,6 +229,7 @@ void reset_message_boxes() {
     kept.open = false;
     kept.stamp = 0;
     kept.covered.clear();
+    kept.unwaited.clear();
     for (auto& answered : kept.answered) answered.store(0);
     kept.declined.store(false);
 }

@@ -17,6 +17,12 @@ int kept_box(MessageBox& out);
 void kept_box_key(std::uint32_t code);
 // A button of the kept box clicked, by index: its answer.
 void kept_box_button(int button);
+// The front end cannot show the box on top: it is answered with none, as a box no front end can
+// show (its raiser says it through the system).
+void kept_box_failed();
+// A front end's own failure told in an OK box nobody waits on (the window's "Alert"), or said
+// through the system where no box can be shown. Any thread; never waits.
+void keep_alert(const std::string& text, const std::string& title);
 // An end signal: every box open now or later is answered as declined (nobody is there to answer
 // it: a shutdown, a logout). Any thread; the front end is told through wake.
 void decline_boxes();

@@ -45,13 +45,17 @@ constexpr MessageAnswer declined_answer(MessageButtons buttons) {
     return buttons == MessageButtons::yes_no ? MessageAnswer::no : MessageAnswer::ok;
 }
 
-// A message box as every front end shows it: its title, its text's lines, its buttons and the one
-// marked (Enter and Space answer it). The core makes it; a front end draws it its own way and hands
-// back keys (box_key) or the button clicked (box_button_answer).
+// A message box as the core keeps it and every front end draws it: which box it is, its title,
+// its text's lines, its buttons' labels and the one marked (Enter and Space answer it). The core
+// makes it and decides what each key and click does; a front end draws it its own way and hands
+// back keys (box_key events) or the button clicked (box_button).
 struct MessageBox {
+    int number = 0; // a new number is a new box (one opened over another, or the covered one again)
     std::string title;
     std::vector<std::string> lines;
     MessageButtons buttons = MessageButtons::ok;
+    int button_count = 1;
+    const char* labels[2] = {"OK", ""};
     int marked = 0; // the button Enter answers: 0 is OK or Yes, 1 is No
 };
 MessageBox make_message_box(const std::string& text, const std::string& title, MessageButtons buttons);
@@ -61,9 +65,6 @@ MessageAnswer box_button_answer(const MessageBox& box, int button);
 // What a key (a port key code) does to an open box: moves the mark (Tab, the arrows), answers, or
 // nothing. A Yes/No box has no cancel: Esc answers only an OK box. Ctrl+Break declines the box.
 MessageAnswer box_key(MessageBox& box, std::uint32_t code);
-// The box closed by its window's close button (a window manager's close, a dialog's cancel): as
-// Esc, it answers only an OK box.
-MessageAnswer box_closed(const MessageBox& box);
 
 // What a screen brings, for a front end that says the game instead of showing it: a line new on
 // the screen, or line input's typing (the prompt, a character typed, one erased, the Enter).

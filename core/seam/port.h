@@ -42,6 +42,10 @@ enum class EventKind : std::uint8_t {
                   // as declined, as nobody is there to answer it, and the program is asked to end
     box_key,      // code: a key for the box the core keeps open (it moves the mark or answers)
     box_button,   // code: the button clicked in the box the core keeps open, by index
+    box_failed,   // the box the core keeps open cannot be shown here (no connection, no image): it
+                  // is answered as a box no front end shows, said through the system instead
+    alert,        // text: the front end's own failure, for the player (the window's GLEW): the core
+                  // keeps an OK box titled "Alert" for it that nobody waits on
     keys_at_open, // keyboard: the locks and the keys held as the display opens, before any key
     hold,         // code 1: the front end cannot show the page (a terminal too small for it): the
                   // program waits at its next checkpoint, as under Pause, until code 0 releases
@@ -52,6 +56,7 @@ struct Event {
     std::uint32_t code = 0;
     bool ctrl = false;
     KeyboardState keyboard{};
+    const char* text = nullptr; // alert: copied before port_event returns
 };
 // Any thread the front end's events come on; never blocks. True: the present mode changed
 // (Alt+Enter), to be carried out in this event.

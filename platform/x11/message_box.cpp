@@ -12,9 +12,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -131,23 +128,6 @@ unsigned long server_pixel(const PixelMasks& masks, std::uint32_t rgb) {
 
 namespace {
 
-// Wakes the thread that shows a box when the boxes are declined (port_boxes_declined).
-int decline_fd() {
-    static const int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (fd < 0) x11_set_up_failed("no event counter for the boxes (eventfd)");
-    return fd;
-}
-
-// Waits until the box's connection has an event or the boxes are declined; false for the latter.
-bool wait_for_box_event(Display* display) {
-    while (!port_boxes_declined()) {
-        if (XPending(display) != 0) return true;
-        pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {decline_fd(), POLLIN, 0}};
-        poll(fds, 2, -1);
-    }
-    return false;
-}
-
 // The image of the box as it is now, in the server's own pixel values whatever the visual's depth.
 void paint_image(XImage* image, const MessageBox& box, const Layout& l, const PixelMasks& masks) {
     std::vector<std::uint32_t> pixels = paint(box, l);
@@ -188,32 +168,6 @@ Window open_box_window(Display* display, const MessageBox& box, const Layout& l,
     return window;
 }
 
-// The box's pixels in the server's own format, repainted when its mark moves.
-struct BoxImage {
-    XImage* image = nullptr;
-    std::vector<char> bytes;
-    PixelMasks masks{};
-};
-
-// False when Xlib could make no image (no memory, a depth it cannot hold).
-bool make_box_image(BoxImage& b, Display* display, const MessageBox& box, const Layout& l) {
-    int screen = DefaultScreen(display);
-    Visual* visual = DefaultVisual(display, screen);
-    b.masks = PixelMasks{visual->red_mask, visual->green_mask, visual->blue_mask};
-    b.image = XCreateImage(display, visual, unsigned(DefaultDepth(display, screen)), ZPixmap, 0, nullptr,
-                           unsigned(l.width), unsigned(l.height), 32, 0);
-    if (!b.image) return false;
-    b.bytes.resize(std::size_t(b.image->bytes_per_line) * std::size_t(l.height));
-    b.image->data = b.bytes.data();
-    paint_image(b.image, box, l, b.masks);
-    return true;
-}
-
-void free_box_image(BoxImage& b) {
-    b.image->data = nullptr; // the bytes belong to the vector
-    XDestroyImage(b.image);
-}
-
 // The button a click at (x, y) lands on; -1 for none.
 int button_at(const Layout& l, int x, int y) {
     for (int b = 0; b < l.button_count; ++b) {
@@ -223,71 +177,105 @@ int button_at(const Layout& l, int x, int y) {
     return -1;
 }
 
-// The box's events until it is answered (by a key, a click, the manager's close) or declined.
-MessageAnswer answer_box(Display* display, Window window, MessageBox& box, const Layout& l, BoxImage& img,
-                         Atom delete_window) {
-    GC gc = XCreateGC(display, window, 0, nullptr);
-    auto show = [&] {
-        XPutImage(display, window, gc, img.image, 0, 0, 0, 0, unsigned(l.width), unsigned(l.height));
-    };
-    MessageAnswer answer = MessageAnswer::none;
-    while (answer == MessageAnswer::none) {
-        if (!wait_for_box_event(display)) {
-            answer = declined_answer(box.buttons);
-            break;
-        }
-        XEvent event;
-        XNextEvent(display, &event);
-        if (event.type == Expose || event.type == MapNotify) {
-            show();
-            if (event.type == MapNotify) XSetInputFocus(display, window, RevertToParent, CurrentTime);
-        } else if (event.type == KeyPress) {
-            int marked = box.marked;
-            answer = box_key(
-                box, box_key_code(XLookupKeysym(&event.xkey, 0), (event.xkey.state & ControlMask) != 0));
-            if (box.marked != marked) {
-                paint_image(img.image, box, l, img.masks);
-                show();
-            }
-        } else if (event.type == ButtonPress && event.xbutton.button == Button1) {
-            int b = button_at(l, event.xbutton.x, event.xbutton.y);
-            if (b >= 0) answer = box_button_answer(box, b);
-        } else if (event.type == ClientMessage && Atom(event.xclient.data.l[0]) == delete_window) {
-            answer = box_closed(box);
-        }
-    }
-    XFreeGC(display, gc);
-    return answer;
+// The box the core keeps, as the window shows it: its own window on a connection of its own, so
+// that none of the game window's hooks sees its events. Window thread only.
+struct ShownBox {
+    Display* display = nullptr; // open while a box shows
+    Window window = 0;
+    Atom delete_window = 0;
+    MessageBox box; // as last drawn
+    Layout layout{};
+    XImage* image = nullptr; // its pixels in the server's own format, repainted when the mark moves
+    std::vector<char> bytes;
+    PixelMasks masks{};
+    GC gc = nullptr;
+};
+ShownBox shown;
+
+void put_box_image() {
+    XPutImage(shown.display, shown.window, shown.gc, shown.image, 0, 0, 0, 0, unsigned(shown.layout.width),
+              unsigned(shown.layout.height));
 }
 
-MessageAnswer show_x11_box(MessageBox& box) {
-    if (port_boxes_declined()) return declined_answer(box.buttons);
-    Display* display = XOpenDisplay(x11_display_name());
-    if (!display) return MessageAnswer::none;
-    Layout l = lay_out(box);
-    Atom delete_window = XInternAtom(display, "WM_DELETE_WINDOW", False);
-    Window window = open_box_window(display, box, l, delete_window);
-    BoxImage img;
-    MessageAnswer answer = MessageAnswer::none; // no image: the report is said as a line instead
-    if (make_box_image(img, display, box, l)) {
-        answer = answer_box(display, window, box, l, img, delete_window);
-        free_box_image(img);
+void close_shown_box() {
+    if (!shown.display) return;
+    if (shown.image) {
+        shown.image->data = nullptr; // the bytes belong to the vector
+        XDestroyImage(shown.image);
     }
-    XDestroyWindow(display, window);
+    if (shown.gc) XFreeGC(shown.display, shown.gc);
+    XDestroyWindow(shown.display, shown.window);
     // A modifier pressed or let go while the box had the focus never reached the game's window.
-    port_event({.kind = EventKind::focus_gained, .keyboard = keyboard_state_on(display)});
-    XCloseDisplay(display);
-    return answer;
+    port_event({.kind = EventKind::focus_gained, .keyboard = keyboard_state_on(shown.display)});
+    XCloseDisplay(shown.display);
+    shown = ShownBox();
+}
+
+// False when no box can be shown: no connection, or no image Xlib can make (no memory, a depth it
+// cannot hold).
+bool open_shown_box(const MessageBox& box) {
+    shown.display = XOpenDisplay(x11_display_name());
+    if (!shown.display) return false;
+    shown.box = box;
+    shown.layout = lay_out(box);
+    shown.delete_window = XInternAtom(shown.display, "WM_DELETE_WINDOW", False);
+    shown.window = open_box_window(shown.display, box, shown.layout, shown.delete_window);
+    int screen = DefaultScreen(shown.display);
+    Visual* visual = DefaultVisual(shown.display, screen);
+    shown.masks = PixelMasks{visual->red_mask, visual->green_mask, visual->blue_mask};
+    shown.image =
+        XCreateImage(shown.display, visual, unsigned(DefaultDepth(shown.display, screen)), ZPixmap, 0,
+                     nullptr, unsigned(shown.layout.width), unsigned(shown.layout.height), 32, 0);
+    if (!shown.image) {
+        close_shown_box();
+        return false;
+    }
+    shown.bytes.resize(std::size_t(shown.image->bytes_per_line) * std::size_t(shown.layout.height));
+    shown.image->data = shown.bytes.data();
+    paint_image(shown.image, box, shown.layout, shown.masks);
+    shown.gc = XCreateGC(shown.display, shown.window, 0, nullptr);
+    return true;
 }
 
 } // namespace
 
-MessageAnswer x11_message_box(MessageBox& box) { return show_x11_box(box); }
+void x11_show_kept_box() {
+    MessageBox box;
+    if (port_box(box) == 0) return close_shown_box();
+    if (shown.display && box.number == shown.box.number) {
+        if (box.marked != shown.box.marked) {
+            shown.box = box;
+            paint_image(shown.image, box, shown.layout, shown.masks);
+            put_box_image();
+        }
+    } else {
+        close_shown_box();
+        if (!open_shown_box(box)) return (void)port_event({.kind = EventKind::box_failed});
+    }
+    x11_take_box_events(); // and what the box asked of the server goes out
+}
 
-void x11_box_set_up() { decline_fd(); }
+int x11_box_connection() { return shown.display ? ConnectionNumber(shown.display) : -1; }
 
-void x11_box_changed() {
-    std::uint64_t one = 1;
-    // A full counter already holds a wake-up.
-    [[maybe_unused]] ssize_t n = write(decline_fd(), &one, sizeof one);
+// Keys, clicks and the manager's close go to the core, which answers the box or moves its mark
+// and wakes the loop to show it.
+void x11_take_box_events() {
+    while (shown.display && XPending(shown.display) != 0) {
+        XEvent event;
+        XNextEvent(shown.display, &event);
+        if (event.type == Expose || event.type == MapNotify) {
+            put_box_image();
+            if (event.type == MapNotify)
+                XSetInputFocus(shown.display, shown.window, RevertToParent, CurrentTime);
+        } else if (event.type == KeyPress) {
+            std::uint32_t code =
+                box_key_code(XLookupKeysym(&event.xkey, 0), (event.xkey.state & ControlMask) != 0);
+            if (code != 0) port_event({.kind = EventKind::box_key, .code = code});
+        } else if (event.type == ButtonPress && event.xbutton.button == Button1) {
+            int b = button_at(shown.layout, event.xbutton.x, event.xbutton.y);
+            if (b >= 0) port_event({.kind = EventKind::box_button, .code = std::uint32_t(b)});
+        } else if (event.type == ClientMessage && Atom(event.xclient.data.l[0]) == shown.delete_window) {
+            port_event({.kind = EventKind::box_key, .code = 27}); // as Esc: it answers only an OK box
+        }
+    }
 }

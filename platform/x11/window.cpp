@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -41,15 +40,9 @@ struct WindowState {
 };
 WindowState window_state;
 
-// The window's own failures (GLEW, a texture the driver refuses), told in a box on a thread of
-// its own so that the window thread never waits for it, or on standard error, as the core tells a
-// box it cannot show.
-void alert_in_box(const char* text) {
-    std::thread([message = std::string(text)] {
-        MessageBox box = make_message_box(message, "Alert", MessageButtons::ok);
-        if (x11_message_box(box) == MessageAnswer::none) std::fprintf(stderr, "Alert\n%s\n", message.c_str());
-    }).detach();
-}
+// The window's own failures (GLEW, a texture the driver refuses), told in a box the core keeps and
+// nobody waits on, or on standard error where no box can be shown.
+void alert_in_box(const char* text) { port_event({.kind = EventKind::alert, .text = text}); }
 
 int next_power_of_two(int n) {
     int p = 1;

@@ -1,7 +1,7 @@
 // What the files of the X11 platform share: the FreeGLUT window, the keys it hands in, and
 // everything that shows a frame or changes the window's size (window.cpp); the X event hooks,
 // keyboard state, error handlers and the window loop (x11_events.cpp), which calls the window and
-// never the other way round; and the painted message box (message_box.cpp). x11_front_end.cpp
+// the box and never the other way round; and the painted message box (message_box.cpp). x11_front_end.cpp
 // assembles them into the front end.
 #pragma once
 #include "core/seam/port.h"
@@ -56,17 +56,15 @@ const char* x11_display_name();
 // The lock states and the held modifier keys on a connection; all off without one.
 KeyboardState keyboard_state_on(Display* display);
 KeyboardState read_keyboard_state(); // on a connection of its own, once at start-up
-void frame_ready_x11();              // any thread
-// Something new to view: a frame may wait, the open box looks at the boxes again. Any thread.
-void x11_wake();
+void frame_ready_x11();              // any thread: something new to view, a frame or the box
 [[noreturn]] void run_window_loop();
 
-// message_box.cpp: a modal box on a connection of its own; any thread.
-MessageAnswer x11_message_box(MessageBox& box);
-// The boxes were declined (an end signal event): an open box looks again. Any thread.
-void x11_box_changed();
-// Makes what the boxes wait on, at the start before any thread, ending there if it cannot.
-void x11_box_set_up();
+// message_box.cpp, window thread only: the box the core keeps, in a window of its own on a
+// connection of its own. The loop shows it as it is now (opened, its mark moved, closed) whenever it
+// is woken, polls its connection (-1: no box shows) and hands its events to the core.
+void x11_show_kept_box();
+int x11_box_connection();
+void x11_take_box_events();
 // The channel masks of a TrueColor visual.
 struct PixelMasks {
     unsigned long red, green, blue;

@@ -255,7 +255,6 @@ bool start_x11(int& argc, char** argv) {
     end_signals = posix_signal_fd({SIGTERM, SIGINT, SIGHUP, SIGQUIT});
     if (end_signals < 0) x11_set_up_failed("could not read the end signals (signalfd)");
     frame_ready_fd(); // made before any thread, failing here if it must
-    x11_box_set_up();
     XInitThreads();
     // Before any connection is opened: the handlers cover every one of them.
     XSetIOErrorHandler(on_lost_display);
@@ -278,13 +277,6 @@ void frame_ready_x11() {
     if (write(frame_ready_fd(), &one, sizeof one) < 0) {
         // Only a full counter refuses, and then the window has a frame to look at anyway.
     }
-}
-
-// The boxes' counter is never read (every box that waits on it must see it): it is told only of a
-// decline, which ends every wait on it.
-void x11_wake() {
-    frame_ready_x11();
-    if (port_boxes_declined()) x11_box_changed();
 }
 
 namespace {
@@ -334,8 +326,11 @@ void take_end_signal() {
 void run_window_loop() {
     Display* display = glXGetCurrentDisplay();
     install_event_hooks(display);
-    pollfd fds[3] = {
-        {ConnectionNumber(display), POLLIN, 0}, {frame_ready_fd(), POLLIN, 0}, {end_signals, POLLIN, 0}};
+    // The last is the box's own connection while one shows.
+    pollfd fds[4] = {{ConnectionNumber(display), POLLIN, 0},
+                     {frame_ready_fd(), POLLIN, 0},
+                     {end_signals, POLLIN, 0},
+                     {-1, POLLIN, 0}};
     // The first frame is due at once; after that the port says when (a blink phase, a settled change).
     std::int64_t next_frame_ms = 0;
     for (;;) {
@@ -353,12 +348,18 @@ void run_window_loop() {
             take_view(next_frame_ms);
             continue;
         }
-        // Sleep until X has something for us, the text changed, or the next frame falls due.
-        if (poll(fds, 3, port_delay_ms(next_frame_ms)) <= 0) continue;
+        // Sleep until X has something for us or the box, the text or the box changed, or the next
+        // frame falls due.
+        fds[3].fd = x11_box_connection();
+        if (poll(fds, 4, port_delay_ms(next_frame_ms)) <= 0) continue;
         if (fds[2].revents & POLLIN) take_end_signal();
+        if (fds[3].revents & POLLIN) x11_take_box_events();
         if (fds[1].revents & POLLIN) {
             std::uint64_t frames = 0;
-            if (read(frame_ready_fd(), &frames, sizeof frames) == sizeof frames) take_view(next_frame_ms);
+            if (read(frame_ready_fd(), &frames, sizeof frames) == sizeof frames) {
+                take_view(next_frame_ms);
+                x11_show_kept_box();
+            }
         }
     }
 }

@@ -10,8 +10,7 @@ const FrontEnd x11_front_end = {
     .start = start_x11,
     .open_display = open_x11,
     .run = run_window_loop,
-    .wake = x11_wake,
-    .show_box = x11_message_box,
+    .wake = frame_ready_x11,
 };
 
 // FreeGLUT's own options: the first two take the next argument as their value.

@@ -1,4 +1,5 @@
 // The host end to end: the probe program in a real window under the test's X server.
+#include "golden_png.h"
 #include "reference_frame.h"
 #include "x11_driver.h"
 
@@ -440,6 +441,48 @@ TEST_F(ErrorBoxE2E, EachWayOfAnsweringTheBox) {
         }
         kill_program(program);
     }
+}
+
+// The window's loop draws the box the core keeps: pixel for pixel the box as it has always looked,
+// with Yes marked and, after Tab, No; the key then answers the box by the mark it moved. The goldens
+// are the box as the raising thread drew it before the loop drew it (NUMBERS_UPDATE_GOLDEN writes
+// them anew).
+TEST_F(ErrorBoxE2E, TheBoxLooksAsItAlwaysHasAsItsMarkMoves) {
+    open_box();
+    const struct {
+        const char* golden;
+        const char* key; // pressed first ("": none)
+    } steps[] = {{"report_box_yes_marked", ""}, {"report_box_no_marked", "Tab"}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.golden);
+        if (*step.key) tap_key(step.key);
+        WindowGeometry g = window_geometry(box);
+        std::string path = std::string(NUMBERS_SOURCE_DIR) + "/tests/golden/" + step.golden + ".png";
+        std::vector<std::uint32_t> golden;
+        int width = 0, height = 0;
+        if (std::getenv("NUMBERS_UPDATE_GOLDEN")) {
+            // The mark has moved once the text reads and the pixels hold still.
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            golden = grab_pixels(box, g.width, g.height);
+            for (std::uint32_t& p : golden) p |= 0xFF000000u;
+            ASSERT_TRUE(write_png(path, golden, g.width, g.height)) << path;
+            continue;
+        }
+        ASSERT_TRUE(read_png(path, golden, width, height)) << "missing golden " << path;
+        ASSERT_EQ(width, g.width);
+        ASSERT_EQ(height, g.height);
+        for (std::uint32_t& p : golden) p &= 0xFFFFFFu;
+        std::vector<std::uint32_t> pixels;
+        for (int waited = 0; waited <= patience_ms && pixels != golden; waited += 20) {
+            pixels = grab_pixels(box, g.width, g.height);
+            if (pixels != golden) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        std::size_t differ = 0;
+        for (std::size_t i = 0; i < golden.size() && i < pixels.size(); ++i) differ += pixels[i] != golden[i];
+        EXPECT_EQ(differ, 0u) << "pixels unlike the golden";
+    }
+    tap_key("Return"); // No, where Tab moved the mark: the game ends in order
+    EXPECT_EQ(exit_within(patience_ms), 0);
 }
 
 // Nobody is there to answer a box when a shutdown or logout sends its signal: the box is taken as

@@ -124,7 +124,7 @@ TEST_F(ErrorsTest, CriticalErrorWithoutABoxIsSaidOnStandardErrorAndEndsWithItsSt
     EXPECT_EXIT(
         {
             static FrontEnd no_box = test_front_end;
-            no_box.show_box = nullptr;
+            no_box.wake = nullptr;
             the_front_end = &no_box;
             raise_error(517);
         },

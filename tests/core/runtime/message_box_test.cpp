@@ -85,7 +85,7 @@ TEST(MessageBoxModel, TheFrontEndGetsTheModelAndNoBoxIsWrittenOut) {
     EXPECT_EQ(recorded_boxes[0].text, "Line:84\nFile not found\nContinue?");
 
     FrontEnd no_box = test_front_end;
-    no_box.show_box = nullptr;
+    no_box.wake = nullptr;
     the_front_end = &no_box;
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(message_box("text", "title", MessageButtons::ok), MessageAnswer::none);
@@ -93,11 +93,13 @@ TEST(MessageBoxModel, TheFrontEndGetsTheModelAndNoBoxIsWrittenOut) {
     reset_host();
 }
 
-// A box the window manager closes (or a dialog's cancel) answers as Esc does: only an OK box.
+// A box the window manager closes (or a dialog's cancel) is handed in as Esc: it answers only an OK
+// box.
 TEST(MessageBoxModel, ClosingTheBoxAnswersOnlyAnOkBox) {
-    EXPECT_EQ(box_closed(make_message_box("t", "Alert", MessageButtons::ok)), MessageAnswer::ok);
-    EXPECT_EQ(box_closed(make_message_box("t", "Unhandled Error #53", MessageButtons::yes_no)),
-              MessageAnswer::none);
+    MessageBox alert = make_message_box("t", "Alert", MessageButtons::ok);
+    MessageBox report = make_message_box("t", "Unhandled Error #53", MessageButtons::yes_no);
+    EXPECT_EQ(box_key(alert, 27), MessageAnswer::ok);
+    EXPECT_EQ(box_key(report, 27), MessageAnswer::none);
 }
 
 // A front end that draws the box on its own loop (the terminal, plain lines): the core keeps the
@@ -108,7 +110,6 @@ struct KeptBoxTest : ::testing::Test {
     void SetUp() override {
         reset_host();
         changes = 0;
-        keeping.show_box = nullptr;
         keeping.wake = [] { changes.fetch_add(1); };
         the_front_end = &keeping;
     }

@@ -75,7 +75,7 @@ TEST(PosixTest, ArithmeticFaultIsCriticalDivisionByZero) {
     EXPECT_EXIT(
         {
             static FrontEnd no_box = test_front_end;
-            no_box.show_box = nullptr; // no box: the report is written to standard error
+            no_box.wake = nullptr; // no box: the report is written to standard error
             the_front_end = &no_box;
             posix_trap_faults(raise_error);
             divide_by_zero();
