@@ -86,6 +86,8 @@ static void program_thread() {
 int host_main(int argc, char** argv, void (*program)()) {
     program_routine = program;
     const FrontEnd& front = *the_front_end;
+    if (front.says_news) want_screen_news();
+    if (front.own_cursor) draw_cursor_in_frames(false);
     // Every start-up failure ends here, before any thread of ours runs; the front end said why.
     if (front.start && !front.start(argc, argv)) system_end(exit_no_display_mode);
     audio_open();

@@ -38,6 +38,9 @@ struct Presenter {
 };
 static Presenter presenter;
 
+// Pause: nothing new is shown until the key that ends it.
+static bool display_held() { return (host_state.paused.load() & paused_by_key) != 0; }
+
 void start_presenter() { presenter.started_ms = ms_clock(); }
 
 void reset_port() { presenter = Presenter(); }
@@ -60,10 +63,10 @@ static void step_present_mode(PresentMode& m) {
 }
 
 static bool key_went_down(std::uint32_t code, bool ctrl_down) {
-    bool held = port_display_held();
+    bool held = display_held();
     KeyAction action = key_down(code, ctrl_down);
     // The key that ends a Pause: what changed meanwhile is taken now (the platform may be asleep).
-    if (held && !port_display_held() && the_front_end->wake) the_front_end->wake();
+    if (held && !display_held() && the_front_end->wake) the_front_end->wake();
     if (action != KeyAction::full_screen_step) return false;
     step_present_mode(presenter.mode);
     return true;
@@ -110,9 +113,6 @@ bool port_event(const Event& e) {
 bool port_boxes_declined() { return boxes_declined(); }
 int port_box(MessageBox& out) { return kept_box(out); }
 
-void port_want_news() { want_screen_news(); }
-std::vector<NewsItem> port_take_news() { return take_news(); }
-bool port_awaits_key() { return program_awaits_key(); }
 bool port_wants_key() { return program_wants_key(); }
 
 // A change of the text is taken this settle time after it, and at most once a render gap.
@@ -132,7 +132,7 @@ static void change_taken(Presenter& p, std::int64_t now) {
 static bool take_cells(std::int64_t& next_ms) {
     Presenter& p = presenter;
     next_ms = no_frame_due;
-    if (port_display_held()) return false; // Pause shows nothing new until the key that ends it
+    if (display_held()) return false; // Pause shows nothing new until the key that ends it
     std::int64_t now = ms_clock();
     bool due = change_due(p, now);
     if (due) change_taken(p, now);
@@ -143,7 +143,7 @@ static bool take_cells(std::int64_t& next_ms) {
 static bool take_frame(FrameView& out, std::int64_t& next_ms) {
     Presenter& p = presenter;
     // Pause shows nothing new, the cursor's blink included, until the key that ends it.
-    if (port_display_held()) {
+    if (display_held()) {
         next_ms = no_frame_due;
         return false;
     }
@@ -174,8 +174,6 @@ static bool take_frame(FrameView& out, std::int64_t& next_ms) {
     out.dirty_height = f.dirty_height;
     return true;
 }
-
-void port_show_own_cursor() { draw_cursor_in_frames(false); }
 
 static CursorView cursor_now() {
     CursorView c;
@@ -214,9 +212,6 @@ FitRect port_fit(int frame_width, int frame_height, int client_width, int client
     return r;
 }
 
-bool port_display_held() { return (host_state.paused.load() & paused_by_key) != 0; }
-PresentMode port_present_mode() { return presenter.mode; }
-
 int port_screen_row(int row, char* out, int size) {
     if (size <= 0) return 0;
     std::string bytes =
@@ -236,9 +231,14 @@ int port_screen_row(int row, char* out, int size) {
 }
 
 void port_view(View& out, ViewForm form) {
-    out.held = port_display_held();
+    out.held = display_held();
+    out.mode = presenter.mode;
     if (form == ViewForm::pixels) {
         out.fresh = take_frame(out.frame, out.next_ms);
+    } else if (form == ViewForm::lines) {
+        out.news = take_news();
+        out.fresh = !out.news.empty();
+        out.next_ms = no_frame_due;
     } else {
         out.fresh = take_cells(out.next_ms);
         std::size_t n = std::min(out.cells.size(), visible_screen.cells.size());

@@ -103,6 +103,10 @@ struct FrontEnd {
     // Before the process ends, by whatever thread ends it: hands back what the front end took (the
     // terminal's modes and screen). Null: nothing to give back.
     void (*give_back)() = nullptr;
+    // What it views, read once as the host starts: the screens' news (a front end that says the
+    // game: port_view's lines), and the cursor drawn by itself over frames without it.
+    bool says_news = false;
+    bool own_cursor = false;
 };
 
 // The front end in use. Written once by main (a test: its fixture) before the host starts; read by

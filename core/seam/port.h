@@ -67,13 +67,6 @@ bool port_boxes_declined();
 // stamp that changes with every change (0: none open). Its keys and clicks are events.
 int port_box(MessageBox& out);
 
-// For a front end that says the game rather than shows it (plain lines, a screen reader): asks,
-// before the program runs, for what each screen brings; then takes it, in order, on any thread.
-void port_want_news();
-std::vector<NewsItem> port_take_news();
-// The program waits for a key with no time limit (the pace question, a manual-pace stop): for a
-// front end whose input has ended, which then ends the game rather than leave it waiting for good.
-bool port_awaits_key();
 // The program waits for a key and none has come for this wait: for a front end whose keys come
 // from a file or a pipe, which hands them in one at a time as the program takes them, so that a
 // game recorded key by key plays back as it was typed (a person's type-ahead keeps the buffer's
@@ -87,14 +80,13 @@ constexpr std::int64_t no_frame_due = INT64_MAX;
 int port_delay_ms(std::int64_t due_ms);
 
 // Where the cursor is and how it blinks. A platform that shows it over the frames itself says so
-// at start (port_show_own_cursor): frames are then drawn without it, and its blink takes no frame.
+// at start (FrontEnd::own_cursor): frames are then drawn without it, and its blink takes no frame.
 struct CursorView {
     bool visible = false;
     int column = 0, row = 0;  // 0-based cell
     std::uint32_t colour = 0; // 0xRRGGBB, the cell's foreground; drawn on the cell's pixel row 14
     int cycle_ms = 0;         // where the blink is in its 512 ms cycle: shown from 256 to 511
 };
-void port_show_own_cursor();
 
 // What the front end draws, in the one form it draws, filled by port_view on the thread that
 // shows: when wake said something is new, or when next_ms (the system's clock, the_system->now_ms)
@@ -103,10 +95,13 @@ enum class ViewForm : std::uint8_t {
     pixels, // rendered frames (the window, the page)
     cells,  // the page as cells, which the front end draws itself (the terminal): no frame is
             // rendered, and the blink takes no turn (the front end shows blinking its own way)
+    lines,  // what each screen brings, in order, for a front end that says the game rather than
+            // shows it (plain lines, the page's reader; FrontEnd::says_news): no frame, no cells
 };
 struct View {
     // pixels: a frame not handed out before, in frame (there is one frame, drawn over itself: the
-    // pixels stay as they are until the next view); cells: the page changed since the last view.
+    // pixels stay as they are until the next view); cells: the page changed since the last view;
+    // lines: news came.
     // A change is fresh once it has settled, at most once a render gap; under Pause nothing is,
     // the blink included, until the key that ends it (which wakes).
     bool fresh = false;
@@ -114,8 +109,10 @@ struct View {
     // cells: the page, each the character's code page 437 byte in the low 8 bits and its attribute
     // above (foreground in bits 8-11, background in 12-14, blink in 15), row by row.
     std::array<std::uint16_t, std::size_t(text_cells)> cells{};
+    std::vector<NewsItem> news;          // lines: what the screens brought since the last view
     CursorView cursor;                   // where the cursor is, whether it shows, its blink
     bool held = false;                   // Pause: nothing new is shown until it ends
+    PresentMode mode;                    // Alt+Enter's step (a key event said it changed)
     std::int64_t next_ms = no_frame_due; // when to view again with nothing woken
 };
 void port_view(View& out, ViewForm form);
@@ -129,9 +126,6 @@ struct FitRect {
 };
 FitRect port_fit(int frame_width, int frame_height, int client_width, int client_height, int full_screen);
 
-// Pause: show nothing new until it ends.
-bool port_display_held();
-PresentMode port_present_mode();
 // Row 1 to 25 of the page as UTF-8 text, trailing blanks removed and control characters' symbols
 // as blanks, for a platform that offers the text to screen readers; returns the length written
 // (at most size - 1, whole characters only).

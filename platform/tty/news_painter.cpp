@@ -13,11 +13,16 @@ struct News {
 };
 News news;
 
-void start() { port_want_news(); }
+// What the screens brought since the last look.
+std::vector<NewsItem> take_lines() {
+    View view;
+    port_view(view, ViewForm::lines);
+    return std::move(view.news);
+}
 
 // What came since the last look: the screens' lines, then a box opened or its mark moved.
 void show() {
-    std::string out = plain_text(port_take_news(), news.echo);
+    std::string out = plain_text(take_lines(), news.echo);
     MessageBox box;
     int stamp = port_box(box);
     if (stamp != news.box_stamp) {
@@ -38,7 +43,7 @@ void show() {
 }
 
 // The lines the program printed last, said before the end.
-std::string last_words() { return plain_text(port_take_news(), news.echo); }
+std::string last_words() { return plain_text(take_lines(), news.echo); }
 
 void note(const char* line) {
     std::string out = news.echo.open ? "\n" : "";
@@ -54,7 +59,7 @@ std::int64_t never() { return no_frame_due; }
 } // namespace
 
 const Painter news_painter = {
-    .start = start,
+    .start = nothing,
     .take_screen = nothing,
     .leave_screen = no_bytes,
     .last_words = last_words,

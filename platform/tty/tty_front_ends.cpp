@@ -10,18 +10,19 @@ namespace {
 bool terminal_start(int&, char**) { return tty_start(cells_painter); }
 bool plain_start(int&, char**) { return tty_start(news_painter); }
 
-constexpr FrontEnd with_start(bool (*start)(int&, char**)) {
+constexpr FrontEnd with_start(bool (*start)(int&, char**), bool says_news) {
     return {
         .start = start,
         .open_display = tty_open_display,
         .run = tty_run,
         .wake = wake_loop, // a frame, or the box the core keeps: the loop shows it
         .give_back = tty_give_back,
+        .says_news = says_news,
     };
 }
 
-const FrontEnd terminal_front_end = with_start(terminal_start);
-const FrontEnd plain_front_end = with_start(plain_start);
+const FrontEnd terminal_front_end = with_start(terminal_start, false);
+const FrontEnd plain_front_end = with_start(plain_start, true); // it says each screen's news
 
 } // namespace
 

@@ -96,12 +96,6 @@ void web_run_threads(void (*program)(), std::int64_t (*housekeeping_step)(), Wai
     program(); // it never returns: its end parks it in a wait
 }
 
-// The page's reader says what each screen brings: asked for before the program runs.
-bool web_start(int&, char**) {
-    port_want_news();
-    return true;
-}
-
 void web_open_display() {
     EM_ASM({ numbersOpen(); });
 }
@@ -206,10 +200,11 @@ const System web_system = {
 // The page reports no held keys at start; its audio starts with the first key, within the
 // browsers' autoplay rules; its events come from the browser's own loop.
 const FrontEnd web_front_end = {
-    .start = web_start,
     .open_display = web_open_display,
     .wake = web_frame_ready,
     .show_box = web_message_box,
+    .says_news = true,  // the page's reader says what each screen brings
+    .own_cursor = true, // over the canvas, blinking on the compositor: no frame for a blink
 };
 
 // The page has no command line: this is the one front end of its build.
@@ -324,6 +319,7 @@ struct PageFrame {
     std::int32_t cursor_column, cursor_row; // 11, 12: 0-based cell
     std::uint32_t cursor_colour;            // 13: 0xRRGGBB
     std::int32_t cursor_cycle_ms;           // 14: where the blink is in its 512 ms cycle
+    std::int32_t present_mode;              // 15: full screen (0 to 2) times 2, plus 1 when smoothed
 };
 PageFrame page_frame;
 std::uint64_t painted_stamp = 0; // the last frame handed to the page, which paints every one
@@ -343,9 +339,12 @@ void copy_as_rgba(const FrameView& f, int x, int y, int w, int h) {
     }
 }
 
+// The page's one view (its cells unused), kept off the small stack.
+View page_view;
+
 // Takes a frame when one is due and fills the record.
 EMSCRIPTEN_KEEPALIVE const PageFrame* web_frame() {
-    static View view; // the page's one view (its cells unused), kept off the small stack
+    View& view = page_view;
     port_view(view, ViewForm::pixels);
     const FrameView& f = view.frame;
     PageFrame& p = page_frame;
@@ -370,6 +369,7 @@ EMSCRIPTEN_KEEPALIVE const PageFrame* web_frame() {
     p.cursor_row = c.row;
     p.cursor_colour = c.colour;
     p.cursor_cycle_ms = c.cycle_ms;
+    p.present_mode = view.mode.full_screen * 2 + (view.mode.smooth ? 1 : 0);
     return &p;
 }
 
@@ -381,16 +381,8 @@ EMSCRIPTEN_KEEPALIVE int web_fit(int client_width, int client_height, int full_s
     return part >= 0 && part < 4 ? parts[part] : 0;
 }
 
-EMSCRIPTEN_KEEPALIVE int web_display_held() { return port_display_held() ? 1 : 0; }
-
-// The page shows the cursor over the canvas, blinking on the compositor: no frame for a blink.
-EMSCRIPTEN_KEEPALIVE void web_show_own_cursor() { port_show_own_cursor(); }
-
-// Full screen (0 to 2) times 2, plus 1 when smoothed.
-EMSCRIPTEN_KEEPALIVE int web_present_mode() {
-    PresentMode m = port_present_mode();
-    return m.full_screen * 2 + (m.smooth ? 1 : 0);
-}
+// Pause's hold as the page's last view said it (the page views again after every key).
+EMSCRIPTEN_KEEPALIVE int web_display_held() { return page_frame.held; }
 
 // Row 1 to 25 as UTF-8 text.
 EMSCRIPTEN_KEEPALIVE const char* web_screen_row(int row) {
@@ -419,7 +411,8 @@ EMSCRIPTEN_KEEPALIVE const char* web_table_file_name() { return table_file_name;
 EMSCRIPTEN_KEEPALIVE const char* web_take_news() {
     static std::string text;
     text.clear();
-    for (const NewsItem& item : port_take_news()) {
+    port_view(page_view, ViewForm::lines);
+    for (const NewsItem& item : page_view.news) {
         if (item.kind != NewsKind::line && item.kind != NewsKind::prompt) continue;
         text += item.kind == NewsKind::prompt ? 'P' : item.matters ? 'M' : 'L';
         text += item.text;

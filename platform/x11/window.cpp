@@ -27,7 +27,8 @@ struct WindowState {
     bool must_redraw = false;
     bool redraw_wanted = false; // the window loop posts a display call for it
     std::uint64_t stamp_drawn = 0;
-    FrameView frame; // the newest frame taken from the port
+    FrameView frame;  // the newest frame taken from the port
+    PresentMode mode; // as the newest view asked it
     GLuint texture = 0;
     std::uint64_t texture_stamp = 0;           // the frame the texture holds
     int texture_width = 0, texture_height = 0; // may be padded to powers of two
@@ -207,7 +208,7 @@ namespace {
 // The repaint itself (repaint_window keeps it from running inside itself).
 void repaint(WindowState& w) {
     if (!w.frame.pixels) return;
-    PresentMode mode = port_present_mode();
+    PresentMode mode = w.mode;
     bool mode_request = mode.full_screen != w.full_screen_mode;
     // Redraw only for a new frame, a reshape or full-screen change, and an expose (a display call
     // that no frame asked for); a frame signal that finds its frame already drawn draws nothing.
@@ -266,8 +267,10 @@ void repaint_window() {
     window_state.repainting = false;
 }
 
-void show_new_frame(const FrameView& frame) {
-    window_state.frame = frame;
+void show_view(const View& view) {
+    window_state.mode = view.mode;
+    if (!view.fresh) return;
+    window_state.frame = view.frame;
     window_state.frame_posted = true;
     glutPostRedisplay();
 }

@@ -18,9 +18,10 @@ bool init_glut(int& argc, char** argv);
 void create_window();
 void repaint_window();
 void reshape_window(int width, int height);
-// The window loop calls these: a new frame was taken; a draw is wanted at once (a key changed the
-// present mode, or a size or full-screen request waits for FreeGLUT's next pass).
-void show_new_frame(const FrameView& frame);
+// The window loop calls these: a view was taken (a new frame, the present mode); a draw is wanted
+// at once (a key changed the present mode, or a size or full-screen request waits for FreeGLUT's
+// next pass).
+void show_view(const View& view);
 bool redraw_wanted();
 // FreeGLUT's keys as the port's codes: a character with the active modifiers, and special keys
 // (0 for keys not used).

@@ -230,7 +230,7 @@ void take_view(std::int64_t& next_ms) {
     View view;
     port_view(view, ViewForm::pixels);
     next_ms = view.next_ms;
-    if (view.fresh) show_new_frame(view.frame);
+    show_view(view);
 }
 
 } // namespace
@@ -339,6 +339,7 @@ void run_window_loop() {
         while (interceptor.window_gone.load())
             if (poll(fds + 2, 1, -1) > 0) take_end_signal();
         if (redraw_wanted()) {
+            take_view(next_frame_ms); // the present mode a key changed comes with the view
             glutPostRedisplay();
             continue;
         }

@@ -284,9 +284,9 @@ describe('the page', () => {
     const first = moves(await waitForScreen(page, (l) => moves(l), 'a move count'));
     await waitForScreen(page, (l) => moves(l) && moves(l) !== first, 'the next turn');
     await page.keyboard.press('Pause');
-    // Held, as the port reports it: from then on it hands out no frame until a key (the port's
-    // own tests show that); the key then lets the game go on and is not used.
-    await waitFor(page, () => Module._web_display_held() === 1, 'the port to report the hold');
+    // Held, as the page's view after the key reports it: from then on the port hands out no frame
+    // until a key (the port's own tests show that); the key then lets the game go on and is not used.
+    await waitFor(page, () => Module._web_display_held() === 1, 'the view to report the hold');
     const held = moves(await screenLines(page));
     await page.keyboard.press('x');
     await waitForScreen(page, (l) => moves(l) && moves(l) !== held, 'play to go on after the key');

@@ -76,7 +76,9 @@ function watchRatio() {
 watchRatio();
 
 export function applyPresentMode() {
-  const mode = Module._web_present_mode();
+  const view = viewNow();
+  if (!view) return;
+  const mode = view.presentMode;
   presentFull = mode >> 1;
   presentSmooth = mode & 1;
   if (presentFull === 0) {
@@ -110,7 +112,7 @@ function takeFrame() {
   facts = {
     fresh: word(0), width: word(1), height: word(2), x: word(3), y: word(4), w: word(5), h: word(6),
     pixels: word(7) >>> 0, nextDelay: word(8), held: word(9), cursorShown: word(10),
-    column: word(11), row: word(12), colour: word(13) >>> 0, cycle: word(14),
+    column: word(11), row: word(12), colour: word(13) >>> 0, cycle: word(14), presentMode: word(15),
   };
   return facts;
 }
@@ -122,6 +124,14 @@ function tick() {
   if (f.fresh) paint(f); // under Pause the port hands out nothing
   placeCursor(f);
   if (f.nextDelay >= 0) schedule(f.nextDelay);
+}
+
+// A view at once, after a key: what it changed (the present mode, Pause's hold) is read from it,
+// and a frame due meanwhile is painted.
+function viewNow() {
+  stopFrames();
+  tick();
+  return facts;
 }
 
 // What a build that measures the page notes at each paint (measure.js); the shipped page sets none.
@@ -141,7 +151,7 @@ function paint(f) {
 }
 
 export function resumeAfterHold() {
-  holdCursor(Module._web_display_held() !== 0); // Pause holds the cursor's blink too, as the port holds every frame
+  viewNow(); // Pause holds the cursor's blink too, as the port holds every frame
 }
 
 // The cursor over the canvas, where the program has it. Its blink (the program's phases, 256 ms

@@ -29,7 +29,6 @@ let opened = false;
 window.numbersOpen = () => {
   opened = true;
   if (said === 'Loading...') status(''); // said until the game shows
-  Module._web_show_own_cursor();
   page.running = true;
   screen.hidden = false;
   document.body.classList.add('playing'); // the game fills the window: no scrolling

@@ -178,8 +178,10 @@ TEST_F(KeyboardTest, AltEnterCyclesFullScreenAndStoresNothing) {
     for (auto [mode, smooth] : expected) {
         EXPECT_TRUE(port_event({.kind = EventKind::key_down, .code = 13})); // as the window takes a key
         port_event({.kind = EventKind::key_up, .code = 13});
-        EXPECT_EQ(port_present_mode().full_screen, mode);
-        EXPECT_EQ(port_present_mode().smooth, smooth != 0);
+        View view;
+        port_view(view, ViewForm::lines); // the mode comes with every view
+        EXPECT_EQ(view.mode.full_screen, mode);
+        EXPECT_EQ(view.mode.smooth, smooth != 0);
     }
     EXPECT_EQ(read_key(), "");
     port_event({.kind = EventKind::key_up, .code = key_left_alt});

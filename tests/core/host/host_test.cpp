@@ -99,7 +99,7 @@ TEST_F(PresenterTest, VisibleCursorWakesItOnlyAtEachBlinkPhase) {
 // A platform that shows the cursor itself gets frames without it and none for its blink; the
 // port tells it where the cursor is and where the blink stands.
 TEST_F(PresenterTest, PlatformCursorTakesNoFrameAndIsReported) {
-    port_show_own_cursor();
+    draw_cursor_in_frames(false); // as the host starts a front end with own_cursor
     print_text("? ", false);
     visible_screen.cursor_visible = 1;
     int passes = 0;
