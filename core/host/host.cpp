@@ -91,15 +91,11 @@ int host_main(int argc, char** argv, void (*program)()) {
     // Every start-up failure ends here, before any thread of ours runs; the front end said why.
     if (front.start && !front.start(argc, argv)) system_end(exit_no_display_mode);
     audio_open();
-    if (the_system->enter_data_folder) the_system->enter_data_folder();
     set_clock_base();
     fill_held_keys(KeyboardState{}); // the front end may hand in what is held as it opens
     start_presenter();
     // Where a front end says the game, the screen's lines come before a box's.
     if (screen_news_wanted()) set_before_box(note_screen);
-    // An arithmetic fault on any thread becomes error 11, the critical "Division by zero" report.
-    // Before the display is taken, so that a trap that cannot be set is said where it can be read.
-    if (the_system->trap_faults) the_system->trap_faults(raise_error);
     if (front.open_display) front.open_display();
     the_system->run_threads(program_thread, housekeeping_step, housekeeping_wakeup);
     if (front.run) front.run();

@@ -8,6 +8,7 @@
 #include "core/game/game_state.h"
 #include "core/host/host.h"
 #include "core/runtime/clock.h"
+#include "core/runtime/errors.h"
 #include "core/runtime/host_state.h"
 #include "core/runtime/message_box.h"
 
@@ -106,6 +107,7 @@ bool port_event(const Event& e) {
     case EventKind::alert: keep_alert(e.text ? e.text : "", "Alert"); break;
     case EventKind::keys_at_open: fill_held_keys(e.keyboard); break;
     case EventKind::hold: hold(e.code != 0); break;
+    case EventKind::fault: raise_error(std::int32_t(e.code)); break;
     }
     return false;
 }

@@ -50,6 +50,8 @@ enum class EventKind : std::uint8_t {
     hold,         // code 1: the front end cannot show the page (a terminal too small for it): the
                   // program waits at its next checkpoint, as under Pause, until code 0 releases
                   // it. Keys are the front end's to drop meanwhile.
+    fault,        // code: an error the machine raised (11: an arithmetic fault), reported as the
+                  // program's own; on a thread that may show a box
 };
 struct Event {
     EventKind kind = EventKind::key_down;

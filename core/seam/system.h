@@ -1,5 +1,6 @@
 // The system half of the seam: what the core asks of the machine it runs on (time, waits, the two
-// loops' threads, the data folder's files, the arithmetic-fault trap, the end of the process).
+// loops' threads, the data folder's files, the end of the process). Where the files live and the
+// arithmetic-fault trap are the system's own to set up (POSIX's front ends do it as they open).
 // One record for POSIX (the window and the terminal) and one for the browser; a test gives its
 // own, whose clock and waits it drives. A field a system does not need is null.
 #pragma once
@@ -55,8 +56,6 @@ struct System {
     // program runs on the calling thread, its waits yielding to the page, and this never returns.
     void (*run_threads)(void (*program)(), std::int64_t (*housekeeping_step)(),
                         Waiter& housekeeping) = nullptr;
-    // Chooses the folder numhisco.dat lives in: the files below open there. Null: where they are.
-    void (*enter_data_folder)() = nullptr;
     // The data folder's files, the program thread only. file_open opens or creates the file without
     // truncating it, for reading and writing where it may be, else for what it allows; it returns
     // 0, or why it failed as an errno value. Reads and writes at a byte offset return the count
@@ -67,9 +66,6 @@ struct System {
     std::int64_t (*file_write)(int handle, const void* bytes, std::int64_t length,
                                std::int64_t offset) = nullptr;
     bool (*file_close)(int handle) = nullptr;
-    // Routes arithmetic faults to report(error number) on a thread that may show a box. Null where
-    // nothing can raise one (the browser: a WebAssembly trap stops the module instead).
-    void (*trap_faults)(void (*report)(std::int32_t number)) = nullptr;
     // Writes a line (no line feed at its end) where the player or their log reads it: standard
     // error; the browser's console.
     void (*say)(const std::string& line) = nullptr;

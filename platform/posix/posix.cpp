@@ -1,5 +1,6 @@
 #include "platform/posix/posix.h"
 
+#include "core/seam/port.h"
 #include "core/seam/system.h"
 
 #include <algorithm>
@@ -146,6 +147,15 @@ void posix_trap_faults(void (*report)(std::int32_t number)) {
     action.sa_flags = SA_SIGINFO;
     sigemptyset(&action.sa_mask);
     sigaction(SIGFPE, &action, nullptr);
+}
+
+void posix_report_fault(std::int32_t number) {
+    port_event({.kind = EventKind::fault, .code = std::uint32_t(number)});
+}
+
+void posix_start_up() {
+    posix_enter_data_folder();
+    posix_trap_faults(posix_report_fault);
 }
 
 int posix_signal_fd(std::initializer_list<int> signals) {

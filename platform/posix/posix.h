@@ -44,6 +44,12 @@ void posix_run_threads(void (*program)(), std::int64_t (*housekeeping_step)(), W
 extern const System posix_system;
 // Arithmetic faults (SIGFPE) reach report on a thread of their own, which may show a box.
 void posix_trap_faults(void (*report)(std::int32_t number));
+// Hands the core an error the machine raised, as a fault event (a report for posix_trap_faults).
+void posix_report_fault(std::int32_t number);
+// What a POSIX front end sets up as it opens, before it takes the display (so that a trap that
+// cannot be set is said where it can be read): the data folder, and arithmetic faults as the
+// critical error 11, "Division by zero".
+void posix_start_up();
 // Blocks the signals in this thread and every thread started after it (call it before any) and
 // returns a descriptor that reads them (signalfd), -1 when none could be made.
 int posix_signal_fd(std::initializer_list<int> signals);

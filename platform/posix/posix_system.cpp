@@ -83,12 +83,10 @@ const System posix_system = {
     .wake = posix_wake,
     .sleep = posix_sleep,
     .run_threads = posix_run_threads,
-    .enter_data_folder = posix_enter_data_folder,
     .file_open = posix_file_open,
     .file_read = posix_file_read,
     .file_write = posix_file_write,
     .file_close = posix_file_close,
-    .trap_faults = posix_trap_faults,
     .say = posix_say,
     .end = posix_end,
 };

@@ -145,7 +145,10 @@ bool tty_start(const Painter& painter) {
     return true;
 }
 
-void tty_open_display() { take_terminal(); }
+void tty_open_display() {
+    posix_start_up();
+    take_terminal();
+}
 
 void tty_run() {
     for (;;) {

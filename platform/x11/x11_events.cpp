@@ -268,6 +268,7 @@ bool start_x11(int& argc, char** argv) {
 
 // The held keys and the locks are read as the window opens, before any key can come.
 void open_x11() {
+    posix_start_up();
     port_event({.kind = EventKind::keys_at_open, .keyboard = read_keyboard_state()});
     create_window();
 }

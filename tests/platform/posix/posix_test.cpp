@@ -70,17 +70,20 @@ void divide_by_zero() {
 #endif
 }
 
+// Straight to the core's report, and as the fault event POSIX's front ends hand the core.
 TEST(PosixTest, ArithmeticFaultIsCriticalDivisionByZero) {
-    reset_host();
-    EXPECT_EXIT(
-        {
-            static FrontEnd no_box = test_front_end;
-            no_box.wake = nullptr; // no box: the report is written to standard error
-            the_front_end = &no_box;
-            posix_trap_faults(raise_error);
-            divide_by_zero();
-        },
-        ::testing::ExitedWithCode(exit_critical_error), "Critical Error\nDivision by zero\n");
+    for (void (*report)(std::int32_t) : {raise_error, posix_report_fault}) {
+        reset_host();
+        EXPECT_EXIT(
+            {
+                static FrontEnd no_box = test_front_end;
+                no_box.wake = nullptr; // no box: the report is written to standard error
+                the_front_end = &no_box;
+                posix_trap_faults(report);
+                divide_by_zero();
+            },
+            ::testing::ExitedWithCode(exit_critical_error), "Critical Error\nDivision by zero\n");
+    }
 }
 
 } // namespace
