@@ -112,7 +112,6 @@ bool port_event(const Event& e) {
     return false;
 }
 
-bool port_boxes_declined() { return boxes_declined(); }
 int port_box(MessageBox& out) { return kept_box(out); }
 
 bool port_wants_key() { return program_wants_key(); }

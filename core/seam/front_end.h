@@ -93,8 +93,7 @@ struct FrontEnd {
     // Any thread, never blocks: something new to view. The text changed, so a frame waits to be
     // viewed (port_view); or a box opened, changed (its mark moved), closed, or boxes were
     // declined by an end signal. With no show_box the core keeps the box: the front end draws what
-    // port_box gives and hands its keys back as box_key events; with show_box, the open box looks
-    // at port_boxes_declined again. Null: nobody views anything.
+    // port_box gives and hands its keys back as box_key events. Null: nobody views anything.
     void (*wake)() = nullptr;
     // Shows the box and blocks the calling thread until it is answered. Null, or an answer of
     // none: no box can be shown (the core says it through the system's say instead), unless

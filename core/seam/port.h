@@ -63,7 +63,6 @@ struct Event {
 // Any thread the front end's events come on; never blocks. True: the present mode changed
 // (Alt+Enter), to be carried out in this event.
 bool port_event(const Event& event);
-bool port_boxes_declined();
 
 // The box the core keeps open for a front end with wake and no show_box: its view and a
 // stamp that changes with every change (0: none open). Its keys and clicks are events.
