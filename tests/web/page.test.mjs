@@ -539,6 +539,44 @@ describe('missing pieces', () => {
     });
   }
 
+  // A trap in the program after the first screen (its memory overwritten, so that its next step
+  // goes out of bounds): the page says the game stopped, hides the screen, and Download still saves
+  // the table the game had.
+  test('a trap after the first screen: the page says the game stopped, and Download saves the table', async () => {
+    const page = await atPaceQuestion({
+      beforeLoad: () => {
+        const instantiate = WebAssembly.instantiate;
+        WebAssembly.instantiate = async (...args) => {
+          const made = await instantiate.apply(WebAssembly, args);
+          const instance = made.instance || made;
+          window.programMemory = Object.values(instance.exports).find((e) => e instanceof WebAssembly.Memory);
+          return made;
+        };
+      },
+    });
+    const loaded = tenEntries();
+    const file = path.join(os.tmpdir(), `numbers-table-trap-${process.pid}.dat`);
+    fs.writeFileSync(file, loaded);
+    await loadTable(page, file, 'replace');
+    await waitFor(page, () => /Table loaded \(123 bytes\)/.test(document.getElementById('status').textContent), 'the table loaded');
+    fs.rmSync(file);
+    await startManualGame(page, page.keyboard);
+    await waitForScreen(page, (l) => l[0].startsWith('current number in play:'), 'the first turn');
+    // The next call into the program traps: the housekeeping's timer, or else the key. The key is no
+    // Enter or Space, which would press the Start again the message focuses.
+    await page.evaluate(() => new Uint8Array(window.programMemory.buffer).fill(0xff));
+    await page.focus('canvas');
+    await page.keyboard.press('x');
+    await waitFor(page, () => !document.getElementById('message').hidden, 'the page\'s message');
+    const said = await page.$eval('#message', (m) => m.textContent);
+    assert.match(said, /^The game stopped\./);
+    assert.match(said, /The table keeps what was written\./);
+    assert.doesNotMatch(said, /ASSERTIONS|Aborted/);
+    assert.equal(await page.$eval('#screen', (x) => x.hidden), true);
+    assert.ok((await downloadTable(page)).equals(loaded));
+    await page.closeAll();
+  });
+
   test('after a game Download says that only a won game makes a table, or saves the one it made', async () => {
     const page = await atPaceQuestion();
     await startManualGame(page, page.keyboard);

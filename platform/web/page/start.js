@@ -6,8 +6,11 @@ import { layout, schedule, stopFrames } from './screen.js';
 import { canvas, page, said, say, screen, status, tableKept } from './shell.js';
 import { storage } from './storage.js';
 
-// The end, in words, and the way back.
+// The end, in words, and the way back; said once, the first end being the one that happened.
+let over = false;
 function ended(title, text) {
+  if (over) return;
+  over = true;
   page.running = false;
   stopFrames();
   closeBox();
@@ -28,6 +31,7 @@ window.numbersEnded = (code) => {
 let opened = false;
 window.numbersOpen = () => {
   opened = true;
+  window.dispatchEvent(new Event('numbers-open'));
   if (said === 'Loading...') status(''); // said until the game shows
   page.running = true;
   screen.hidden = false;
@@ -51,6 +55,20 @@ function notLoaded() {
   say('The game could not be loaded.', 'Its program (numbers.js) did not arrive whole or would not start: ' +
       'check the connection and reload. If it happens again, the page\'s files are incomplete where it is kept.', false);
 }
+
+// Every failure once the game showed ends here: a trap in the program (memory out of bounds, its
+// saved stack overflowing) wherever the page called into it (a key, a frame, the housekeeping, a
+// wait's resume), or one of the page's own promises failing. It stops the game in the page's words,
+// the table's Download still there. Before the game showed, the start failed.
+function failed(what) {
+  if (!opened) {
+    notLoaded();
+    return;
+  }
+  const cause = String((what && what.message) || what || 'an unknown error');
+  ended('The game stopped.', 'It met an error it cannot go on from (' + cause + '). ' + tableKept());
+}
+window.numbersFailed = failed;
 
 // How long the host may take to begin answering for the program (numbers.wasm) before the page
 // takes its script copy, and how long that copy may take to arrive whole; a slow line still
@@ -113,8 +131,13 @@ export function start() {
         'Use a current Chrome, Edge, Firefox or Safari with WebAssembly on.', false);
     return;
   }
-  window.addEventListener('unhandledrejection', () => notLoaded());
-  window.addEventListener('error', () => notLoaded());
+  // A key, a frame, a tone's end or a timer that called into the program and met its trap throws
+  // here; a wait's resume (Asyncify's rewind, in a promise) rejects here. An error event that
+  // carries nothing thrown (a browser's own notice) is no failure of the game's.
+  window.addEventListener('unhandledrejection', (e) => failed(e.reason));
+  window.addEventListener('error', (e) => {
+    if (e.error !== undefined && e.error !== null) failed(e.error);
+  });
 
   // The program's module, fetched and compiled at once, beside the runtime's script (numbers.js),
   // and the browser's storage opened: the program runs once the first two are there, and its files
@@ -127,9 +150,7 @@ export function start() {
     printErr: (text) => console.warn(text),
     // Before the game showed, its program did not arrive or would not start: a player's words, not
     // the compiler's.
-    onAbort: (what) => (opened
-      ? ended('The game stopped.', 'It met an error it cannot go on from (' + what + '). ' + tableKept())
-      : notLoaded()),
+    onAbort: failed,
   };
   // Offline after one visit, and installable: a service worker keeps this build's files. When a new
   // build takes over from the one this page was loaded with, the page reloads to be all of it.

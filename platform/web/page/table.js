@@ -3,8 +3,11 @@ import { $, canvas, status } from './shell.js';
 import { storage } from './storage.js';
 
 // The bar's table buttons: the table as stored now, and a file put in its place once the
-// player agrees to lose the one stored. The file's name is the program's.
-const tableName = () => Module.UTF8ToString(Module._web_table_file_name());
+// player agrees to lose the one stored. The file's name is the program's, read once it has
+// started: after a failure its memory may say anything, and Download must still save the table.
+let name = '';
+const tableName = () => name || (name = Module.UTF8ToString(Module._web_table_file_name()));
+window.addEventListener('numbers-open', () => tableName());
 $('download').addEventListener('click', async (e) => {
   e.preventDefault();
   let bytes;

@@ -30,7 +30,8 @@ function housekeep() {
     next = Module._web_housekeeping();
   } catch (e) {
     if (e === 'unwind') return; // the process ended in this step; the page already says so
-    throw e;
+    window.numbersFailed(e); // a trap in the program: the page says it stopped
+    return;
   }
   if (next >= 0) window.numbersHousekeepingDue(next);
 }
