@@ -70,8 +70,12 @@ struct System {
     // error; the browser's console.
     void (*say)(const std::string& line) = nullptr;
     // Ends the process with the status. Every end of the process comes here; it never returns.
+    // An end that comes while another is under way comes with end_under_way: it waits for that
+    // one to end the process (a thread of its own), or returns to the system's loop (the page's
+    // one thread, where the first end is over already), never waiting there.
     void (*end)(int status) = nullptr;
 };
+constexpr int end_under_way = -1;
 
 // The system in use. Written once by main (a test: its fixture) before the host starts; read by
 // every thread.

@@ -239,6 +239,8 @@ void posix_say_at_end(std::string_view line) {
 }
 
 void posix_end(int status) {
+    if (status == end_under_way)
+        for (;;) posix_sleep(1000); // the first end ends the process
     if (int signal = ending_signal.load(); signal != 0 && status == 0) {
         char line[64];
         int n = std::snprintf(line, sizeof line, "numbers: ended by SIG%s\n", sigabbrev_np(signal));

@@ -50,7 +50,6 @@ namespace {
 struct WebHost {
     std::int64_t (*housekeeping_step)() = nullptr;
     const Waiter* housekeeping = nullptr;           // the housekeeping's waiter: a wake makes a step due now
-    bool in_housekeeping = false;                   // a step runs now, called by the page's timer
     MessageBox* box = nullptr;                      // the box the page shows now; null: none
     MessageAnswer box_answer = MessageAnswer::none; // its answer, once the page has one
     // Blocks handed to the page's audio and played through (the page says as each block ends).
@@ -93,7 +92,7 @@ void web_run_threads(void (*program)(), std::int64_t (*housekeeping_step)(), Wai
     web.housekeeping_step = housekeeping_step;
     web.housekeeping = &housekeeping;
     EM_ASM({ numbersHousekeepingDue(0); });
-    program(); // it never returns: its end parks it in a wait
+    program(); // it never returns: its end drops its stack
 }
 
 void web_open_display() {
@@ -166,12 +165,10 @@ bool web_file_close(int handle) {
     return true;
 }
 
+// The program's stack, or a housekeeping step's, is dropped and the page's loop goes on, the end
+// said: no end waits, so that the housekeeping, which must never wait, may end too.
 void web_end(int status) {
-    EM_ASM({ numbersEnded($0); }, status);
-    // The program stops for good in a wait nothing wakes; a housekeeping step unwinds to the page's
-    // timer, which knows the end.
-    if (!web.in_housekeeping)
-        for (;;) web_block(-1);
+    if (status != end_under_way) EM_ASM({ numbersEnded($0); }, status);
     emscripten_exit_with_live_runtime();
 }
 
@@ -446,9 +443,7 @@ EMSCRIPTEN_KEEPALIVE void web_audio_blocks_played(double count) { web.audio_play
 // woken.
 EMSCRIPTEN_KEEPALIVE double web_housekeeping() {
     if (!web.housekeeping_step) return -1;
-    web.in_housekeeping = true;
     std::int64_t next = web.housekeeping_step();
-    web.in_housekeeping = false;
     return port_delay_ms(next); // no_deadline is no_frame_due: -1, only when woken
 }
 

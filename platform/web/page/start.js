@@ -61,6 +61,7 @@ function notLoaded() {
 // wait's resume), or one of the page's own promises failing. It stops the game in the page's words,
 // the table's Download still there. Before the game showed, the start failed.
 function failed(what) {
+  if (what === 'unwind') return; // the program's end, which numbersEnded said, dropping its stack
   if (!opened) {
     notLoaded();
     return;
@@ -134,7 +135,10 @@ export function start() {
   // A key, a frame, a tone's end or a timer that called into the program and met its trap throws
   // here; a wait's resume (Asyncify's rewind, in a promise) rejects here. An error event that
   // carries nothing thrown (a browser's own notice) is no failure of the game's.
-  window.addEventListener('unhandledrejection', (e) => failed(e.reason));
+  window.addEventListener('unhandledrejection', (e) => {
+    if (e.reason === 'unwind') e.preventDefault(); // an end in a resumed wait: no error of the page's
+    failed(e.reason);
+  });
   window.addEventListener('error', (e) => {
     if (e.error !== undefined && e.error !== null) failed(e.error);
   });
