@@ -4,7 +4,7 @@
 #           (which draws the icons)
 #   web     building and serving the page: emscripten, binaryen (wasm-opt), esbuild (the page's
 #           modules), python3
-#   test    play, and what the test tiers use: the sanitizers' clang, GoogleTest, Xvfb, tmux, ...
+#   test    play, and what the test tiers use: the sanitizers' clang, GoogleTest, Xvfb, tmux, GNU screen, ...
 #   NAME    that package too (bench.sh adds xterm, its yardstick)
 # With no argument: play.
 set -euo pipefail
@@ -12,7 +12,7 @@ play=(cmake ninja-build g++ pkg-config python3 freeglut3-dev libglew-dev libglu1
   libopenal-dev libopenal1 libx11-dev libncurses-dev)
 web=(cmake ninja-build emscripten binaryen esbuild python3)
 test=("${play[@]}" libpng-dev clang libclang-rt-14-dev clang-format libgtest-dev libbenchmark-dev libxtst-dev
-  tmux openbox xvfb xauth xdotool x11-apps x11-utils imagemagick procps
+  tmux screen openbox xvfb xauth xdotool x11-apps x11-utils imagemagick procps
   dpkg-dev lintian desktop-file-utils appstream mandoc)
 [ $# -gt 0 ] || set -- play
 packages=()

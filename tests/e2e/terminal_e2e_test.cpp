@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -91,6 +92,16 @@ struct TerminalE2E : ::testing::Test {
         expect_terminal_restored();
         stop_pane(pane);
         for (const char* file : {"status.txt", "after.txt", "before.txt"}) fs::remove(home / file);
+    }
+    // Goes to the manual game's first stop and ends there: Ctrl+C typed, or SIGTERM.
+    void end_at_the_first_stop(const std::string& end) {
+        ASSERT_TRUE(shows(pace_question));
+        send_keys(pane, "m Enter");
+        ASSERT_TRUE(shows("press any key to continue"));
+        if (end == "Ctrl+C")
+            send_keys(pane, "C-c");
+        else
+            kill(program_pid(), SIGTERM);
     }
     void expect_terminal_restored() {
         EXPECT_EQ(read_text_file((home / "before.txt").string()),
@@ -411,13 +422,8 @@ TEST_F(TerminalE2E, WithoutAnAlternateScreenEveryEndLeavesACleanScreen) {
     for (const char* end : {"Ctrl+C", "SIGTERM"}) {
         SCOPED_TRACE(end);
         start("numbers", {"TERM=linux"});
-        ASSERT_TRUE(shows(pace_question));
-        send_keys(pane, "m Enter");
-        ASSERT_TRUE(shows("press any key to continue"));
-        if (std::string(end) == "Ctrl+C")
-            send_keys(pane, "C-c");
-        else
-            kill(program_pid(), SIGTERM);
+        end_at_the_first_stop(end);
+        if (HasFatalFailure()) return;
         EXPECT_GE(wait_for_status(), 0);
         for (const std::string& line : capture(pane)) EXPECT_EQ(line, "") << "the page was left behind";
         EXPECT_EQ(pane_format(pane, "#{cursor_x},#{cursor_y},#{cursor_flag}"), "0,0,1");
@@ -428,27 +434,46 @@ TEST_F(TerminalE2E, WithoutAnAlternateScreenEveryEndLeavesACleanScreen) {
     }
 }
 
-// A terminal that has an alternate screen but does not switch to it (GNU screen at its defaults,
-// altscreen off; tmux with alternate-screen off): the page stays, and the shell goes on below it,
-// not over its rows. Where the switch works the shell's screen comes back (the test above).
-TEST_F(TerminalE2E, WhereTheAlternateScreenDoesNotSwitchTheShellGoesOnBelowThePage) {
-    for (const char* end : {"Ctrl+C", "SIGTERM"}) {
-        SCOPED_TRACE(end);
+// Leaving the page, the shell goes on where the terminal leaves it. Where the terminal has an
+// alternate screen but does not switch to it (GNU screen at Debian's defaults, altscreen off; tmux
+// with alternate-screen off) the page stays and the shell goes on below it, not over its rows;
+// where the switch works (tmux as it comes) the shell's own screen comes back, its lines and all.
+TEST_F(TerminalE2E, LeavingThePageTheShellGoesOnBelowItOrGetsItsScreenBack) {
+    enum class Where { gnu_screen, tmux_without_switch, tmux };
+    const std::string screens = (home / "screens").string(); // GNU screen's sockets, the test's own
+    const std::string session = "numbers-e2e-" + std::to_string(::getpid());
+    const std::string in_screen =
+        "env SCREENDIR=" + shell_quote(screens) + " HOME=" + shell_quote(home.string());
+    struct Case {
+        Where where;
+        const char* end;
+    };
+    for (Case c : {Case{Where::gnu_screen, "Ctrl+C"}, Case{Where::gnu_screen, "SIGTERM"},
+                   Case{Where::tmux_without_switch, "Ctrl+C"}, Case{Where::tmux_without_switch, "SIGTERM"},
+                   Case{Where::tmux, "Ctrl+C"}, Case{Where::tmux, "SIGTERM"}}) {
+        const char* where = c.where == Where::gnu_screen            ? "GNU screen"
+                            : c.where == Where::tmux_without_switch ? "tmux, alternate-screen off"
+                                                                    : "tmux";
+        SCOPED_TRACE(std::string(where) + ", " + c.end);
         executable = (home / "numbers").string();
-        std::string command = "cd " + shell_quote(home.string()) +
-                              " && tmux set-option -w alternate-screen off && env ALSOFT_DRIVERS=null "
-                              "LC_ALL=C.UTF-8 " +
-                              shell_quote(executable) +
-                              " --terminal 2> stderr.txt; echo rc=$? > status.txt; echo rc-said; stty -a > "
-                              "after.txt; exec sleep 100000";
+        std::string shell = "echo shell-before; env ALSOFT_DRIVERS=null LC_ALL=C.UTF-8 " +
+                            shell_quote(executable) +
+                            " --terminal 2> stderr.txt; echo rc=$? > status.txt; echo rc-said; stty -a > "
+                            "after.txt; exec sleep 100000";
+        std::string command = "cd " + shell_quote(home.string()) + " && ";
+        if (c.where == Where::gnu_screen) {
+            // No screenrc of the user's: the system's, as Debian installs it.
+            fs::create_directories(screens);
+            fs::permissions(screens, fs::perms::owner_all, fs::perm_options::replace);
+            command += in_screen + " screen -S " + session + " sh -c " + shell_quote(shell);
+        } else {
+            if (c.where == Where::tmux_without_switch)
+                command += "tmux set-option -w alternate-screen off && ";
+            command += shell;
+        }
         pane = start_pane(home.string(), 80, 30, command);
-        ASSERT_TRUE(shows(pace_question));
-        send_keys(pane, "m Enter");
-        ASSERT_TRUE(shows("press any key to continue"));
-        if (std::string(end) == "Ctrl+C")
-            send_keys(pane, "C-c");
-        else
-            kill(program_pid(), SIGTERM);
+        end_at_the_first_stop(c.end);
+        if (HasFatalFailure()) return;
         std::vector<std::string> rows;
         auto row_of = [&](const std::string& text) {
             for (std::size_t i = 0; i < rows.size(); ++i)
@@ -461,14 +486,27 @@ TEST_F(TerminalE2E, WhereTheAlternateScreenDoesNotSwitchTheShellGoesOnBelowThePa
                 return row_of("rc-said") >= 0;
             },
             patience_ms));
-        // The page stays after an end signal (Ctrl+C is a key press too: it may move the game on to
-        // a cleared screen first).
         std::string shown;
         for (const std::string& row : rows) shown += row + "|\n";
-        if (std::string(end) == "SIGTERM") {
-            EXPECT_GE(row_of("press any key to continue"), 0) << "this terminal switched screens\n" << shown;
+        if (c.where == Where::tmux) {
+            EXPECT_EQ(row_of("shell-before"), 0) << "the shell's screen did not come back\n" << shown;
+            EXPECT_EQ(row_of("rc-said"), 1) << shown;
+            EXPECT_EQ(row_of("move count"), -1) << "the page was left on the shell's screen\n" << shown;
+        } else {
+            // The page stays after an end signal (Ctrl+C is a key press too: it may move the game on
+            // to a cleared screen first).
+            if (std::string(c.end) == "SIGTERM") {
+                EXPECT_GE(row_of("press any key to continue"), 0) << "this terminal switched screens\n"
+                                                                  << shown;
+            }
+            EXPECT_GE(row_of("rc-said"), 25) << "the shell went on over the page's rows\n" << shown;
         }
-        EXPECT_GE(row_of("rc-said"), 25) << "the shell went on over the page's rows\n" << shown;
+        if (c.where == Where::gnu_screen) {
+            // The session ends with the test's round, and nothing of it stays running.
+            std::system((in_screen + " screen -S " + session + " -X quit >/dev/null 2>&1").c_str());
+            EXPECT_TRUE(wait_for([&] { return fs::is_empty(screens); }, patience_ms))
+                << "the screen session lives";
+        }
         stop_pane(pane);
         for (const char* file : {"status.txt", "after.txt", "stderr.txt"}) fs::remove(home / file);
     }
