@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Prints every performance figure in one run: the micro-benchmarks, then the running program's
 # launch time, idle cost beside a blinking xterm, and key-to-screen latency under a private X
-# server; the game in a terminal beside less, in tmux (bench/terminal_bench.sh); then the page's
+# server; the game in a terminal beside less, in tmux (bench/terminal_bench.sh); SIGTERM's latency
+# with standard output stalled (bench/end_signal_bench.py); then the page's
 # figures in headless Chromium (bench/web_bench.mjs).
 #   ./bench.sh --against REV [ROUNDS]   the same figures for the build of REV (a commit) and this
 #   one, in turns, ROUNDS times (3), under the same load; then each figure's medians side by side.
@@ -33,6 +34,7 @@ if [ "${1:-}" = --against ]; then
     ALSOFT_DRIVERS=null "$1/build/bench/numbers_bench" --benchmark_format=console 2>/dev/null | grep -E '^BM_'
     xvfb-run -a -s "-screen 0 1280x800x24" build/tests/measure_program "$1/build/numbers" 20
     bench/terminal_bench.sh "$1/build/numbers" 20
+    bench/end_signal_bench.py "$1/build/numbers" 10
     NUMBERS_WEB_BUILD="$1/build-web-measure/site" NUMBERS_WEB_SHIPPED="$1/build-web/site" node bench/web_bench.mjs 20
   }
   for ((r = 1; r <= rounds; ++r)); do
@@ -51,6 +53,8 @@ echo "== the running program (Xvfb, Mesa llvmpipe, OpenAL Soft null driver)"
 xvfb-run -a -s "-screen 0 1280x800x24" build/tests/measure_program "$PWD/build/numbers" 20
 echo "== in a terminal (tmux, beside less showing a file)"
 bench/terminal_bench.sh build/numbers 20
+echo "== an end signal with standard output stalled (plain lines into a full pipe)"
+bench/end_signal_bench.py build/numbers 10
 echo "== the page (headless Chromium), beside the page as built before it went single-threaded"
 tools/build_web.sh >/dev/null 2>&1
 tools/build_web.sh --measure >/dev/null 2>&1
