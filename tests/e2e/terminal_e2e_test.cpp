@@ -187,6 +187,40 @@ TEST_F(TerminalE2E, WholeManualGameAtEightyByTwentyFourEndsInTheHighScoreTable) 
     expect_terminal_restored();
 }
 
+// Stopped (SIGSTOP, which nothing catches) for longer than the end would wait for a loop that makes
+// no pass, with an end waiting, then continued: the end goes on in order, the terminal given back
+// once and not taken again by the continue. The end comes while stopped, or just before the stop.
+TEST_F(TerminalE2E, StoppedLongerThanTheEndsWaitWithAnEndWaitingEndsInOrderOnceContinued) {
+    auto stopped = [](pid_t pid) {
+        std::string stat = read_text_file("/proc/" + std::to_string(pid) + "/stat");
+        std::size_t name_end = stat.rfind(')');
+        return name_end != std::string::npos && stat.compare(name_end + 1, 3, " T ") == 0;
+    };
+    for (bool end_first : {false, true}) {
+        SCOPED_TRACE(end_first ? "SIGTERM, then at once SIGSTOP" : "SIGSTOP, then SIGTERM while stopped");
+        start("numbers");
+        ASSERT_TRUE(shows(pace_question));
+        send_keys(pane, "m Enter");
+        ASSERT_TRUE(shows("press any key to continue"));
+        pid_t pid = program_pid();
+        ASSERT_GT(pid, 0);
+        if (end_first) kill(pid, SIGTERM);
+        kill(pid, SIGSTOP);
+        ASSERT_TRUE(wait_for([&] { return stopped(pid) || program_pid() != pid; }, patience_ms));
+        if (!end_first) kill(pid, SIGTERM);
+        // The stop under test: longer than the end's 2 s for a loop that makes no pass at all.
+        if (stopped(pid)) std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        kill(pid, SIGCONT);
+        EXPECT_EQ(wait_for_status(), sigterm.status)
+            << "no end, or not in order, within " << patience_ms << " ms";
+        EXPECT_EQ(said(), sigterm.line);
+        expect_terminal_restored();
+        stop_pane(pane);
+        for (const char* file : {"status.txt", "after.txt", "before.txt", "stderr.txt"})
+            fs::remove(home / file);
+    }
+}
+
 // Each way a terminal player ends the game leaves the terminal's modes, cursor and screen as they were.
 TEST_F(TerminalE2E, EveryEndRestoresTheTerminal) {
     for (const Ending& e : {ctrl_c, sigterm, sigint, sigquit, sighup}) {
