@@ -197,11 +197,9 @@ bool tones_waiting() {
            stream->fill.load(std::memory_order_relaxed) > 0;
 }
 
-bool audio_service() {
-    RawStream* stream = tone_stream.load(std::memory_order_acquire);
-    if (!stream || !audio_is_open()) return false;
-    RawStream& st = *stream;
-    if (st.read_index.load() == 0) return false;
+// Hands on what waits and learns whether the output still plays. Apart from audio_service, so that
+// its idle test stays a few loads with nothing kept on the stack.
+[[gnu::noinline]] static bool service_stream(RawStream& st) {
     do flush_tail(st);
     while (submit_block(st));
     bool waiting = st.read_index.load() != st.write_index.load(std::memory_order_acquire) ||
@@ -212,6 +210,18 @@ bool audio_service() {
     st.may_play = false;
     if (output.sound->idle) output.sound->idle(true);
     return false;
+}
+
+bool audio_service() {
+    RawStream* stream = tone_stream.load(std::memory_order_acquire);
+    if (!stream || !audio_is_open()) return false;
+    RawStream& st = *stream;
+    if (st.read_index.load() == 0) return false;
+    // Idle: nothing to flush or hand over, and the output already seen stopped.
+    if (!st.may_play && st.read_index.load() == st.write_index.load(std::memory_order_acquire) &&
+        st.fill.load(std::memory_order_relaxed) <= 0)
+        return false;
+    return service_stream(st);
 }
 
 void audio_open() {
