@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the page, lints its modules and runs the browser tests (tests/web/) in Debian's headless Chromium and then in
-# Firefox ESR, driven by puppeteer-core at the version tests/web/package-lock.json pins. Needs the
-# normal build too (the reference tones come from build/tests/opening_tones). Appends a count per
-# engine to NUMBERS_TEST_SUMMARY. NUMBERS_BROWSERS="chromium" (or "firefox") runs one engine.
+# Builds the page, lints its modules and runs the browser tests (tests/web/) in Debian's headless
+# Chromium and in Firefox ESR side by side, driven by puppeteer-core at the version
+# tests/web/package-lock.json pins. Needs the normal build too (the reference tones come from
+# build/tests/opening_tones). Appends a count per engine to NUMBERS_TEST_SUMMARY.
+# NUMBERS_BROWSERS="chromium" (or "firefox") runs one engine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 extra=(test web chromium firefox-esr eslint)
@@ -37,12 +38,31 @@ else
 fi
 echo "$line"
 [ -n "${NUMBERS_TEST_SUMMARY:-}" ] && echo "$line" >>"$NUMBERS_TEST_SUMMARY"
-for engine in ${NUMBERS_BROWSERS:-chromium firefox}; do
-  log=build-web/web-tests-$engine.log
-  set +e
+# The tests rewrite files of the site they serve, so each engine gets a copy of its own of what the
+# page's build wrote (build-web/engine-NAME/); ports and profiles are each browser's own already.
+read -ra engines <<<"${NUMBERS_BROWSERS:-chromium firefox}"
+run_engine() { # run_engine ENGINE: its tests, their output in build-web/web-tests-ENGINE.log
+  local engine=$1 copy=build-web/engine-$1
+  rm -rf "$copy" && mkdir -p "$copy" &&
+    cp -a build-web/site build-web/built build-web/number_text_dump.js "$copy/" || return 1
   # A hang fails by the test's name after half an hour (each engine's whole run is one test of the runner's).
-  NUMBERS_BROWSER=$engine node --test --test-concurrency=1 --test-timeout=1800000 tests/web/ 2>&1 | tee "$log"
-  set -e
+  NUMBERS_WEB_BUILD="$PWD/$copy/site" NUMBERS_BROWSER=$engine \
+    node --test --test-concurrency=1 --test-timeout=1800000 tests/web/
+}
+# Most of a page test's time is a wait on the page; the engines wait side by side.
+pids=()
+for engine in "${engines[@]}"; do
+  echo "== the page in $engine (build-web/web-tests-$engine.log)"
+  run_engine "$engine" >"build-web/web-tests-$engine.log" 2>&1 &
+  pids+=($!)
+done
+for i in "${!engines[@]}"; do
+  wait "${pids[$i]}" || true
+done
+for engine in "${engines[@]}"; do
+  log=build-web/web-tests-$engine.log
+  echo "== the page in $engine"
+  cat "$log"
   pass=$(sed -n 's/^# pass \([0-9]*\)$/\1/p' "$log" | tail -1)
   fail=$(sed -n 's/^# fail \([0-9]*\)$/\1/p' "$log" | tail -1)
   skipped=$(sed -n 's/^# skipped \([0-9]*\)$/\1/p' "$log" | tail -1)
