@@ -89,9 +89,19 @@ if step "the build" build; then
 fi
 
 if [ "$all" = 1 ]; then
+  # The browser tests mostly wait on the page's timers and leave most of the processors idle; the
+  # sanitizer and fuzzer builds use that at the lowest priority, taking only what the browsers leave.
+  # The steps after find them built; what failed there they build again, and count.
+  (
+    began=$SECONDS
+    nice -n 19 bash -c 'tools/sanitizers.sh --build; tools/fuzz.sh --build' >build/head-start.log 2>&1
+    echo "step took: the sanitizer and fuzzer builds beside the browser tests $((SECONDS - began)) s" >>"$NUMBERS_TEST_SUMMARY"
+  ) &
+  head_start=$!
+  step "the browser tests" tools/web_tests.sh
+  wait "$head_start"
   step "the sanitizer builds" tools/sanitizers.sh
   step "the package's checks" timeout 1800 tests/packaging/package_test.sh
-  step "the browser tests" tools/web_tests.sh
   step "the fuzzers" tools/fuzz.sh "${NUMBERS_FUZZ_SECONDS:-60}"
 fi
 exit "$status"

@@ -3,19 +3,24 @@
 # at once as there are processors, starting from the seed corpus in fuzz/corpus. A finding fails
 # the run and leaves its input in build-fuzz/findings; an input that takes longer than its limit is
 # a finding too. The key decoder reads what anyone can pipe in, so it gets long inputs and a tight limit: a slow decode
-# (one that rescans what it has read) shows as a timeout.
+# (one that rescans what it has read) shows as a timeout. --build only builds them (./test.sh
+# --all's head start); a build that fails is left for the run to build again and count.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
+build() {
+  CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DNUMBERS_FUZZ=ON -DNUMBERS_TESTS=OFF -DNUMBERS_BENCHMARKS=OFF >/dev/null &&
+    cmake --build build-fuzz -j "$(nproc)"
+}
+[ "$seconds" = --build ] && { build; exit; }
 # A failure names itself in the summary ("step failed: ..."); each fuzzer runs even when another failed.
 status=0
 failed_step() {
   status=1
   [ -z "${NUMBERS_TEST_SUMMARY:-}" ] || echo "step failed: $1" >>"$NUMBERS_TEST_SUMMARY"
 }
-if ! CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DNUMBERS_FUZZ=ON -DNUMBERS_TESTS=OFF -DNUMBERS_BENCHMARKS=OFF >/dev/null ||
-  ! cmake --build build-fuzz -j "$(nproc)"; then
+if ! build; then
   failed_step "the fuzzers' build"
   exit 1
 fi

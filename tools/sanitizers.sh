@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the tests with ThreadSanitizer and with AddressSanitizer plus UndefinedBehaviorSanitizer,
 # and runs them under a private X server with OpenAL Soft's silent driver. Any report fails the run.
+#   --build  only builds both (./test.sh --all's head start beside the browser tests); what fails
+#            is left for the run without it to build again and count
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -15,13 +17,17 @@ failed_step() {
   status=1
   [ -z "${NUMBERS_TEST_SUMMARY:-}" ] || echo "step failed: $1" >>"$NUMBERS_TEST_SUMMARY"
 }
+build_only=0
+[ "${1:-}" = --build ] && build_only=1
 for sanitizer in thread address,undefined; do
   dir="build-${sanitizer//,/-}"
   if ! cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNUMBERS_SANITIZE="$sanitizer" \
     -DNUMBERS_BENCHMARKS=OFF >/dev/null || ! cmake --build "$dir" -j "$jobs"; then
+    [ "$build_only" = 1 ] && status=1 && continue
     failed_step "the build under -fsanitize=$sanitizer"
     continue
   fi
+  [ "$build_only" = 1 ] && continue
   tools/test_costs.sh "$dir"
   echo "== tests under -fsanitize=$sanitizer"
   xvfb-run -a -s "-screen 0 1280x800x24" \
