@@ -92,14 +92,17 @@ if [ "$all" = 1 ]; then
   # The browser tests mostly wait on the page's timers and leave most of the processors idle; the
   # sanitizer and fuzzer builds use that at the lowest priority, taking only what the browsers leave.
   # The steps after find them built; what failed there they build again, and count.
-  (
-    began=$SECONDS
-    nice -n 19 bash -c 'tools/sanitizers.sh --build; tools/fuzz.sh --build' >build/head-start.log 2>&1
-    echo "step took: the sanitizer and fuzzer builds beside the browser tests $((SECONDS - began)) s" >>"$NUMBERS_TEST_SUMMARY"
-  ) &
+  # A session of its own, so that what is left of it can be raised (and ended) as one.
+  began=$SECONDS
+  setsid nice -n 19 bash -c 'tools/sanitizers.sh --build; tools/fuzz.sh --build' >build/head-start.log 2>&1 &
   head_start=$!
+  trap 'kill -- -"$head_start" 2>/dev/null; summary' EXIT
   step "the browser tests" tools/web_tests.sh
-  wait "$head_start"
+  # What is left of it goes on at the normal priority, where the user may raise it.
+  renice -n 0 -g "$head_start" >/dev/null 2>&1 || true
+  wait "$head_start" || true
+  trap summary EXIT
+  echo "step took: the sanitizer and fuzzer builds begun beside the browser tests $((SECONDS - began)) s" >>"$NUMBERS_TEST_SUMMARY"
   step "the sanitizer builds" tools/sanitizers.sh
   step "the package's checks" timeout 1800 tests/packaging/package_test.sh
   step "the fuzzers" tools/fuzz.sh "${NUMBERS_FUZZ_SECONDS:-60}"
