@@ -3,6 +3,7 @@
 // answers them as the test says, and plays every block of sound at once (handing it to the test's
 // recorder, when one is set).
 #pragma once
+#include "core/runtime/message_box.h"
 #include "core/seam/front_end.h"
 #include "core/seam/sound.h"
 #include "core/seam/system.h"

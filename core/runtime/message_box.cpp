@@ -100,8 +100,11 @@ MessageBox make_message_box(const std::string& text, const std::string& title, M
     MessageBox box;
     box.title = title;
     box.buttons = buttons;
-    box.button_count = box_button_count(box);
-    for (int b = 0; b < box.button_count; ++b) box.labels[b] = box_button_label(box, b);
+    if (buttons == MessageButtons::yes_no) {
+        box.button_count = 2;
+        box.labels[0] = "Yes";
+        box.labels[1] = "No";
+    }
     box.lines.emplace_back();
     for (char c : text) {
         if (c == '\n')
@@ -110,13 +113,6 @@ MessageBox make_message_box(const std::string& text, const std::string& title, M
             box.lines.back() += c;
     }
     return box;
-}
-
-int box_button_count(const MessageBox& box) { return box.buttons == MessageButtons::yes_no ? 2 : 1; }
-
-const char* box_button_label(const MessageBox& box, int button) {
-    if (box.buttons == MessageButtons::ok) return "OK";
-    return button == 0 ? "Yes" : "No";
 }
 
 MessageAnswer box_button_answer(const MessageBox& box, int button) {
@@ -153,12 +149,7 @@ void set_before_box(void (*before)()) { before_box = before; }
 MessageAnswer message_box(const std::string& text, const std::string& title, MessageButtons buttons) {
     MessageAnswer answer = MessageAnswer::none;
     if (before_box) before_box();
-    if (the_front_end->show_box) {
-        MessageBox box = make_message_box(text, title, buttons);
-        answer = the_front_end->show_box(box);
-    } else if (the_front_end->wake) {
-        answer = keep_box_open(make_message_box(text, title, buttons));
-    }
+    if (the_front_end->wake) answer = keep_box_open(make_message_box(text, title, buttons));
     if (answer == MessageAnswer::none) the_system->say(title + "\n" + text);
     return answer;
 }

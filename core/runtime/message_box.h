@@ -2,15 +2,33 @@
 #pragma once
 #include "core/seam/front_end.h"
 
+#include <cstdint>
 #include <string>
 
-// Shows title and text (lines separated by line feeds), blocks the calling thread until answered.
-// Reports no button when no box can be shown, and then says title and text through the system
-// (standard error; the browser's console).
+enum class MessageAnswer { none, ok, yes, no };
+// The answer of a box the player did not answer (an end signal while it was open): No to a report's
+// "Continue?", which ends the game in order; OK to a box that has nothing else.
+constexpr MessageAnswer declined_answer(MessageButtons buttons) {
+    return buttons == MessageButtons::yes_no ? MessageAnswer::no : MessageAnswer::ok;
+}
+
+// The box's one set of rules, which every front end draws and hands its keys and clicks to: its
+// lines and its buttons' labels from the text, and what each key and button answers.
+MessageBox make_message_box(const std::string& text, const std::string& title, MessageButtons buttons);
+MessageAnswer box_button_answer(const MessageBox& box, int button);
+// What a key (a port key code) does to an open box: moves the mark (Tab, the arrows), answers, or
+// nothing. A Yes/No box has no cancel: Esc answers only an OK box (a window manager's close is
+// handed in as Esc). Ctrl+Break declines the box.
+MessageAnswer box_key(MessageBox& box, std::uint32_t code);
+
+// Shows title and text (lines separated by line feeds) in the box the core keeps, and waits in the
+// core (the system's wait) until the front end hands back its answer. Reports no button when no
+// box can be shown, and then says title and text through the system (standard error; the
+// browser's console).
 MessageAnswer message_box(const std::string& text, const std::string& title, MessageButtons buttons);
 
-// The box the core keeps for a front end that draws it on its own loop and hands its keys back
-// (FrontEnd::wake, no show_box): the open box's view, and a stamp that changes with every
+// The box the core keeps for the front end, which draws it on its own loop and hands its keys back:
+// the open box's view, and a stamp that changes with every
 // change (0: none open). Any thread.
 int kept_box(MessageBox& out);
 // A key for the kept box, on the front end's loop: the box model decides what it does.

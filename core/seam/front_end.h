@@ -1,7 +1,7 @@
-// The front-end half of the seam: what a front end does for the core (show frames, read keys,
-// show a box; sound is its own record, sound.h). One record each for the X11 window, the terminal and the
-// page; a test gives its own. A field a front end does not need is null, and the core then does nothing
-// there. What a front end may call in return is port.h, beside this file.
+// The front-end half of the seam: what a front end does for the core (show frames and the box the
+// core keeps, read keys; sound is its own record, sound.h). One record each for the X11 window, the terminal
+// and the page; a test gives its own. A field a front end does not need is null, and the core then does
+// nothing there. What a front end may call in return is port.h, beside this file.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -38,12 +38,6 @@ constexpr std::uint32_t function_key(int n) {
 }
 
 enum class MessageButtons { ok, yes_no };
-enum class MessageAnswer { none, ok, yes, no };
-// The answer of a box the player did not answer (an end signal while it was open): No to a report's
-// "Continue?", which ends the game in order; OK to a box that has nothing else.
-constexpr MessageAnswer declined_answer(MessageButtons buttons) {
-    return buttons == MessageButtons::yes_no ? MessageAnswer::no : MessageAnswer::ok;
-}
 
 // A message box as the core keeps it and every front end draws it: which box it is, its title,
 // its text's lines, its buttons' labels and the one marked (Enter and Space answer it). The core
@@ -58,13 +52,6 @@ struct MessageBox {
     const char* labels[2] = {"OK", ""};
     int marked = 0; // the button Enter answers: 0 is OK or Yes, 1 is No
 };
-MessageBox make_message_box(const std::string& text, const std::string& title, MessageButtons buttons);
-int box_button_count(const MessageBox& box);
-const char* box_button_label(const MessageBox& box, int button);
-MessageAnswer box_button_answer(const MessageBox& box, int button);
-// What a key (a port key code) does to an open box: moves the mark (Tab, the arrows), answers, or
-// nothing. A Yes/No box has no cancel: Esc answers only an OK box. Ctrl+Break declines the box.
-MessageAnswer box_key(MessageBox& box, std::uint32_t code);
 
 // What a screen brings, for a front end that says the game instead of showing it: a line new on
 // the screen, or line input's typing (the prompt, a character typed, one erased, the Enter).
@@ -92,13 +79,10 @@ struct FrontEnd {
     void (*run)() = nullptr;
     // Any thread, never blocks: something new to view. The text changed, so a frame waits to be
     // viewed (port_view); or a box opened, changed (its mark moved), closed, or boxes were
-    // declined by an end signal. With no show_box the core keeps the box: the front end draws what
-    // port_box gives and hands its keys back as box_key events. Null: nobody views anything.
+    // declined by an end signal. The core keeps the box and the thread that raised it waits in the
+    // core: the front end draws what port_box gives on its own loop and hands its keys and clicks
+    // back as events. Null: nobody views anything, and a box is said through the system instead.
     void (*wake)() = nullptr;
-    // Shows the box and blocks the calling thread until it is answered. Null, or an answer of
-    // none: no box can be shown (the core says it through the system's say instead), unless
-    // wake is set.
-    MessageAnswer (*show_box)(MessageBox& box) = nullptr;
     // Before the process ends, by whatever thread ends it: hands back what the front end took (the
     // terminal's modes and screen). Null: nothing to give back.
     void (*give_back)() = nullptr;

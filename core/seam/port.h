@@ -64,7 +64,7 @@ struct Event {
 // (Alt+Enter), to be carried out in this event.
 bool port_event(const Event& event);
 
-// The box the core keeps open for a front end with wake and no show_box: its view and a
+// The box the core keeps open, for the front end to draw: its view and a
 // stamp that changes with every change (0: none open). Its keys and clicks are events.
 int port_box(MessageBox& out);
 

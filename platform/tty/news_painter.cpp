@@ -26,8 +26,7 @@ void show() {
     MessageBox box;
     int stamp = port_box(box);
     if (stamp != news.box_stamp) {
-        bool same_box =
-            stamp != 0 && news.box_stamp != 0 && box.title == news.box.title && box.lines == news.box.lines;
+        bool same_box = stamp != 0 && news.box_stamp != 0 && box.number == news.box.number;
         if (stamp != 0 && !same_box) {
             if (news.echo.open) out += '\n';
             news.echo = PlainEcho();

@@ -141,9 +141,9 @@ std::string paint_size_notice(PainterState& state, int columns, int rows) {
 void draw_box(PageCells& cells, const MessageBox& box, int rows) {
     const std::vector<std::string>& lines = box.lines;
     std::string button_row;
-    for (int i = 0; i < box_button_count(box); ++i) {
+    for (int i = 0; i < box.button_count; ++i) {
         if (!button_row.empty()) button_row += "   ";
-        button_row += bracketed(box_button_label(box, i));
+        button_row += bracketed(box.labels[i]);
     }
     int inner = std::max(int(box.title.size()) + 2, int(button_row.size()));
     for (const std::string& line : lines) inner = std::max(inner, int(line.size()));
@@ -176,8 +176,8 @@ void draw_box(PageCells& cells, const MessageBox& box, int rows) {
         put_text(cells, top + 1 + int(i), left + 2, std::string_view(lines[i]).substr(0, std::size_t(inner)),
                  box_attribute);
     int column = left + (width - int(button_row.size())) / 2;
-    for (int i = 0; i < box_button_count(box); ++i) {
-        std::string label = bracketed(box_button_label(box, i));
+    for (int i = 0; i < box.button_count; ++i) {
+        std::string label = bracketed(box.labels[i]);
         put_text(cells, top + height - 2, column, label,
                  i == box.marked ? selected_attribute : box_attribute);
         column += int(label.size()) + 3;

@@ -37,10 +37,10 @@ std::string plain_text(const std::vector<NewsItem>& news, PlainEcho& echo) {
 
 std::string plain_buttons_text(const MessageBox& box) {
     std::string out;
-    for (int b = 0; b < box_button_count(box); ++b) {
+    for (int b = 0; b < box.button_count; ++b) {
         if (b > 0) out += ' ';
         bool marked = b == box.marked;
-        out.append(marked ? "[" : "").append(box_button_label(box, b)).append(marked ? "]" : "");
+        out.append(marked ? "[" : "").append(box.labels[b]).append(marked ? "]" : "");
     }
     return out + '\n';
 }

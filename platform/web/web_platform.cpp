@@ -49,9 +49,7 @@ namespace {
 // What the two loops share with the page. Everything here runs on the browser's one thread.
 struct WebHost {
     std::int64_t (*housekeeping_step)() = nullptr;
-    const Waiter* housekeeping = nullptr;           // the housekeeping's waiter: a wake makes a step due now
-    MessageBox* box = nullptr;                      // the box the page shows now; null: none
-    MessageAnswer box_answer = MessageAnswer::none; // its answer, once the page has one
+    const Waiter* housekeeping = nullptr; // the housekeeping's waiter: a wake makes a step due now
     // Blocks handed to the page's audio and played through (the page says as each block ends).
     std::uint64_t audio_queued = 0;
     std::uint64_t audio_played = 0;
@@ -100,23 +98,6 @@ void web_open_display() {
 }
 void web_frame_ready() {
     EM_ASM({ numbersFrameReady(); });
-}
-
-// The page shows the box as a dialog and hands its keys and clicks back (web_box_key,
-// web_box_button); the answer comes from the box's own rules.
-MessageAnswer web_message_box(MessageBox& box) {
-    std::string lines;
-    for (const std::string& line : box.lines) lines.append(lines.empty() ? "" : "\n").append(line);
-    std::string labels; // the buttons' labels, the model's own, a line each
-    for (int b = 0; b < box_button_count(box); ++b)
-        labels.append(b ? "\n" : "").append(box_button_label(box, b));
-    web.box = &box;
-    web.box_answer = MessageAnswer::none;
-    EM_ASM({ numbersShowBox(UTF8ToString($0), UTF8ToString($1), UTF8ToString($2)); }, lines.c_str(),
-           box.title.c_str(), labels.c_str());
-    while (web.box_answer == MessageAnswer::none) web_block(-1);
-    web.box = nullptr;
-    return web.box_answer;
 }
 
 bool web_audio_queue(const std::int16_t* frames, int count) {
@@ -195,11 +176,12 @@ const System web_system = {
 };
 
 // The page reports no held keys at start; its audio starts with the first key, within the
-// browsers' autoplay rules; its events come from the browser's own loop.
+// browsers' autoplay rules; its events come from the browser's own loop. A box is the core's: the
+// program waits for its answer in its own wait (which yields to the page), the page learns of it
+// from the frame's facts and shows it as a dialog.
 const FrontEnd web_front_end = {
     .open_display = web_open_display,
     .wake = web_frame_ready,
-    .show_box = web_message_box,
     .says_news = true,  // the page's reader says what each screen brings
     .own_cursor = true, // over the canvas, blinking on the compositor: no frame for a blink
 };
@@ -317,6 +299,8 @@ struct PageFrame {
     std::uint32_t cursor_colour;            // 13: 0xRRGGBB
     std::int32_t cursor_cycle_ms;           // 14: where the blink is in its 512 ms cycle
     std::int32_t present_mode;              // 15: full screen (0 to 2) times 2, plus 1 when smoothed
+    std::int32_t box;                       // 16: the open box's number (a new one is a new box); 0: none
+    std::int32_t box_marked;                // 17: its marked button
 };
 PageFrame page_frame;
 std::uint64_t painted_stamp = 0; // the last frame handed to the page, which paints every one
@@ -367,7 +351,22 @@ EMSCRIPTEN_KEEPALIVE const PageFrame* web_frame() {
     p.cursor_colour = c.colour;
     p.cursor_cycle_ms = c.cycle_ms;
     p.present_mode = view.mode.full_screen * 2 + (view.mode.smooth ? 1 : 0);
+    MessageBox box;
+    p.box = port_box(box) != 0 ? box.number : 0;
+    p.box_marked = box.marked;
     return &p;
+}
+
+// The open box's title (part 0), its lines (1) or its buttons' labels (2), a line each.
+EMSCRIPTEN_KEEPALIVE const char* web_box_text(int part) {
+    static std::string text;
+    MessageBox box;
+    port_box(box);
+    text = part == 0 ? box.title : "";
+    if (part == 1)
+        for (const std::string& line : box.lines) text.append(text.empty() ? "" : "\n").append(line);
+    for (int b = 0; part == 2 && b < box.button_count; ++b) text.append(b ? "\n" : "").append(box.labels[b]);
+    return text.c_str();
 }
 
 // The place of the frame in a client area in a full-screen mode: x, y, width or height by
@@ -418,24 +417,19 @@ EMSCRIPTEN_KEEPALIVE const char* web_take_news() {
     return text.c_str();
 }
 
-static void answer_box(MessageAnswer answer) {
-    web.box_answer = answer;
-    EM_ASM({ numbersWake(); });
-}
-
 // A key in the page's box, as the port's code: the button now marked (the page moves its focus
 // there), or -1 once the key answered the box.
 EMSCRIPTEN_KEEPALIVE int web_box_key(unsigned code) {
-    if (!web.box || web.box_answer != MessageAnswer::none) return -1;
-    MessageAnswer answer = box_key(*web.box, code);
-    if (answer == MessageAnswer::none) return web.box->marked;
-    answer_box(answer);
-    return -1;
+    MessageBox box;
+    if (port_box(box) == 0) return -1;
+    int number = box.number;
+    port_event({.kind = EventKind::box_key, .code = code});
+    return port_box(box) != 0 && box.number == number ? box.marked : -1;
 }
 
 // A click on a button of the page's box.
 EMSCRIPTEN_KEEPALIVE void web_box_button(int button) {
-    if (web.box && web.box_answer == MessageAnswer::none) answer_box(box_button_answer(*web.box, button));
+    port_event({.kind = EventKind::box_button, .code = std::uint32_t(button)});
 }
 EMSCRIPTEN_KEEPALIVE void web_audio_blocks_played(double count) { web.audio_played = std::uint64_t(count); }
 

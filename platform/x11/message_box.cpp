@@ -35,7 +35,7 @@ Layout lay_out(const MessageBox& box) {
     std::size_t longest = 0;
     for (const std::string& line : box.lines) longest = std::max(longest, line.size());
     Layout l{};
-    l.button_count = box_button_count(box);
+    l.button_count = box.button_count;
     int buttons_width = l.button_count * button_width + (l.button_count - 1) * button_gap;
     l.width = std::max(int(longest) * 8, buttons_width) + 2 * margin;
     l.width = std::max(l.width, 240);
@@ -87,7 +87,7 @@ std::vector<std::uint32_t> paint(const MessageBox& box, const Layout& l) {
         draw_box(px, l.width, x, l.buttons_y, button_width, button_height);
         if (b == box.marked)
             draw_mark(px, l.width, x + 3, l.buttons_y + 3, button_width - 6, button_height - 6);
-        std::string label = box_button_label(box, b);
+        std::string label = box.labels[b];
         draw_text(px, l.width, x + (button_width - int(label.size()) * 8) / 2, l.buttons_y + 4, label);
     }
     return px;

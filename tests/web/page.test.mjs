@@ -324,24 +324,29 @@ describe('the page', () => {
     await page.closeAll();
   });
 
+  // A manual game played to its table, which the browser refuses the page: the open fails as an
+  // unreadable file does on the desktop, and its report is open.
+  async function atAFileErrorBox() {
+    const page = await atPaceQuestion();
+    await page.evaluate(() => {
+      IDBObjectStore.prototype.get = function () {
+        throw new DOMException('refused by the test', 'SecurityError');
+      };
+    });
+    await page.keyboard.type('m');
+    await page.keyboard.press('Enter');
+    const game = await playManualGameToTheEnd(page);
+    assert.ok(game.stopped, 'no box came up before the table: ' + game.lines.join('\n'));
+    return page;
+  }
+
   // Every key that answers the box: Y, Enter and Space answer Yes (the next failing statement
   // reports again), N answers No (the game ends). A Yes/No box has no cancel: Esc leaves it open,
   // even pressed twice, and the game waits for the answer. Tab moves the mark (the focused
   // button) to No, which Enter then answers.
   for (const ending of [['n'], ['Escape', 'Escape', 'n'], ['Tab', 'Enter']]) {
     test(`an error box answered Yes by Y, Enter and Space goes on, and No by ${ending.join(', ')} ends the game`, async () => {
-      const page = await atPaceQuestion();
-      // The browser refuses the page its stored table: the open fails as an unreadable file does on
-      // the desktop.
-      await page.evaluate(() => {
-        IDBObjectStore.prototype.get = function () {
-          throw new DOMException('refused by the test', 'SecurityError');
-        };
-      });
-      await page.keyboard.type('m');
-      await page.keyboard.press('Enter');
-      const game = await playManualGameToTheEnd(page);
-      assert.ok(game.stopped, 'no box came up before the table: ' + game.lines.join('\n'));
+      const page = await atAFileErrorBox();
       const boxNow = () => page.$eval('#box', (b) => [b.open, b.querySelector('h2').textContent,
         b.querySelector('pre').textContent, [...b.querySelectorAll('button')].map((x) => x.textContent)]);
       const box = await boxNow();
@@ -378,6 +383,26 @@ describe('the page', () => {
       await page.closeAll();
     });
   }
+
+  // The box is the program's: it waits in its own wait, yielding to the page, while the dialog
+  // shows it; a click hands the answer back. Yes goes on (the next report comes), No ends the game.
+  test('an error box answered by a click on Yes goes on and by a click on No ends the game', async () => {
+    const page = await atAFileErrorBox();
+    await waitFor(page, () => document.getElementById('box').open, 'the box');
+    const text = () => page.$eval('#box pre', (p) => p.textContent);
+    const before = await text();
+    // The program waits: the page's own timers run, and the box stays until it is answered.
+    await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 100)));
+    assert.deepEqual([await page.$eval('#box', (b) => b.open), await text()], [true, before]);
+    await page.click('#box-buttons button:nth-child(1)');
+    await waitFor(page, (t) => document.getElementById('box').open && document.querySelector('#box pre').textContent !== t,
+      'the next report after a click on Yes', before);
+    await page.click('#box-buttons button:nth-child(2)');
+    await waitFor(page, () => !document.getElementById('message').hidden, 'the page to say the game ended');
+    assert.match(await page.$eval('#message', (m) => m.textContent), /The game has ended\./);
+    assert.equal(await page.$eval('#box', (b) => b.open), false);
+    await page.closeAll();
+  });
 
   test('a write the browser refuses reaches the game as a file error box', async () => {
     const page = await atPaceQuestion();

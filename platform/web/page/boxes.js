@@ -1,20 +1,31 @@
-// Message boxes: the program's boxes as a modal dialog; the program waits for the answer.
+// Message boxes: the box the program keeps open, as a modal dialog; the program waits for the
+// answer in its own wait, and the page learns of the box from each frame's facts.
 import { keyCodeOf } from './keys.js';
+import { hooks } from './screen.js';
 import { $, canvas, page } from './shell.js';
+
+let shown = 0; // the number of the box the dialog shows; 0: none
+
+function closeDialog() {
+  if (!page.boxOpen) return;
+  page.boxOpen = false;
+  shown = 0;
+  $('box').close();
+}
 
 // The box's rules are the program's (which key answers, which button is marked): the dialog
 // hands it every key and click, and shows the marked button as the focused one.
-window.numbersShowBox = (text, title, buttonLabels) => {
+function openDialog(number) {
   const dialog = $('box');
-  $('box-title').textContent = title;
-  $('box-text').textContent = text;
+  $('box-title').textContent = Module.UTF8ToString(Module._web_box_text(0));
+  $('box-text').textContent = Module.UTF8ToString(Module._web_box_text(1));
   const buttons = $('box-buttons');
   buttons.textContent = '';
-  const labels = buttonLabels.split('\n');
-  const close = (e) => {
+  const labels = Module.UTF8ToString(Module._web_box_text(2)).split('\n');
+  // Answered here: the dialog closes at once, and the keys held go back to the game.
+  const answered = (e) => {
     if (!page.boxOpen) return;
-    page.boxOpen = false;
-    dialog.close();
+    closeDialog();
     canvas.focus();
     Module._web_focus(1, e && e.shiftKey ? 1 : 0, e && e.ctrlKey ? 1 : 0, e && e.altKey ? 1 : 0);
   };
@@ -24,7 +35,7 @@ window.numbersShowBox = (text, title, buttonLabels) => {
     b.onclick = (e) => {
       if (!page.boxOpen) return;
       Module._web_box_button(index);
-      close(e);
+      answered(e);
     };
     buttons.append(b);
   });
@@ -32,7 +43,7 @@ window.numbersShowBox = (text, title, buttonLabels) => {
     if (e.key === 'Shift' || e.key === 'Control' || e.key === 'Alt') return;
     e.preventDefault(); // the program's rules, not the dialog's: Tab and Enter included
     const marked = Module._web_box_key(keyCodeOf(e));
-    if (marked < 0) close(e);
+    if (marked < 0) answered(e);
     else buttons.children[marked].focus();
   };
   dialog.oncancel = (e) => e.preventDefault(); // Escape is answered above, not a silent close
@@ -42,13 +53,23 @@ window.numbersShowBox = (text, title, buttonLabels) => {
     if (page.boxOpen) dialog.showModal();
   };
   page.boxOpen = true;
+  shown = number;
   dialog.showModal();
   buttons.firstChild.focus();
+}
+
+// Each frame's facts say which box is open: a new one opens the dialog, none closes it.
+hooks.box = (number, marked) => {
+  if (number === shown) {
+    const button = number && $('box-buttons').children[marked];
+    if (button && document.activeElement !== button) button.focus();
+    return;
+  }
+  closeDialog();
+  if (number) openDialog(number);
 };
 
 // The game ended with a box open: it is closed unanswered.
 export function closeBox() {
-  if (!page.boxOpen) return;
-  page.boxOpen = false;
-  $('box').close();
+  closeDialog();
 }

@@ -103,7 +103,7 @@ export function stopFrames() {
 }
 
 // One frame's facts from the program (web_platform.cpp's PageFrame, word by word): whether a
-// frame was taken and its rectangle, when the next falls due, the hold, the cursor.
+// frame was taken and its rectangle, when the next falls due, the hold, the cursor, the open box.
 let facts = null;
 export const lastFrame = () => facts;
 function takeFrame() {
@@ -113,6 +113,7 @@ function takeFrame() {
     fresh: word(0), width: word(1), height: word(2), x: word(3), y: word(4), w: word(5), h: word(6),
     pixels: word(7) >>> 0, nextDelay: word(8), held: word(9), cursorShown: word(10),
     column: word(11), row: word(12), colour: word(13) >>> 0, cycle: word(14), presentMode: word(15),
+    box: word(16), boxMarked: word(17),
   };
   return facts;
 }
@@ -123,6 +124,7 @@ function tick() {
   const f = takeFrame();
   if (f.fresh) paint(f); // under Pause the port hands out nothing
   placeCursor(f);
+  if (hooks.box) hooks.box(f.box, f.boxMarked);
   if (f.nextDelay >= 0) schedule(f.nextDelay);
 }
 
@@ -134,8 +136,9 @@ function viewNow() {
   return facts;
 }
 
-// What a build that measures the page notes at each paint (measure.js); the shipped page sets none.
-export const hooks = { painted: null };
+// What a build that measures the page notes at each paint (measure.js; the shipped page sets
+// none), and the open box as each frame's facts say (boxes.js).
+export const hooks = { painted: null, box: null };
 
 function paint(f) {
   const { width, height, x, y, w, h } = f;

@@ -18,16 +18,16 @@ TEST(MessageBoxModel, LinesButtonsAndTheMarkedOne) {
         make_message_box("Line:84\nFile not found\nContinue?", "Unhandled Error #53", MessageButtons::yes_no);
     EXPECT_EQ(box.title, "Unhandled Error #53");
     EXPECT_EQ(box.lines, (std::vector<std::string>{"Line:84", "File not found", "Continue?"}));
-    ASSERT_EQ(box_button_count(box), 2);
-    EXPECT_STREQ(box_button_label(box, 0), "Yes");
-    EXPECT_STREQ(box_button_label(box, 1), "No");
+    ASSERT_EQ(box.button_count, 2);
+    EXPECT_STREQ(box.labels[0], "Yes");
+    EXPECT_STREQ(box.labels[1], "No");
     EXPECT_EQ(box.marked, 0) << "Enter answers Yes until the mark moves";
     EXPECT_EQ(box_button_answer(box, 1), MessageAnswer::no);
 
     MessageBox ok = make_message_box("Division by zero", "Critical Error", MessageButtons::ok);
     EXPECT_EQ(ok.lines, std::vector<std::string>{"Division by zero"});
-    ASSERT_EQ(box_button_count(ok), 1);
-    EXPECT_STREQ(box_button_label(ok, 0), "OK");
+    ASSERT_EQ(ok.button_count, 1);
+    EXPECT_STREQ(ok.labels[0], "OK");
     EXPECT_EQ(box_button_answer(ok, 0), MessageAnswer::ok);
     // An empty line stays a line; a carriage return is not shown.
     EXPECT_EQ(make_message_box("a\n\r\nb\r", "t", MessageButtons::ok).lines,

@@ -28,9 +28,9 @@ void draw_box() {
     if (port_box(box) == 0) return;
     text_view.box = box.title + "\n";
     for (const std::string& line : box.lines) text_view.box += line + "\n";
-    for (int b = 0; b < box_button_count(box); ++b)
-        text_view.box += std::string(b == box.marked ? "[" : " ") + box_button_label(box, b) +
-                         (b == box.marked ? "]" : " ");
+    for (int b = 0; b < box.button_count; ++b)
+        text_view.box +=
+            std::string(b == box.marked ? "[" : " ") + box.labels[b] + (b == box.marked ? "]" : " ");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "core/console/keyboard.h"
 #include "core/console/text_screen.h"
+#include "core/runtime/message_box.h"
 #include "core/seam/facts.h"
 #include "core/seam/port.h"
 #include "test_support.h"
@@ -94,11 +95,11 @@ TEST_F(TextFrontEndTest, DrawsTheKeptBoxAndAnswersItWithItsKeys) {
     EXPECT_NE(text_view.box.find(model.title), std::string::npos);
     for (const std::string& line : model.lines)
         EXPECT_NE(text_view.box.find(line), std::string::npos) << line;
-    EXPECT_NE(text_view.box.find(std::string("[") + box_button_label(model, 0) + "]"), std::string::npos)
+    EXPECT_NE(text_view.box.find(std::string("[") + model.labels[0] + "]"), std::string::npos)
         << "the first button marked";
     port_event({.kind = EventKind::box_key, .code = 9}); // Tab: the mark moves to No
     text_front_end_pass();
-    EXPECT_NE(text_view.box.find(std::string("[") + box_button_label(model, 1) + "]"), std::string::npos);
+    EXPECT_NE(text_view.box.find(std::string("[") + model.labels[1] + "]"), std::string::npos);
     port_event({.kind = EventKind::box_key, .code = 13});
     program.join();
     EXPECT_EQ(answer, MessageAnswer::no);

@@ -1,5 +1,7 @@
 #include "platform/tty/tty.h"
 
+#include "core/runtime/message_box.h"
+
 #include <gtest/gtest.h>
 
 namespace {

@@ -1,6 +1,8 @@
 // Plain lines: the news and the boxes as the text written to standard output.
 #include "platform/tty/tty.h"
 
+#include "core/runtime/message_box.h"
+
 #include <gtest/gtest.h>
 
 namespace {
