@@ -40,7 +40,7 @@ OWN_TESTS = {
     "core/console/random": "RandomTest.*:GameTest.Draws*",
     "core/console/tones": "TonesTest.*",
     "core/console/tone_": "TonesTest.*",
-    "core/console/silent_sound": "TonesTest.*",
+    "core/console/silent_sound": "SilentSoundTest.*:TonesTest.*",
     "core/console/frames": "DisplayTest.*:GoldenFrames.*",
     "core/console/font": "GlyphCharacters.*:GoldenFrames.*",
     "core/console/screen_news": "ScreenNewsTest.*",

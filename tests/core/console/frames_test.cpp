@@ -202,10 +202,12 @@ TEST_F(DisplayTest, BlinkingTextDisappearsInTheBlinkPhase) {
 TEST_F(DisplayTest, ColoursComeFromThePalette) {
     s.cells[0] = 0x1EDB; // yellow full block on blue
     s.cells[1] = 0x4020; // red background blank
+    s.cells[2] = 0x1720; // blue background blank (bit 0 of the background)
     render();
     const Frame& shown = show();
     EXPECT_EQ(shown.pixels[0], 0xFFFFFF55u);
     EXPECT_EQ(shown.pixels[8], 0xFFAA0000u);
+    EXPECT_EQ(shown.pixels[16], 0xFF0000AAu);
 }
 
 // A blink of the cursor changes one cell: the frame says so, and says which frame it was drawn over,
@@ -225,6 +227,34 @@ TEST_F(DisplayTest, BlinkFrameNamesTheOneCellItChanged) {
     EXPECT_EQ(blink.dirty_y, 0);
     EXPECT_EQ(blink.dirty_width, 8);
     EXPECT_EQ(blink.dirty_height, 16);
+}
+
+// The rectangle a frame names is the whole page at first, then only the cell that changed, any
+// cell of the page (the last one alone too).
+TEST_F(DisplayTest, AFrameNamesTheCellThatChangedAnywhereOnThePage) {
+    ASSERT_TRUE(render());
+    EXPECT_EQ(f.dirty_x, 0);
+    EXPECT_EQ(f.dirty_y, 0);
+    EXPECT_EQ(f.dirty_width, 640);
+    EXPECT_EQ(f.dirty_height, 400);
+    struct Case {
+        int row, column;
+    };
+    for (Case c : {Case{1, 1}, Case{13, 1}, Case{1, 80}, Case{25, 1}, Case{25, 80}, Case{24, 41}}) {
+        s.cells[std::size_t((c.row - 1) * 80 + c.column - 1)] = 0x0741;
+        ASSERT_TRUE(render()) << "row " << c.row << ", column " << c.column;
+        EXPECT_EQ(f.dirty_x, (c.column - 1) * 8) << "row " << c.row << ", column " << c.column;
+        EXPECT_EQ(f.dirty_y, (c.row - 1) * 16) << "row " << c.row << ", column " << c.column;
+        EXPECT_EQ(f.dirty_width, 8) << "row " << c.row << ", column " << c.column;
+        EXPECT_EQ(f.dirty_height, 16) << "row " << c.row << ", column " << c.column;
+    }
+}
+
+// Blinking text keeps the page blinking with the cursor hidden too; without it nothing does.
+TEST_F(DisplayTest, BlinkingTextKeepsThePageBlinking) {
+    EXPECT_FALSE(screen_blinks(s));
+    s.cells[1999] = 0x8741;
+    EXPECT_TRUE(screen_blinks(s));
 }
 
 // Every frame drawn over the last equals the same screen drawn whole, and every pixel that differs

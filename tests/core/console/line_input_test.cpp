@@ -67,6 +67,8 @@ TEST_F(LineInputTest, TableOfLines) {
         {"ab\b\r", "a", "? a"},
         {"\t\r", "        ", "?"},
         {"abc\t|\r", "abc     |", "? abc     |"},
+        {"abcdefgh\t|\r", "abcdefgh        |", "? abcdefgh        |"}, // the stops every 8 columns
+        {"abcdefghi\t|\r", "abcdefghi       |", "? abcdefghi       |"},
         {"\x1b\r", "\x1b", "? \x1b"}, // Escape is an ordinary character shown as its glyph
         {"a\x0b\x0c\x1c\x1d\x1e\x1f\n"
          "b\r",

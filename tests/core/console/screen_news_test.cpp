@@ -75,10 +75,14 @@ TEST_F(ScreenNewsTest, TheLinesThatMatter) {
         {"High Scores", true},
         {"#1 - diffrence: 5  player score: 150  CPU score: 145", true},
         {"#10 - diffrence: 0", true},
+        {"#9 - diffrence: 2", true}, // every digit of an entry's number
+        {"#1 - x", true},
         {"your turn", false},
         {"player games won: 3", false},
         {"#x - no", false},
         {"# - no", false},
+        {"x1 - no", false}, // a row begins with its mark
+        {"#1 -no", false},
     };
     for (const Case& c : cases) EXPECT_EQ(line_matters(c.line), c.matters) << c.line;
 }
@@ -109,6 +113,22 @@ TEST_F(ScreenNewsTest, ALineTypedOnAnyRowIsSaidByItsTyping) {
         EXPECT_EQ(news(), (Lines{"prompt:numbers? ", "typed:x", "erased:", "typed:m", "entered:"}))
             << "row " << row;
     }
+}
+
+// Once a line is entered, the row it was typed on is no longer held back: the next screen's
+// rows are news, the first row too.
+TEST_F(ScreenNewsTest, AfterALineEveryRowIsNewsAgain) {
+    visible_screen.cursor_row = 1;
+    print_text("numbers? ", false);
+    press('7');
+    press(13);
+    std::string answer;
+    read_line({&answer}, true);
+    take_news();
+    clear_screen();
+    print_text("your turn", true);
+    note_screen();
+    EXPECT_EQ(news(), Lines{"line:your turn"});
 }
 
 } // namespace

@@ -280,6 +280,30 @@ TEST_F(TonesTest, ALongToneAfterQueuedSoundHoldsUntilShortlyBeforeBothEnd) {
     }
 }
 
+// An output that may fall back to silence is still the one used when it opens.
+TEST_F(TonesTest, AnOutputThatOpensIsUsedThoughItMayPlaySilent) {
+    static SoundOutput may_be_silent = fake_sound;
+    may_be_silent.open = [] { return AudioStatus::ready; };
+    may_be_silent.silent_without_device = true;
+    reset_tones();
+    the_sound = &may_be_silent;
+    audio_open();
+    play_tone(600, 1);
+    audio_service();
+    EXPECT_EQ(fake_audio.queued.size(), 1u) << "the block went to the silent output";
+}
+
+// Closing closes only what is open: nothing before the output opened, nothing twice, and an output
+// with nothing to close is left alone.
+TEST_F(TonesTest, ClosingClosesOnlyAnOpenOutput) {
+    audio_close(); // the fake output has no close of its own
+    EXPECT_FALSE(audio_is_open());
+    audio_close();
+    reset_tones();
+    audio_close(); // no output chosen yet
+    EXPECT_FALSE(audio_is_open());
+}
+
 TEST_F(TonesTest, ShortTonesNeverWait) {
     for (int i = 0; i < 10; ++i) play_tone(200, 2);
     EXPECT_EQ(virtual_clock.slept_ms, 0);
