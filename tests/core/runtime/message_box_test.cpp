@@ -205,3 +205,36 @@ TEST_F(KeptBoxTest, ABoxOverAnOpenReportTakesTheKeysAndTheReportComesBackUnanswe
 }
 
 } // namespace
+
+// A box the front end cannot show (no connection, no image) is answered with none, and its raiser
+// says it instead; a front end's own alert is a box nobody waits on: shown, numbered as a new box,
+// closed by its answer, and said where it cannot be shown.
+TEST_F(KeptBoxTest, ABoxThatCannotBeShownIsSaidAndAnAlertWaitsForNobody) {
+    MessageAnswer answer = MessageAnswer::ok;
+    std::thread t = show(answer);
+    ::testing::internal::CaptureStderr();
+    port_event({.kind = EventKind::box_failed});
+    t.join();
+    EXPECT_EQ(answer, MessageAnswer::none);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Unhandled Error #53\nLine:84\nFile not found\nContinue?\n");
+
+    MessageBox view;
+    port_event({.kind = EventKind::alert, .text = "GLEW failed"}); // returns at once: nobody waits
+    ASSERT_NE(kept_box(view), 0);
+    EXPECT_EQ(view.title, "Alert");
+    EXPECT_EQ(view.lines, std::vector<std::string>{"GLEW failed"});
+    EXPECT_EQ(view.button_count, 1);
+    EXPECT_STREQ(view.labels[0], "OK");
+    int first = view.number;
+    port_event({.kind = EventKind::box_key, .code = 13});
+    EXPECT_EQ(kept_box(view), 0) << "answered by its OK";
+
+    port_event({.kind = EventKind::alert, .text = "GLEW failed"});
+    ASSERT_NE(kept_box(view), 0);
+    EXPECT_NE(view.number, first) << "a new box";
+    ::testing::internal::CaptureStderr();
+    port_event({.kind = EventKind::box_failed});
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Alert\nGLEW failed\n");
+    EXPECT_EQ(kept_box(view), 0);
+}
