@@ -16,7 +16,9 @@ cp "$numbers" "$work/numbers"
 t -f "$work/tmux.conf" new-session -d -x 80 -y 25 -s game \
   "sleep 0.5; cd '$work' && ALSOFT_DRIVERS=null LC_ALL=C.UTF-8 exec ./numbers --terminal"
 t pipe-pane -o -t game "cat >> '$work/output'"
-t new-window -d -t game "LESS= exec less '$(dirname "$0")/../README.md'"
+# Each program is its pane's own process (exec), so it is found by its pane, never by name among
+# whatever else the machine runs.
+less_pid=$(t new-window -d -P -F '#{pane_pid}' -t game "LESS= exec less '$(dirname "$0")/../README.md'")
 
 wait_for_screen() { # wait_for_screen PATTERN
   for _ in $(seq 1 500); do
@@ -29,8 +31,7 @@ wait_for_screen() { # wait_for_screen PATTERN
 wait_for_screen '^numbers--(a)automatic (m)manual?'
 sleep 0.5
 first_paint=$(stat -c %s "$work/output")
-game=$(pgrep -f "^$work/numbers --terminal|^./numbers --terminal" | head -1)
-less_pid=$(pgrep -x less -n)
+game=$(t list-panes -t game:0 -F '#{pane_pid}')
 
 # CPU ticks (user + system) and context switches over every thread.
 cost() {
