@@ -27,6 +27,10 @@ TEST_F(KeyboardTest, KeyCodeTableRows) {
         {'a', {key_left_alt}, 0, 30},
         {'1', {key_left_alt}, 0, 120},
         {'0', {key_left_alt}, 0, 129},
+        {'9', {key_left_alt}, 0, 128},
+        {'^', {key_left_ctrl, key_left_shift}, 30, 7},
+        {'/', {key_left_alt}, 0, 53}, // the layout's last key
+        {'?', {key_left_alt}, 0, 53},
         {'2', {key_left_ctrl}, 0, 3},
         {'6', {key_left_ctrl}, 30, 7},
         {'5', {key_left_ctrl}, -1, -1},
