@@ -73,10 +73,6 @@ static bool key_went_down(std::uint32_t code, bool ctrl_down) {
     return true;
 }
 
-// The page hands in keys, focus and its box's keys and clicks alone: a tab asks no close and has
-// no end signal, fault trap, alert, hold or keys held as it opens. Its build leaves the handlers of
-// what it never sends, and the cells it never views, out of the module a player downloads first.
-#ifndef __EMSCRIPTEN__
 static void close_asked() {
     host_state.close_requested.fetch_or(1);
     wake(housekeeping_wakeup);
@@ -92,7 +88,6 @@ static void hold(bool held) {
     }
     wake(program_wakeup);
 }
-#endif
 
 bool port_event(const Event& e) {
     switch (e.kind) {
@@ -101,24 +96,18 @@ bool port_event(const Event& e) {
     case EventKind::locks: sync_lock_keys(e.keyboard); break;
     case EventKind::focus_lost: release_held_keys(); break;
     case EventKind::focus_gained: set_held_modifiers(e.keyboard); break;
-#ifndef __EMSCRIPTEN__
     case EventKind::close_asked: close_asked(); break;
     case EventKind::end_signal:
         decline_boxes();
         close_asked();
         break;
-#endif
     case EventKind::box_key: kept_box_key(e.code); break;
     case EventKind::box_button: kept_box_button(int(e.code)); break;
-#ifndef __EMSCRIPTEN__
     case EventKind::box_failed: kept_box_failed(); break;
     case EventKind::alert: keep_alert(e.text ? e.text : "", "Alert"); break;
     case EventKind::keys_at_open: fill_held_keys(e.keyboard); break;
     case EventKind::hold: hold(e.code != 0); break;
     case EventKind::fault: raise_error(std::int32_t(e.code)); break;
-#else
-    default: break;
-#endif
     }
     return false;
 }
@@ -141,7 +130,6 @@ static void change_taken(Presenter& p, std::int64_t now) {
     p.render_due_ms = no_deadline;
 }
 
-#ifndef __EMSCRIPTEN__
 static bool take_cells(std::int64_t& next_ms) {
     Presenter& p = presenter;
     next_ms = no_frame_due;
@@ -152,7 +140,6 @@ static bool take_cells(std::int64_t& next_ms) {
     if (p.render_due_ms != no_deadline) next_ms = p.render_due_ms;
     return due;
 }
-#endif
 
 static bool take_frame(FrameView& out, std::int64_t& next_ms) {
     Presenter& p = presenter;
@@ -249,16 +236,14 @@ void port_view(View& out, ViewForm form) {
     out.mode = presenter.mode;
     if (form == ViewForm::pixels) {
         out.fresh = take_frame(out.frame, out.next_ms);
-#ifndef __EMSCRIPTEN__
-    } else if (form == ViewForm::cells) {
-        out.fresh = take_cells(out.next_ms);
-        std::size_t n = std::min(out.cells.size(), visible_screen.cells.size());
-        for (std::size_t i = 0; i < n; ++i) out.cells[i] = visible_screen.cells[i].get();
-#endif
-    } else {
+    } else if (form == ViewForm::lines) {
         out.news = take_news();
         out.fresh = !out.news.empty();
         out.next_ms = no_frame_due;
+    } else {
+        out.fresh = take_cells(out.next_ms);
+        std::size_t n = std::min(out.cells.size(), visible_screen.cells.size());
+        for (std::size_t i = 0; i < n; ++i) out.cells[i] = visible_screen.cells[i].get();
     }
     out.cursor = cursor_now();
 }
