@@ -308,6 +308,30 @@ TEST_F(KeyboardTest, SyncLockKeysTurningOnCountsAsAPressTurningOffDoesNot) {
     EXPECT_EQ(host_state.paused.load(), 1);
 }
 
+// A lock left on stays held through every sync after it: a Scroll Lock toggled (or any other
+// sync) while Caps Lock or Num Lock is on is no key, so it ends no wait for one.
+TEST_F(KeyboardTest, ALockLeftOnIsPressedOnceHoweverOftenTheLocksAreSynced) {
+    struct Case {
+        const char* what;
+        bool KeyboardState::*lock;
+        std::uint32_t code;
+    };
+    for (const Case& c : {Case{"Caps Lock", &KeyboardState::caps_lock_on, key_caps_lock_on},
+                          Case{"Num Lock", &KeyboardState::num_lock_on, key_num_lock_on}}) {
+        reset_keyboard();
+        KeyboardState state{};
+        state.*c.lock = true;
+        sync_lock_keys(state);
+        EXPECT_EQ(key_pressed.exchange(0), 1u) << c.what << " turned on";
+        for (int round = 0; round < 4; ++round) {
+            state.scroll_lock_on = !state.scroll_lock_on;
+            sync_lock_keys(state);
+            EXPECT_TRUE(key_is_held(c.code)) << c.what << ", sync " << round;
+            EXPECT_EQ(key_pressed.load(), 0u) << c.what << ", sync " << round;
+        }
+    }
+}
+
 TEST_F(KeyboardTest, ReadKeyIsEmptyWhileAnErrorIsPending) {
     press('a');
     host_state.pending_error = 53;
