@@ -196,6 +196,12 @@ TEST_F(TonesTest, EqualScoresSignalTimeline) {
     EXPECT_TRUE(tone_stream_view().restart_pad);
     EXPECT_NEAR(tone_stream_view().queued_seconds, 3 * 4096 / 44100.0, 1e-12);
 
+    // All handed over but still playing: the housekeeping keeps asking, and the output is not let
+    // sleep under its last block (a paused device would hold the tone's end back to the next tone).
+    fake_audio.done = 2;
+    EXPECT_TRUE(audio_service());
+    EXPECT_FALSE(fake_audio.idle);
+
     // Played through: the output is let sleep, and nothing is asked of it after.
     fake_audio.done = 3;
     fake_audio.playing = false;
