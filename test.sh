@@ -37,12 +37,18 @@ summary() {
   steps=$(grep -c '^step failed: ' "$NUMBERS_TEST_SUMMARY")
   elapsed=$((SECONDS - started))
   echo "time by step: $(sed -n 's/^step took: //p' "$NUMBERS_TEST_SUMMARY" | paste -sd ',' | sed 's/,/, /g')"
+  # A run cut short (a signal, Ctrl+C) has not passed, whatever its steps so far said.
+  if [ "$finished" = 0 ]; then
+    echo "step failed: the run, ended before its last step" >>"$NUMBERS_TEST_SUMMARY"
+    steps=$((steps + 1))
+  fi
   local line="tests: $((total - failed)) passed, $((failed + steps)) failed"
   if [ "$steps" -gt 0 ]; then
     line+=" ($steps of them steps: $(sed -n 's/^step failed: //p' "$NUMBERS_TEST_SUMMARY" | paste -sd ';' | sed 's/;/; /g'))"
   fi
   echo "$line; $((elapsed / 60)) min $((elapsed % 60)) s"
 }
+finished=0
 trap summary EXIT
 
 status=0
@@ -77,7 +83,10 @@ run_ctest() { # run_ctest BUILD_DIR CTEST_ARGUMENTS...
     tee -a "$NUMBERS_TEST_SUMMARY"
 }
 
-step "the packages' installation" tools/install_packages.sh test || exit 1
+step "the packages' installation" tools/install_packages.sh test || {
+  finished=1
+  exit 1
+}
 step "the layer check" tools/check_layers.sh
 build() { cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null && cmake --build build -j "$jobs"; }
 if step "the build" build; then
@@ -107,4 +116,5 @@ if [ "$all" = 1 ]; then
   step "the package's checks" timeout 1800 tests/packaging/package_test.sh
   step "the fuzzers" tools/fuzz.sh "${NUMBERS_FUZZ_SECONDS:-60}"
 fi
+finished=1
 exit "$status"
