@@ -1,5 +1,6 @@
 #include "core/console/keyboard.h"
 #include "core/host/host.h"
+#include "core/runtime/clock.h"
 #include "core/seam/port.h"
 #include "test_support.h"
 
@@ -292,8 +293,10 @@ TEST_F(KeyboardTest, StartUpFillingReadsLocksAndModifiersThenEmptiesTheBuffer) {
 TEST_F(KeyboardTest, SyncLockKeysTurningOnCountsAsAPressTurningOffDoesNot) {
     KeyboardState state{};
     state.caps_lock_on = true;
+    program_wakeup.nudged.store(false);
     sync_lock_keys(state);
     EXPECT_EQ(key_pressed.exchange(0), 1u);
+    EXPECT_TRUE(program_wakeup.nudged.load()) << "a program waiting for a key is woken by the press";
     EXPECT_TRUE(key_is_held(key_caps_lock_on));
     sync_lock_keys(state); // no change, no press
     EXPECT_EQ(key_pressed.load(), 0u);

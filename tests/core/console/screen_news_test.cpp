@@ -1,7 +1,9 @@
 // What each screen brings, for the front ends that say the game: the page's reader and plain lines.
+#include "core/console/keyboard.h"
 #include "core/console/line_input.h"
 #include "core/console/screen_news.h"
 #include "core/console/text_screen.h"
+#include "test_platform.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -129,6 +131,53 @@ TEST_F(ScreenNewsTest, AfterALineEveryRowIsNewsAgain) {
     print_text("your turn", true);
     note_screen();
     EXPECT_EQ(news(), Lines{"line:your turn"});
+}
+
+// A front end that says the game takes the news only when it is woken (plain lines, the page's
+// reader): every piece reaches it so, the line's end included, and it is woken as the program
+// begins to wait for a key, so that it hands in the next key from a file then.
+std::vector<NewsItem> taken_on_wake;
+int wakes = 0;
+int batches = 0; // wakes that found news
+const FrontEnd taking_front_end = [] {
+    FrontEnd f = test_front_end;
+    f.wake = [] {
+        ++wakes;
+        std::vector<NewsItem> items = take_news();
+        if (!items.empty()) ++batches;
+        for (NewsItem& item : items) taken_on_wake.push_back(std::move(item));
+    };
+    return f;
+}();
+
+TEST_F(ScreenNewsTest, AFrontEndWokenForNewsTakesAllOfItAndLearnsOfAWaitForAKey) {
+    the_front_end = &taking_front_end;
+    taken_on_wake.clear();
+    print_text("above", true);
+    note_screen(); // a timed pause: nobody waits for a key, yet the line is said now
+    ASSERT_EQ(taken_on_wake.size(), 1u);
+    EXPECT_EQ(taken_on_wake[0].text, "above");
+    print_text("numbers? ", false);
+    for (std::uint32_t k : {std::uint32_t('x'), 13u}) press(k);
+    std::string answer;
+    batches = 0;
+    read_line({&answer}, true);
+    EXPECT_EQ(batches, 3) << "the prompt, each typed key and the line's end are each said as they come";
+    std::vector<std::string> kinds;
+    for (const NewsItem& item : taken_on_wake)
+        kinds.push_back(std::to_string(int(item.kind)) + ":" + item.text);
+    EXPECT_EQ(kinds, (Lines{"0:above", "1:numbers? ", "2:x", "4:"})) << "line, prompt, typed, entered";
+    EXPECT_EQ(news(), Lines{}) << "nothing left for a later wake";
+
+    for (KeyWait wait : {KeyWait::press, KeyWait::entry}) {
+        wakes = 0;
+        awaiting_key(wait);
+        EXPECT_EQ(wakes, 1) << "a wait for a key begins: " << int(wait);
+    }
+    wakes = 0;
+    awaiting_key(KeyWait::none);
+    EXPECT_EQ(wakes, 0) << "the wait over";
+    the_front_end = &test_front_end;
 }
 
 } // namespace
