@@ -2,6 +2,7 @@
 #include "core/console/tones.h"
 
 #include "core/host/host.h"
+#include "core/runtime/errors.h"
 #include "platform/posix/posix.h"
 #include "test_support.h"
 
@@ -308,6 +309,17 @@ TEST_F(TonesTest, ClosingClosesOnlyAnOpenOutput) {
     reset_tones();
     audio_close(); // no output chosen yet
     EXPECT_FALSE(audio_is_open());
+}
+
+// The end comes into a delay at once: a table's update still open goes on to its close, and the
+// program parks at once otherwise, never after the rest of the delay.
+TEST_F(TonesTest, TheEndCutsADelayShort) {
+    note_file_opened();
+    host_state.stop_requested.store(1);
+    delay_seconds(5);
+    EXPECT_LT(virtual_clock.now.load() - 10000, 5000) << "the delay waited its whole length";
+    host_state.stop_requested.store(0);
+    note_file_closed();
 }
 
 TEST_F(TonesTest, ShortTonesNeverWait) {
