@@ -8,12 +8,14 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <poll.h>
 #include <string>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #include <vector>
 
@@ -432,6 +434,29 @@ TEST_F(PlainE2E, AWholeManualGameInADumbTerminalEndsByCtrlCWithTheTerminalRestor
     stop_pane(pane);
 }
 
+// The game in the pane's shell runs (not stopped) and the pane's terminal is in its modes (no
+// line editing): after fg, the shell waits on the game, so nothing else can have set them.
+bool game_has_terminal(const TmuxPane& pane) {
+    bool running = false;
+    std::error_code error;
+    for (fs::directory_iterator it("/proc", error), end; !error && it != end; it.increment(error)) {
+        std::string stat = read_text_file(it->path().string() + "/stat");
+        std::size_t name_end = stat.rfind(") ");
+        if (stat.find("(numbers)") == std::string::npos || name_end == std::string::npos) continue;
+        int parent = 0;
+        char state = 0;
+        if (std::sscanf(stat.c_str() + name_end + 2, "%c %d", &state, &parent) != 2) continue;
+        if (parent == pane.session) running = state != 'T' && state != 't';
+    }
+    if (!running) return false;
+    int fd = open(pane_format(pane, "#{pane_tty}").c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return false;
+    termios modes{};
+    bool got = tcgetattr(fd, &modes) == 0;
+    close(fd);
+    return got && !(modes.c_lflag & ICANON);
+}
+
 // Where there is job control (an interactive shell's terminal), Ctrl+Z stops the game with the
 // terminal's modes given back; fg brings it back where it was, taking keys again.
 TEST_F(PlainE2E, CtrlZSuspendsInATerminalAndFgGoesOn) {
@@ -458,6 +483,9 @@ TEST_F(PlainE2E, CtrlZSuspendsInATerminalAndFgGoesOn) {
         << "the terminal's modes were not given back";
     send_text(pane, "fg");
     send_keys(pane, "Enter");
+    // Keys typed before the game takes the terminal again are the shell's, or flushed as the game
+    // sets its modes: type only once it runs again (the shell waits on it) with its own modes set.
+    ASSERT_TRUE(wait_for([&] { return game_has_terminal(pane); }, patience_ms)) << "fg did not go on";
     send_keys(pane, "m");
     send_keys(pane, "Enter");
     ASSERT_TRUE(wait_for_screen_line(pane, stop_line, patience_ms)) << "the game did not go on";
