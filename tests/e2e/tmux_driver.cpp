@@ -1,5 +1,7 @@
 #include "tmux_driver.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 
 #include <algorithm>
@@ -55,6 +57,25 @@ static std::vector<int> session_members(int session) {
     return members;
 }
 
+// Panes started and not stopped yet. A test that ends early (a failed assertion) skips its own
+// stop_pane; what it left is stopped as the test ends, so that no pane outlives the run.
+static std::vector<TmuxPane> panes_open;
+namespace {
+struct StopsLeftPanes : ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo&) override {
+        while (!panes_open.empty()) {
+            TmuxPane left = panes_open.back();
+            panes_open.pop_back();
+            stop_pane(left);
+        }
+    }
+};
+const bool stops_left_panes = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new StopsLeftPanes);
+    return true;
+}();
+} // namespace
+
 TmuxPane start_pane(const std::string& folder, int columns, int rows, const std::string& command) {
     static int count = 0;
     TmuxPane pane{"numbers-test-" + std::to_string(::getpid()) + "-" + std::to_string(++count), folder};
@@ -67,10 +88,12 @@ TmuxPane start_pane(const std::string& folder, int columns, int rows, const std:
         std::to_string(columns) + " -y " + std::to_string(rows) + " " + shell_quote(command) + " 2>&1");
     // tmux starts the pane's shell in a session of its own, which everything the pane runs joins.
     pane.session = std::atoi(pane_format(pane, "#{pane_pid}").c_str());
+    panes_open.push_back(pane);
     return pane;
 }
 
 void stop_pane(TmuxPane& pane) {
+    std::erase_if(panes_open, [&](const TmuxPane& p) { return p.socket == pane.socket; });
     if (!pane.socket.empty()) tmux(pane, "kill-server");
     pane.socket.clear();
     if (pane.session > 0) {
