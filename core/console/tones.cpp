@@ -79,5 +79,6 @@ void delay_seconds(double seconds) {
 
 void reset_tones() {
     reset_tone_ring();
-    tone_made = {};
+    // Its memory too (`= {}` keeps it): what comes after finds the buffer as a fresh process does.
+    tone_made = std::vector<std::int16_t>();
 }

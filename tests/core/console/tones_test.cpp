@@ -6,6 +6,7 @@
 #include "platform/posix/posix.h"
 #include "test_support.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -354,6 +355,40 @@ std::vector<std::int16_t> heard_blocks() {
     std::vector<std::int16_t> all;
     for (const auto& block : fake_audio.queued) all.insert(all.end(), block.begin(), block.end());
     return all;
+}
+
+// A tone whose making takes longer than the flush's 20 ms of quiet (a long tone is made as it is
+// appended; a program thread held up does the same), the housekeeping passing in the middle of it
+// and right after it: the next tone still runs on in the same block, as if all were made at once.
+// Flushed in the middle or at its end, the tail is padded with silence there: a gap heard.
+TEST_F(TonesTest, ATailWaitsForQuietAfterAToneWhoseMakingTakesLong) {
+    const ToneSamples second = synthesize_tone(600, 1 / 18.2);
+    const std::int32_t half = second.frames / 2;
+    auto play = [&](bool slowly) {
+        play_tone(600, 2); // a block and a part: the part waits for 20 ms of quiet
+        audio_service();   // the block handed over
+        tone_append_begin(second.frames);
+        tone_append_stereo(second.samples.data(), half);
+        if (slowly) {
+            virtual_clock.now += 30; // the rest of the tone is made 30 ms later
+            audio_service();         // the housekeeping, while the tone is appended
+        }
+        tone_append_stereo(second.samples.data() + std::size_t(half) * 2, second.frames - half);
+        tone_append_end();
+        if (slowly) audio_service(); // at once after it
+        play_tone(200, 1);
+        return heard_blocks();
+    };
+    const std::vector<std::int16_t> at_once = play(false);
+    ASSERT_EQ(at_once.size(), std::size_t(3 * block_frames) * 2); // three tones, one tail
+    reset_tones();
+    fake_audio = FakeAudio();
+    audio_open();
+    const std::vector<std::int16_t> slowly = play(true);
+    ASSERT_EQ(slowly.size(), at_once.size()) << "samples heard";
+    auto differ = std::mismatch(slowly.begin(), slowly.end(), at_once.begin()).first;
+    EXPECT_TRUE(differ == slowly.end())
+        << "what is heard differs from frame " << (differ - slowly.begin()) / 2;
 }
 
 // play_tone makes a short tone in a buffer it keeps and a long one (over 65536 frames) as it appends
