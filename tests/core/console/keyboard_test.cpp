@@ -246,16 +246,20 @@ TEST_F(KeyboardTest, TheFocusLetsGoOfKeysAndTakesTheModifiersAfresh) {
     struct Case {
         const char* what;
         std::initializer_list<Down> down;
-        std::string stored; // what 'a' stores after the focus comes back
+        std::uint32_t code; // pressed after the focus comes back (Shift changes only Tab and the F-keys)
+        std::string stored; // what it stores
     };
     const Case cases[] = {
-        {"nothing held", {}, key_entry('a', 30)},
-        {"left Shift", {&KeyboardState::left_shift}, key_entry('a', 30)},
-        {"right Ctrl", {&KeyboardState::right_ctrl}, key_entry(1, 30)},
-        {"left Ctrl", {&KeyboardState::left_ctrl}, key_entry(1, 30)},
-        {"right Alt", {&KeyboardState::right_alt}, key_entry(0, 30)},
+        {"nothing held", {}, 'a', key_entry('a', 30)},
+        {"nothing held", {}, 9, key_entry(9, 15)},
+        {"left Shift", {&KeyboardState::left_shift}, 9, key_entry(0, 15)},
+        {"right Shift", {&KeyboardState::right_shift}, 0x3B00, key_entry(0, 84)}, // F1
+        {"right Ctrl", {&KeyboardState::right_ctrl}, 'a', key_entry(1, 30)},
+        {"left Ctrl", {&KeyboardState::left_ctrl}, 'a', key_entry(1, 30)},
+        {"right Alt", {&KeyboardState::right_alt}, 'a', key_entry(0, 30)},
         {"left Alt and right Shift",
          {&KeyboardState::left_alt, &KeyboardState::right_shift},
+         'a',
          key_entry(0, 30)},
     };
     for (const Case& c : cases) {
@@ -264,8 +268,8 @@ TEST_F(KeyboardTest, TheFocusLetsGoOfKeysAndTakesTheModifiersAfresh) {
         KeyboardState now{};
         for (Down d : c.down) now.*d = true;
         port_event({.kind = EventKind::focus_gained, .keyboard = now});
-        press('a');
-        EXPECT_EQ(read_key(), c.stored) << c.what;
+        press(c.code);
+        EXPECT_EQ(read_key(), c.stored) << c.what << ", key " << c.code;
         EXPECT_TRUE(key_is_held(key_caps_lock_on)) << c.what << ": the lock was let go";
     }
 }
