@@ -9,9 +9,10 @@ runs them, and reports each change that no test noticed.
     tools/mutate.py core/console --again old/report.txt   # only what an earlier run left unnoticed
 
 The working tree is never touched: each worker copies it to build-mutate/worker-N/src and builds
-there (Release, unit_tests only). A change is noticed when the unit tests fail, crash or run past
-their time limit; one that does not compile is counted apart. For each change the tests of its own
-file run first, then, if they all pass, the whole unit suite, each stopping at its first failure.
+there (Release, unit_tests and the test programs of MORE_TESTS only). A change is noticed when the
+unit tests fail, crash or run past their time limit; one that does not compile is counted apart. For
+each change the tests of its own file run first, then, if they all pass, the whole unit suite, then
+its file's MORE_TESTS programs, each stopping at its first failure.
 The report (build-mutate/report.txt) lists every change left unnoticed.
 """
 
@@ -45,6 +46,13 @@ OWN_TESTS = {
     "core/console/font": "GlyphCharacters.*:GoldenFrames.*",
     "core/console/screen_news": "ScreenNewsTest.*",
 }
+
+# Test programs beside unit_tests that hold a file's rules another way, run whole after it for a
+# change in that file: the number text as the page's build makes it (no floating-point to_chars).
+MORE_TESTS = {
+    "core/console/number_text": ["number_text_fallback_tests"],
+}
+TARGETS = ["unit_tests"] + sorted({t for programs in MORE_TESTS.values() for t in programs})
 
 # Each kind: (name, pattern on the line with strings and comments masked, replacement(s)).
 # Binary operators are taken only with a blank on each side, as clang-format lays them out, so
@@ -196,12 +204,12 @@ class Worker:
             sys.exit("the unchanged tree does not build in " + self.build)
 
     def compile(self):
-        code, out = run(["cmake", "--build", self.build, "-j", str(self.jobs), "--target", "unit_tests"], self.dir)
+        code, out = run(["cmake", "--build", self.build, "-j", str(self.jobs), "--target"] + TARGETS, self.dir)
         self.last_build = out
         return code == 0
 
-    def tests(self, test_filter, timeout):
-        cmd = [os.path.join(self.build, "tests", "unit_tests"), "--gtest_brief=1", "--gtest_fail_fast"]
+    def tests(self, test_filter, timeout, program="unit_tests"):
+        cmd = [os.path.join(self.build, "tests", program), "--gtest_brief=1", "--gtest_fail_fast"]
         if test_filter:
             cmd.append("--gtest_filter=" + test_filter)
         env_cwd = self.dir
@@ -214,6 +222,10 @@ def own_filter(path):
         if path.startswith(start):
             return test_filter
     return None
+
+
+def more_tests(path):
+    return [program for start, programs in MORE_TESTS.items() if path.startswith(start) for program in programs]
 
 
 def main():
@@ -266,6 +278,9 @@ def main():
     start = time.monotonic()
     if workers[0].tests(None, None) != 0:
         sys.exit("the unit tests fail on the unchanged tree")
+    for program in TARGETS[1:]:
+        if workers[0].tests(None, None, program) != 0:
+            sys.exit(program + " fails on the unchanged tree")
     limit = max(60.0, 5 * (time.monotonic() - start))
 
     free = list(workers)
@@ -282,9 +297,11 @@ def main():
             if not worker.compile():
                 change.result = "no build"
             else:
+                runs = [(own_filter(change.path), "unit_tests"), (None, "unit_tests")]
+                runs += [(None, program) for program in more_tests(change.path)]
                 code = None
-                for test_filter in (own_filter(change.path), None):
-                    code = worker.tests(test_filter, limit)
+                for test_filter, program in runs:
+                    code = worker.tests(test_filter, limit, program)
                     if code != 0:
                         break
                 change.result = "hang" if code is None else "not noticed" if code == 0 else "noticed"

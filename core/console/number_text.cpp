@@ -15,7 +15,7 @@ std::string format_single(float value) {
     // Seven significant digits to the nearest: "d.dddddde[+-]xx".
     char digits[7];
     int exponent = 0;
-#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L && !defined(NUMBERS_NO_FLOAT_TO_CHARS)
     char sci[32];
     auto result = std::to_chars(sci, sci + sizeof sci, std::fabs(v), std::chars_format::scientific, 6);
     digits[0] = sci[0];
