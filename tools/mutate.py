@@ -48,9 +48,11 @@ OWN_TESTS = {
 }
 
 # Test programs beside unit_tests that hold a file's rules another way, run whole after it for a
-# change in that file: the number text as the page's build makes it (no floating-point to_chars).
+# change in that file: the number text as the page's build makes it (no floating-point to_chars), a
+# line read when memory runs out (its allocator replaced).
 MORE_TESTS = {
     "core/console/number_text": ["number_text_fallback_tests"],
+    "core/console/line_input": ["line_input_memory_tests"],
 }
 TARGETS = ["unit_tests"] + sorted({t for programs in MORE_TESTS.values() for t in programs})
 
