@@ -2,6 +2,7 @@
 
 #include "platform/posix/posix.h"
 
+#include "core/runtime/message_box.h"
 #include "core/seam/port.h"
 
 #include <algorithm>
@@ -41,13 +42,14 @@ bool test_audio_queue(const std::int16_t* frames, int count) {
 std::uint64_t test_audio_blocks_done() { return blocks_queued; }
 bool test_audio_playing() { return false; }
 
-// Records each box the core opens and answers it at once with the test's next answer, as a person
+// Records each box the core opens (the top one, read from the core itself: this is not a front end
+// that views) and answers it at once with the test's next answer, as a person
 // would with its button (none: the box cannot be shown). Called with every wake; a box is answered
 // once.
 void recording_wake() {
     static std::atomic<int> answered{0}; // the last box answered; box numbers are never reused
     MessageBox box;
-    if (port_box(box) == 0 || box.number == answered.load()) return;
+    if (kept_box(box) == 0 || box.number == answered.load()) return;
     answered.store(box.number);
     std::string text;
     for (std::size_t i = 0; i < box.lines.size(); ++i) text.append(i ? "\n" : "").append(box.lines[i]);

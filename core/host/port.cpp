@@ -112,9 +112,10 @@ bool port_event(const Event& e) {
     return false;
 }
 
-int port_box(MessageBox& out) { return kept_box(out); }
-
-bool port_wants_key() { return program_wants_key(); }
+KeyTaker port_key_taker() {
+    if (box_open()) return KeyTaker::box;
+    return program_wants_key() ? KeyTaker::program : KeyTaker::nobody;
+}
 
 // A change of the text is taken this settle time after it, and at most once a render gap.
 static bool change_due(Presenter& p, std::int64_t now) {
@@ -246,4 +247,5 @@ void port_view(View& out, ViewForm form) {
         for (std::size_t i = 0; i < n; ++i) out.cells[i] = visible_screen.cells[i].get();
     }
     out.cursor = cursor_now();
+    out.box_stamp = kept_boxes(out.boxes, out.box_stamp);
 }

@@ -21,6 +21,7 @@ struct KeptBox {
     std::mutex lock;
     bool open = false;
     int stamp = 0;
+    std::atomic<int> view_stamp{0}; // stamp while a box is open, else 0: read without the lock
     MessageBox view;
     int shown = 0;    // the number of the box shown
     int numbered = 0; // the last number given; never reset, so a box still waited on stays unanswered
@@ -44,6 +45,9 @@ void say_box(const MessageBox& box) {
     the_system->say(text);
 }
 
+// Under kept.lock, after any change: what a view compares without taking the lock.
+void stamp_changed() { kept.view_stamp.store(kept.open ? kept.stamp : 0); }
+
 void box_changed() {
     if (the_front_end->wake) the_front_end->wake();
 }
@@ -66,6 +70,7 @@ void answer_kept(MessageAnswer answer) {
         kept.covered.pop_back();
     }
     ++kept.stamp;
+    stamp_changed();
     wake(program_wakeup);
 }
 
@@ -76,6 +81,7 @@ int open_kept(const MessageBox& box) {
     kept.open = true;
     ++kept.stamp;
     kept.shown = kept.view.number = ++kept.numbered;
+    stamp_changed();
     kept.answered[kept.shown % answer_slots].store(0);
     return kept.shown;
 }
@@ -181,12 +187,25 @@ int kept_box(MessageBox& out) {
     return kept.stamp;
 }
 
+bool box_open() { return kept.view_stamp.load() != 0; }
+
+int kept_boxes(std::vector<MessageBox>& out, int known) {
+    if (kept.view_stamp.load() == known) return known; // nothing changed: nothing copied
+    std::lock_guard hold(kept.lock);
+    out.clear();
+    if (!kept.open) return 0;
+    for (const auto& [number, box] : kept.covered) out.push_back(box);
+    out.push_back(kept.view);
+    return kept.stamp;
+}
+
 void kept_box_key(std::uint32_t code) {
     {
         std::lock_guard hold(kept.lock);
         if (!kept.open) return;
         MessageAnswer answer = box_key(kept.view, code);
         ++kept.stamp; // the mark may have moved
+        stamp_changed();
         if (answer != MessageAnswer::none) answer_kept(answer);
     }
     box_changed();
@@ -218,7 +237,8 @@ bool boxes_declined() { return kept.declined.load(); }
 void reset_message_boxes() {
     std::lock_guard hold(kept.lock);
     kept.open = false;
-    kept.stamp = 0;
+    ++kept.stamp; // never back to a stamp a view may still hold
+    stamp_changed();
     kept.covered.clear();
     kept.unwaited.clear();
     for (auto& answered : kept.answered) answered.store(0);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 enum class MessageAnswer { none, ok, yes, no };
 // The answer of a box the player did not answer (an end signal while it was open): No to a report's
@@ -31,6 +32,10 @@ MessageAnswer message_box(const std::string& text, const std::string& title, Mes
 // the open box's view, and a stamp that changes with every
 // change (0: none open). Any thread.
 int kept_box(MessageBox& out);
+// Every box open, the covered first and the one on top (the one keys answer) last, copied into out
+// only when the stamp differs from known; returns the stamp (0: none open, out empty).
+int kept_boxes(std::vector<MessageBox>& out, int known);
+bool box_open(); // any thread, without the lock
 // A key for the kept box, on the front end's loop: the box model decides what it does.
 void kept_box_key(std::uint32_t code);
 // A button of the kept box clicked, by index: its answer.

@@ -80,8 +80,8 @@ struct FrontEnd {
     // Any thread, never blocks: something new to view. The text changed, so a frame waits to be
     // viewed (port_view); or a box opened, changed (its mark moved), closed, or boxes were
     // declined by an end signal. The core keeps the box and the thread that raised it waits in the
-    // core: the front end draws what port_box gives on its own loop and hands its keys and clicks
-    // back as events. Null: nobody views anything, and a box is said through the system instead.
+    // core: the front end draws the boxes its next view carries on its own loop and hands the top
+    // one's keys and clicks back as events. Null: nobody views anything, and a box is said through the system instead.
     void (*wake)() = nullptr;
     // Before the process ends, by whatever thread ends it: hands back what the front end took (the
     // terminal's modes and screen). Null: nothing to give back.

@@ -64,15 +64,13 @@ struct Event {
 // (Alt+Enter), to be carried out in this event.
 bool port_event(const Event& event);
 
-// The box the core keeps open, for the front end to draw: its view and a
-// stamp that changes with every change (0: none open). Its keys and clicks are events.
-int port_box(MessageBox& out);
-
-// The program waits for a key and none has come for this wait: for a front end whose keys come
-// from a file or a pipe, which hands them in one at a time as the program takes them, so that a
-// game recorded key by key plays back as it was typed (a person's type-ahead keeps the buffer's
-// rule instead: what does not fit is lost).
-bool port_wants_key();
+// Who takes a key typed now, for a front end whose keys all come one way (a terminal, a pipe):
+// the box the core keeps open (hand it in as a box_key event), the program waiting for a key for
+// this wait, or nobody yet. A front end whose keys come from a file or a pipe hands them in one at
+// a time as they are taken, so that a game recorded key by key plays back as it was typed (a
+// person's type-ahead keeps the buffer's rule instead: what does not fit is lost).
+enum class KeyTaker : std::uint8_t { nobody, program, box };
+KeyTaker port_key_taker();
 
 constexpr std::int64_t no_frame_due = INT64_MAX;
 // How long a front end's wait for a due time of the system's clock lasts: the milliseconds until
@@ -115,6 +113,12 @@ struct View {
     bool held = false;                   // Pause: nothing new is shown until it ends
     PresentMode mode;                    // Alt+Enter's step (a key event said it changed)
     std::int64_t next_ms = no_frame_due; // when to view again with nothing woken
+    // The boxes the core keeps open, each to be drawn, the one on top last: its keys and clicks
+    // are the ones the core takes (a critical error's box over a report it covers). Copied only
+    // when box_stamp, which changes with every change of them (0: none open), differs from the one
+    // this record holds: a front end that keeps its record pays for a box only when it changed.
+    std::vector<MessageBox> boxes;
+    int box_stamp = 0;
 };
 void port_view(View& out, ViewForm form);
 

@@ -27,7 +27,7 @@ struct Cells {
     int columns = 0, rows = 0;
     bool page_stale = true;     // a frame was taken but not shown (boxed, too small)
     std::int64_t frame_due = 0; // the first look at once; then when the port says
-    int box_stamp = 0;          // the kept box as last drawn (0: none)
+    View view;                  // the last view: its boxes are copied again only when they change
 };
 Cells cells;
 
@@ -137,21 +137,17 @@ std::string leave_screen() {
 std::string last_words() { return {}; }
 
 void show() {
-    View view;
+    View& view = cells.view;
+    int box_stamp = view.box_stamp;
     port_view(view, ViewForm::cells);
-    if (view.fresh) cells.page_stale = true;
+    if (view.fresh || view.box_stamp != box_stamp) cells.page_stale = true;
     cells.frame_due = view.next_ms;
-    MessageBox box;
-    int box_stamp = port_box(box);
-    bool box_open = box_stamp != 0;
-    if (box_stamp != cells.box_stamp) cells.page_stale = true;
-    cells.box_stamp = box_stamp;
     if (cells.too_small || !cells.page_stale) return;
     PageCells page{};
     std::copy_n(view.cells.begin(), std::min<std::size_t>(page.size(), view.cells.size()), page.begin());
     CursorView cursor = view.cursor;
-    if (box_open) {
-        draw_box(page, box, cells.look.rows);
+    if (!view.boxes.empty()) { // the one on top: a terminal's page has room for one
+        draw_box(page, view.boxes.back(), cells.look.rows);
         cursor.visible = false;
     }
     cells.page_stale = false;

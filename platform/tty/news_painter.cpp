@@ -8,33 +8,32 @@ namespace {
 // What has been said. Loop thread only.
 struct News {
     PlainEcho echo;
+    View view; // the last view: its boxes are copied again only when they change
     int box_stamp = 0;
-    MessageBox box; // the box as last said
+    MessageBox box; // the box on top as last said, at box_stamp (number 0: none)
 };
 News news;
 
 // What the screens brought since the last look.
 std::vector<NewsItem> take_lines() {
-    View view;
-    port_view(view, ViewForm::lines);
-    return std::move(view.news);
+    port_view(news.view, ViewForm::lines);
+    return std::move(news.view.news);
 }
 
 // What came since the last look: the screens' lines, then a box opened or its mark moved.
 void show() {
     std::string out = plain_text(take_lines(), news.echo);
-    MessageBox box;
-    int stamp = port_box(box);
-    if (stamp != news.box_stamp) {
-        bool same_box = stamp != 0 && news.box_stamp != 0 && box.number == news.box.number;
-        if (stamp != 0 && !same_box) {
+    if (news.view.box_stamp != news.box_stamp) {
+        MessageBox box = news.view.boxes.empty() ? MessageBox() : news.view.boxes.back();
+        bool same_box = box.number != 0 && box.number == news.box.number;
+        if (box.number != 0 && !same_box) {
             if (news.echo.open) out += '\n';
             news.echo = PlainEcho();
             out += plain_box_text(box);
         } else if (same_box && box.marked != news.box.marked) {
             out += plain_buttons_text(box);
         }
-        news.box_stamp = stamp;
+        news.box_stamp = news.view.box_stamp;
         news.box = box;
     }
     // Written at once, unbuffered: a pipe into a log holds no turn back.

@@ -29,8 +29,8 @@ void take_key(const TerminalKey& key) {
         if (tty.input_is_terminal) kill(0, SIGTSTP);
         return;
     }
-    MessageBox view;
-    if (port_box(view) != 0) return (void)port_event({.kind = EventKind::box_key, .code = key.code});
+    if (port_key_taker() == KeyTaker::box)
+        return (void)port_event({.kind = EventKind::box_key, .code = key.code});
     if (!tty.painter->takes_key(key)) return;
     press_terminal_key(key);
 }
@@ -38,8 +38,7 @@ void take_key(const TerminalKey& key) {
 // A person's keys go in as they come, and what the buffer cannot hold is lost as on a PC; keys
 // from a file or a pipe wait until the program takes a key (or a box is open), one at a time.
 void hand_keys() {
-    MessageBox view;
-    while (!loop.keys.empty() && (port_box(view) != 0 || port_wants_key())) {
+    while (!loop.keys.empty() && port_key_taker() != KeyTaker::nobody) {
         TerminalKey key = loop.keys.front();
         loop.keys.pop_front();
         take_key(key);
@@ -77,8 +76,7 @@ void read_input() {
 // Nobody is left to type: a box is declined, and a game that waits for a key that will not come
 // (awaited: seen before its news was taken) ends in order.
 void answer_for_ended_input(bool awaited) {
-    MessageBox box;
-    if (port_box(box) != 0) {
+    if (port_key_taker() == KeyTaker::box) {
         port_event({.kind = EventKind::box_key, .code = key_break});
     } else if (awaited && !loop.close_asked) {
         loop.close_asked = true;
@@ -182,7 +180,7 @@ void tty_run() {
         hand_keys();
         // Read before the news is taken: what the program said before it began to wait is said
         // before the line that its input has ended.
-        bool awaited = port_wants_key(); // and no key handed in is on its way to it
+        bool awaited = port_key_taker() == KeyTaker::program; // and no key handed in is on its way to it
         // Nothing new is made while the output has no room for what is kept: the page is painted
         // from what was shown, the news wait in the program, and the loop goes on reading signals.
         if (!output_waits()) tty.painter->show();

@@ -351,17 +351,18 @@ EMSCRIPTEN_KEEPALIVE const PageFrame* web_frame() {
     p.cursor_colour = c.colour;
     p.cursor_cycle_ms = c.cycle_ms;
     p.present_mode = view.mode.full_screen * 2 + (view.mode.smooth ? 1 : 0);
-    MessageBox box;
-    p.box = port_box(box) != 0 ? box.number : 0;
-    p.box_marked = box.marked;
+    // The box on top (a page shows one): the others wait beneath it, unanswerable.
+    const MessageBox* box = view.boxes.empty() ? nullptr : &view.boxes.back();
+    p.box = box ? box->number : 0;
+    p.box_marked = box ? box->marked : 0;
     return &p;
 }
 
-// The open box's title (part 0), its lines (1) or its buttons' labels (2), a line each.
+// The open box's title (part 0), its lines (1) or its buttons' labels (2), a line each, as the last
+// view has it.
 EMSCRIPTEN_KEEPALIVE const char* web_box_text(int part) {
     static std::string text;
-    MessageBox box;
-    port_box(box);
+    MessageBox box = page_view.boxes.empty() ? MessageBox() : page_view.boxes.back();
     text = part == 0 ? box.title : "";
     if (part == 1)
         for (const std::string& line : box.lines) text.append(text.empty() ? "" : "\n").append(line);
@@ -417,14 +418,10 @@ EMSCRIPTEN_KEEPALIVE const char* web_take_news() {
     return text.c_str();
 }
 
-// A key in the page's box, as the port's code: the button now marked (the page moves its focus
-// there), or -1 once the key answered the box.
-EMSCRIPTEN_KEEPALIVE int web_box_key(unsigned code) {
-    MessageBox box;
-    if (port_box(box) == 0) return -1;
-    int number = box.number;
+// A key in the page's box, as the port's code; the page's next view shows what it did (the mark
+// moved, or the box answered).
+EMSCRIPTEN_KEEPALIVE void web_box_key(unsigned code) {
     port_event({.kind = EventKind::box_key, .code = code});
-    return port_box(box) != 0 && box.number == number ? box.marked : -1;
 }
 
 // A click on a button of the page's box.

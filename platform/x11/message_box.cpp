@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <poll.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -177,10 +179,10 @@ int button_at(const Layout& l, int x, int y) {
     return -1;
 }
 
-// The box the core keeps, as the window shows it: its own window on a connection of its own, so
-// that none of the game window's hooks sees its events. Window thread only.
+// A box the core keeps, as the window shows it: its own window on a connection of its own, so that
+// none of the game window's hooks sees its events. Window thread only.
 struct ShownBox {
-    Display* display = nullptr; // open while a box shows
+    Display* display = nullptr;
     Window window = 0;
     Atom delete_window = 0;
     MessageBox box; // as last drawn
@@ -190,92 +192,121 @@ struct ShownBox {
     PixelMasks masks{};
     GC gc = nullptr;
 };
-ShownBox shown;
+// Every box open, each in its window, as the view lists them: the one on top, last, takes the keys;
+// those it covers stay shown beneath it (a report under a critical error's box) and take none.
+ShownBox shown[max_shown_boxes];
+int shown_count = 0;
 
-void put_box_image() {
-    XPutImage(shown.display, shown.window, shown.gc, shown.image, 0, 0, 0, 0, unsigned(shown.layout.width),
-              unsigned(shown.layout.height));
+void put_box_image(const ShownBox& b) {
+    XPutImage(b.display, b.window, b.gc, b.image, 0, 0, 0, 0, unsigned(b.layout.width),
+              unsigned(b.layout.height));
 }
 
-void close_shown_box() {
-    if (!shown.display) return;
-    if (shown.image) {
-        shown.image->data = nullptr; // the bytes belong to the vector
-        XDestroyImage(shown.image);
+void close_shown_box(ShownBox& b) {
+    if (!b.display) return;
+    if (b.image) {
+        b.image->data = nullptr; // the bytes belong to the vector
+        XDestroyImage(b.image);
     }
-    if (shown.gc) XFreeGC(shown.display, shown.gc);
-    XDestroyWindow(shown.display, shown.window);
+    if (b.gc) XFreeGC(b.display, b.gc);
+    XDestroyWindow(b.display, b.window);
     // A modifier pressed or let go while the box had the focus never reached the game's window.
-    port_event({.kind = EventKind::focus_gained, .keyboard = keyboard_state_on(shown.display)});
-    XCloseDisplay(shown.display);
-    shown = ShownBox();
+    port_event({.kind = EventKind::focus_gained, .keyboard = keyboard_state_on(b.display)});
+    XCloseDisplay(b.display);
+    b = ShownBox();
 }
 
 // False when no box can be shown: no connection, or no image Xlib can make (no memory, a depth it
 // cannot hold).
-bool open_shown_box(const MessageBox& box) {
-    shown.display = XOpenDisplay(x11_display_name());
-    if (!shown.display) return false;
-    shown.box = box;
-    shown.layout = lay_out(box);
-    shown.delete_window = XInternAtom(shown.display, "WM_DELETE_WINDOW", False);
-    shown.window = open_box_window(shown.display, box, shown.layout, shown.delete_window);
-    int screen = DefaultScreen(shown.display);
-    Visual* visual = DefaultVisual(shown.display, screen);
-    shown.masks = PixelMasks{visual->red_mask, visual->green_mask, visual->blue_mask};
-    shown.image =
-        XCreateImage(shown.display, visual, unsigned(DefaultDepth(shown.display, screen)), ZPixmap, 0,
-                     nullptr, unsigned(shown.layout.width), unsigned(shown.layout.height), 32, 0);
-    if (!shown.image) {
-        close_shown_box();
+bool open_shown_box(ShownBox& b, const MessageBox& box) {
+    b.display = XOpenDisplay(x11_display_name());
+    if (!b.display) return false;
+    b.box = box;
+    b.layout = lay_out(box);
+    b.delete_window = XInternAtom(b.display, "WM_DELETE_WINDOW", False);
+    b.window = open_box_window(b.display, box, b.layout, b.delete_window);
+    int screen = DefaultScreen(b.display);
+    Visual* visual = DefaultVisual(b.display, screen);
+    b.masks = PixelMasks{visual->red_mask, visual->green_mask, visual->blue_mask};
+    b.image = XCreateImage(b.display, visual, unsigned(DefaultDepth(b.display, screen)), ZPixmap, 0, nullptr,
+                           unsigned(b.layout.width), unsigned(b.layout.height), 32, 0);
+    if (!b.image) {
+        close_shown_box(b);
         return false;
     }
-    shown.bytes.resize(std::size_t(shown.image->bytes_per_line) * std::size_t(shown.layout.height));
-    shown.image->data = shown.bytes.data();
-    paint_image(shown.image, box, shown.layout, shown.masks);
-    shown.gc = XCreateGC(shown.display, shown.window, 0, nullptr);
+    b.bytes.resize(std::size_t(b.image->bytes_per_line) * std::size_t(b.layout.height));
+    b.image->data = b.bytes.data();
+    paint_image(b.image, box, b.layout, b.masks);
+    b.gc = XCreateGC(b.display, b.window, 0, nullptr);
     return true;
 }
 
-} // namespace
-
-void x11_show_kept_box() {
-    MessageBox box;
-    if (port_box(box) == 0) return close_shown_box();
-    if (shown.display && box.number == shown.box.number) {
-        if (box.marked != shown.box.marked) {
-            shown.box = box;
-            paint_image(shown.image, box, shown.layout, shown.masks);
-            put_box_image();
-        }
-    } else {
-        close_shown_box();
-        if (!open_shown_box(box)) return (void)port_event({.kind = EventKind::box_failed});
-    }
-    x11_take_box_events(); // and what the box asked of the server goes out
-}
-
-int x11_box_connection() { return shown.display ? ConnectionNumber(shown.display) : -1; }
-
-// Keys, clicks and the manager's close go to the core, which answers the box or moves its mark
-// and wakes the loop to show it.
-void x11_take_box_events() {
-    while (shown.display && XPending(shown.display) != 0) {
+// A box's events: its paint and its focus as it maps; the one on top also hands its keys, clicks
+// and the manager's close to the core, which answers the box or moves its mark and wakes the loop.
+void take_events_of(ShownBox& b, bool on_top) {
+    while (b.display && XPending(b.display) != 0) {
         XEvent event;
-        XNextEvent(shown.display, &event);
+        XNextEvent(b.display, &event);
         if (event.type == Expose || event.type == MapNotify) {
-            put_box_image();
-            if (event.type == MapNotify)
-                XSetInputFocus(shown.display, shown.window, RevertToParent, CurrentTime);
+            put_box_image(b);
+            if (event.type == MapNotify) XSetInputFocus(b.display, b.window, RevertToParent, CurrentTime);
+        } else if (!on_top) {
+            continue; // a covered box is shown, not answered
         } else if (event.type == KeyPress) {
             std::uint32_t code =
                 box_key_code(XLookupKeysym(&event.xkey, 0), (event.xkey.state & ControlMask) != 0);
             if (code != 0) port_event({.kind = EventKind::box_key, .code = code});
         } else if (event.type == ButtonPress && event.xbutton.button == Button1) {
-            int b = button_at(shown.layout, event.xbutton.x, event.xbutton.y);
-            if (b >= 0) port_event({.kind = EventKind::box_button, .code = std::uint32_t(b)});
-        } else if (event.type == ClientMessage && Atom(event.xclient.data.l[0]) == shown.delete_window) {
+            int button = button_at(b.layout, event.xbutton.x, event.xbutton.y);
+            if (button >= 0) port_event({.kind = EventKind::box_button, .code = std::uint32_t(button)});
+        } else if (event.type == ClientMessage && Atom(event.xclient.data.l[0]) == b.delete_window) {
             port_event({.kind = EventKind::box_key, .code = 27}); // as Esc: it answers only an OK box
         }
     }
+}
+
+} // namespace
+
+void x11_show_boxes(const std::vector<MessageBox>& boxes) {
+    // Those no longer open close first, the rest keep their windows and their order.
+    int kept = 0;
+    for (int i = 0; i < shown_count; ++i) {
+        bool open = std::any_of(boxes.begin(), boxes.end(),
+                                [&](const MessageBox& box) { return box.number == shown[i].box.number; });
+        if (!open) {
+            close_shown_box(shown[i]);
+        } else if (kept++ != i) {
+            shown[kept - 1] = std::move(shown[i]); // the image's bytes move with it
+            shown[i] = ShownBox();
+        }
+    }
+    shown_count = kept;
+    std::size_t first = boxes.size() > std::size_t(max_shown_boxes) ? boxes.size() - max_shown_boxes : 0;
+    for (std::size_t i = first; i < boxes.size(); ++i) {
+        const MessageBox& box = boxes[i];
+        bool on_top = i + 1 == boxes.size();
+        ShownBox* b = std::find_if(shown, shown + shown_count,
+                                   [&](const ShownBox& s) { return s.box.number == box.number; });
+        if (b != shown + shown_count) {
+            if (box.marked != b->box.marked) {
+                b->box = box;
+                paint_image(b->image, box, b->layout, b->masks);
+                put_box_image(*b);
+            }
+        } else if (shown_count < max_shown_boxes && open_shown_box(shown[shown_count], box)) {
+            ++shown_count;
+        } else if (on_top) {
+            return (void)port_event({.kind = EventKind::box_failed});
+        }
+    }
+    x11_take_box_events(); // and what the boxes asked of the server goes out
+}
+
+int x11_box_connections(pollfd* fds) {
+    for (int i = 0; i < shown_count; ++i) fds[i] = {ConnectionNumber(shown[i].display), POLLIN, 0};
+    return shown_count;
+}
+
+void x11_take_box_events() {
+    for (int i = 0; i < shown_count; ++i) take_events_of(shown[i], i + 1 == shown_count);
 }

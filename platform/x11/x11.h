@@ -8,9 +8,11 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Xlib's connection, declared here so that this header brings none of Xlib's macros along.
 typedef struct _XDisplay Display;
+struct pollfd;
 
 // window.cpp, window thread only.
 // FreeGLUT reaches the display; false when it offers no double-buffered RGBA mode with depth.
@@ -60,11 +62,12 @@ KeyboardState read_keyboard_state(); // on a connection of its own, once at star
 void frame_ready_x11();              // any thread: something new to view, a frame or the box
 [[noreturn]] void run_window_loop();
 
-// message_box.cpp, window thread only: the box the core keeps, in a window of its own on a
-// connection of its own. The loop shows it as it is now (opened, its mark moved, closed) whenever it
-// is woken, polls its connection (-1: no box shows) and hands its events to the core.
-void x11_show_kept_box();
-int x11_box_connection();
+// message_box.cpp, window thread only: the boxes the core keeps, each in a window of its own on a
+// connection of its own. The loop shows them as the view lists them (opened, a mark moved, closed)
+// whenever they change, polls their connections and hands the top one's events to the core.
+constexpr int max_shown_boxes = 8;
+void x11_show_boxes(const std::vector<MessageBox>& boxes);
+int x11_box_connections(pollfd* fds); // at most max_shown_boxes; returns how many
 void x11_take_box_events();
 // The channel masks of a TrueColor visual.
 struct PixelMasks {

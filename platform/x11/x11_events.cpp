@@ -225,12 +225,17 @@ void on_focus(int state) {
         port_event({.kind = EventKind::focus_gained, .keyboard = keyboard_state_on(glXGetCurrentDisplay())});
 }
 
+// The last view, kept: its boxes are copied again only when they change.
+View last_view;
+
 // The port's clock is milliseconds; poll's timeout counts the same.
 void take_view(std::int64_t& next_ms) {
-    View view;
+    View& view = last_view;
+    int box_stamp = view.box_stamp;
     port_view(view, ViewForm::pixels);
     next_ms = view.next_ms;
     show_view(view);
+    if (view.box_stamp != box_stamp) x11_show_boxes(view.boxes);
 }
 
 } // namespace
@@ -327,11 +332,9 @@ void take_end_signal() {
 void run_window_loop() {
     Display* display = glXGetCurrentDisplay();
     install_event_hooks(display);
-    // The last is the box's own connection while one shows.
-    pollfd fds[4] = {{ConnectionNumber(display), POLLIN, 0},
-                     {frame_ready_fd(), POLLIN, 0},
-                     {end_signals, POLLIN, 0},
-                     {-1, POLLIN, 0}};
+    // After these three, the boxes' own connections while boxes show.
+    pollfd fds[3 + max_shown_boxes] = {
+        {ConnectionNumber(display), POLLIN, 0}, {frame_ready_fd(), POLLIN, 0}, {end_signals, POLLIN, 0}};
     // The first frame is due at once; after that the port says when (a blink phase, a settled change).
     std::int64_t next_frame_ms = 0;
     for (;;) {
@@ -352,16 +355,14 @@ void run_window_loop() {
         }
         // Sleep until X has something for us or the box, the text or the box changed, or the next
         // frame falls due.
-        fds[3].fd = x11_box_connection();
-        if (poll(fds, 4, port_delay_ms(next_frame_ms)) <= 0) continue;
+        int boxes = x11_box_connections(fds + 3);
+        if (poll(fds, nfds_t(3 + boxes), port_delay_ms(next_frame_ms)) <= 0) continue;
         if (fds[2].revents & POLLIN) take_end_signal();
-        if (fds[3].revents & POLLIN) x11_take_box_events();
+        if (std::any_of(fds + 3, fds + 3 + boxes, [](const pollfd& f) { return f.revents & POLLIN; }))
+            x11_take_box_events();
         if (fds[1].revents & POLLIN) {
             std::uint64_t frames = 0;
-            if (read(frame_ready_fd(), &frames, sizeof frames) == sizeof frames) {
-                take_view(next_frame_ms);
-                x11_show_kept_box();
-            }
+            if (read(frame_ready_fd(), &frames, sizeof frames) == sizeof frames) take_view(next_frame_ms);
         }
     }
 }

@@ -319,6 +319,28 @@ struct ErrorBoxE2E : HostE2E {
         std::vector<std::uint32_t> pixels = grab_pixels(box, g.width, g.height);
         return decode_text(pixels, g.width, 16, 16, (g.width - 32) / 8, 3, 0x000000, false);
     }
+    // How many of a window's pixels, as the screen shows it, differ from a golden in
+    // tests/golden/ once they hold still (they may be painted a moment after the window shows);
+    // every pixel when the golden is missing or of another size.
+    static std::size_t pixels_unlike(Window w, const std::string& golden_name) {
+        WindowGeometry g = window_geometry(w);
+        std::string path = std::string(NUMBERS_SOURCE_DIR) + "/tests/golden/" + golden_name + ".png";
+        std::vector<std::uint32_t> golden;
+        int width = 0, height = 0;
+        if (!read_png(path, golden, width, height) || width != g.width || height != g.height) {
+            ADD_FAILURE() << "missing golden " << path << " or not " << g.width << " x " << g.height;
+            return std::size_t(g.width) * std::size_t(g.height);
+        }
+        for (std::uint32_t& p : golden) p &= 0xFFFFFFu;
+        std::vector<std::uint32_t> pixels;
+        for (int waited = 0; waited <= patience_ms && pixels != golden; waited += 20) {
+            pixels = grab_pixels(w, g.width, g.height);
+            if (pixels != golden) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        std::size_t differ = 0;
+        for (std::size_t i = 0; i < golden.size() && i < pixels.size(); ++i) differ += pixels[i] != golden[i];
+        return differ;
+    }
     // The box may be on the screen a moment before it is painted.
     std::vector<std::string> wait_for_box_lines(const std::vector<std::string>& want) {
         std::vector<std::string> lines;
@@ -456,33 +478,44 @@ TEST_F(ErrorBoxE2E, TheBoxLooksAsItAlwaysHasAsItsMarkMoves) {
     for (const auto& step : steps) {
         SCOPED_TRACE(step.golden);
         if (*step.key) tap_key(step.key);
-        WindowGeometry g = window_geometry(box);
-        std::string path = std::string(NUMBERS_SOURCE_DIR) + "/tests/golden/" + step.golden + ".png";
-        std::vector<std::uint32_t> golden;
-        int width = 0, height = 0;
         if (std::getenv("NUMBERS_UPDATE_GOLDEN")) {
+            WindowGeometry g = window_geometry(box);
+            std::string path = std::string(NUMBERS_SOURCE_DIR) + "/tests/golden/" + step.golden + ".png";
             // The mark has moved once the text reads and the pixels hold still.
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            golden = grab_pixels(box, g.width, g.height);
+            std::vector<std::uint32_t> golden = grab_pixels(box, g.width, g.height);
             for (std::uint32_t& p : golden) p |= 0xFF000000u;
             ASSERT_TRUE(write_png(path, golden, g.width, g.height)) << path;
             continue;
         }
-        ASSERT_TRUE(read_png(path, golden, width, height)) << "missing golden " << path;
-        ASSERT_EQ(width, g.width);
-        ASSERT_EQ(height, g.height);
-        for (std::uint32_t& p : golden) p &= 0xFFFFFFu;
-        std::vector<std::uint32_t> pixels;
-        for (int waited = 0; waited <= patience_ms && pixels != golden; waited += 20) {
-            pixels = grab_pixels(box, g.width, g.height);
-            if (pixels != golden) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        std::size_t differ = 0;
-        for (std::size_t i = 0; i < golden.size() && i < pixels.size(); ++i) differ += pixels[i] != golden[i];
-        EXPECT_EQ(differ, 0u) << "pixels unlike the golden";
+        EXPECT_EQ(pixels_unlike(box, step.golden), 0u) << "pixels unlike the golden";
     }
     tap_key("Return"); // No, where Tab moved the mark: the game ends in order
     EXPECT_EQ(exit_within(patience_ms), 0);
+}
+
+// A critical error's box over a report still open (a fault on another thread): both windows show,
+// the report's beneath exactly as it looked, and the critical one over it; the keys are the top
+// box's, whose OK ends the program with the critical status.
+TEST_F(ErrorBoxE2E, ACriticalErrorOverAnOpenReportShowsBothBoxes) {
+    open_box(); // the report, moved to the top left: the critical box opens centred, beside it
+    kill(program.pid, SIGFPE);
+    Window critical = find_window("Critical Error", patience_ms);
+    ASSERT_NE(critical, 0u);
+    EXPECT_EQ(find_window("Unhandled Error #53", 0), box) << "the report's window went";
+    EXPECT_EQ(pixels_unlike(box, "report_box_yes_marked"), 0u) << "the report is not shown as it was";
+    EXPECT_TRUE(wait_until(
+        [&] {
+            WindowGeometry g = window_geometry(critical);
+            std::vector<std::uint32_t> pixels = grab_pixels(critical, g.width, g.height);
+            return decode_text(pixels, g.width, 16, 16, (g.width - 32) / 8, 1, 0x000000, false) ==
+                   std::vector<std::string>{"Division by zero"};
+        },
+        patience_ms))
+        << "the critical box does not read over the report";
+    move_and_focus(critical);
+    tap_key("Return");
+    EXPECT_EQ(exit_within(patience_ms), 70);
 }
 
 // Nobody is there to answer a box when a shutdown or logout sends its signal: the box is taken as

@@ -1,7 +1,7 @@
 // Message boxes: the box the program keeps open, as a modal dialog; the program waits for the
 // answer in its own wait, and the page learns of the box from each frame's facts.
 import { keyCodeOf } from './keys.js';
-import { hooks } from './screen.js';
+import { hooks, viewNow } from './screen.js';
 import { $, canvas, page } from './shell.js';
 
 let shown = 0; // the number of the box the dialog shows; 0: none
@@ -23,11 +23,14 @@ function openDialog(number) {
   buttons.textContent = '';
   const labels = Module.UTF8ToString(Module._web_box_text(2)).split('\n');
   // Answered here: the dialog closes at once, and the keys held go back to the game.
+  const backToGame = (e) => {
+    canvas.focus();
+    Module._web_focus(1, e && e.shiftKey ? 1 : 0, e && e.ctrlKey ? 1 : 0, e && e.altKey ? 1 : 0);
+  };
   const answered = (e) => {
     if (!page.boxOpen) return;
     closeDialog();
-    canvas.focus();
-    Module._web_focus(1, e && e.shiftKey ? 1 : 0, e && e.ctrlKey ? 1 : 0, e && e.altKey ? 1 : 0);
+    backToGame(e);
   };
   labels.forEach((label, index) => {
     const b = document.createElement('button');
@@ -42,9 +45,9 @@ function openDialog(number) {
   dialog.onkeydown = (e) => {
     if (e.key === 'Shift' || e.key === 'Control' || e.key === 'Alt') return;
     e.preventDefault(); // the program's rules, not the dialog's: Tab and Enter included
-    const marked = Module._web_box_key(keyCodeOf(e));
-    if (marked < 0) answered(e);
-    else buttons.children[marked].focus();
+    Module._web_box_key(keyCodeOf(e));
+    viewNow(); // what the key did, as the view says: the mark moved (focused), or the box closed
+    if (!page.boxOpen) backToGame(e);
   };
   dialog.oncancel = (e) => e.preventDefault(); // Escape is answered above, not a silent close
   // Should the browser close it all the same (its own rules for repeated Escapes), it is shown

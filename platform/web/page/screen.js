@@ -128,9 +128,9 @@ function tick() {
   if (f.nextDelay >= 0) schedule(f.nextDelay);
 }
 
-// A view at once, after a key: what it changed (the present mode, Pause's hold) is read from it,
-// and a frame due meanwhile is painted.
-function viewNow() {
+// A view at once, after a key: what it changed (the present mode, Pause's hold, the box) is read
+// from it, and a frame due meanwhile is painted.
+export function viewNow() {
   stopFrames();
   tick();
   return facts;

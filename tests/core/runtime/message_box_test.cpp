@@ -204,6 +204,50 @@ TEST_F(KeptBoxTest, ABoxOverAnOpenReportTakesTheKeysAndTheReportComesBackUnanswe
     EXPECT_EQ(kept_box(view), 0);
 }
 
+// The view carries every box open, the covered first and the one the keys answer last, and copies
+// them only when they changed: a front end that keeps its record draws them without asking again.
+TEST_F(KeptBoxTest, TheViewCarriesEveryOpenBoxTheCoveredFirstCopiedOnlyWhenTheyChange) {
+    View view;
+    port_view(view, ViewForm::lines);
+    EXPECT_EQ(view.box_stamp, 0);
+    EXPECT_TRUE(view.boxes.empty());
+    auto titles = [&] {
+        port_view(view, ViewForm::lines);
+        std::vector<std::string> t;
+        for (const MessageBox& box : view.boxes) t.push_back(box.title);
+        return t;
+    };
+    const std::vector<std::string> report = {"Unhandled Error #53"},
+                                   both = {"Unhandled Error #53", "Critical Error"};
+    MessageAnswer answer = MessageAnswer::none;
+    std::thread program = show(answer);
+    EXPECT_EQ(titles(), report);
+    int opened = view.box_stamp;
+    EXPECT_NE(opened, 0);
+    view.boxes[0].title = "as drawn";
+    EXPECT_EQ(titles(), std::vector<std::string>{"as drawn"}) << "copied again, though nothing changed";
+    EXPECT_EQ(view.box_stamp, opened);
+    view.boxes[0].title = report[0];
+
+    MessageAnswer critical = MessageAnswer::none;
+    std::thread fault(
+        [&] { critical = message_box("Division by zero", "Critical Error", MessageButtons::ok); });
+    ASSERT_TRUE(wait_for_condition([&] { return titles() == both; })) << "the report is not beneath it";
+    EXPECT_EQ(view.boxes[1].number, view.boxes[0].number + 1);
+    port_event({.kind = EventKind::box_key, .code = 13}); // the top one's OK
+    fault.join();
+    EXPECT_EQ(critical, MessageAnswer::ok);
+    EXPECT_EQ(titles(), report);
+    port_event({.kind = EventKind::box_key, .code = 9}); // Tab: its mark moves, a change to copy
+    EXPECT_EQ(titles(), report);
+    EXPECT_EQ(view.boxes[0].marked, 1);
+    port_event({.kind = EventKind::box_key, .code = 13});
+    program.join();
+    EXPECT_EQ(answer, MessageAnswer::no);
+    EXPECT_TRUE(titles().empty());
+    EXPECT_EQ(view.box_stamp, 0);
+}
+
 } // namespace
 
 // A box the front end cannot show (no connection, no image) is answered with none, and its raiser

@@ -7,6 +7,8 @@ TextView text_view;
 
 namespace {
 
+View last_view; // kept from pass to pass: the boxes are copied again only when they change
+
 void text_wake() { text_view.woken.store(true); }
 
 void draw_page(const View& view) {
@@ -22,10 +24,10 @@ void draw_page(const View& view) {
     ++text_view.takes;
 }
 
-void draw_box() {
-    MessageBox box;
+void draw_box(const View& view) {
     text_view.box.clear();
-    if (port_box(box) == 0) return;
+    if (view.boxes.empty()) return;
+    const MessageBox& box = view.boxes.back(); // the one on top, which the keys answer
     text_view.box = box.title + "\n";
     for (const std::string& line : box.lines) text_view.box += line + "\n";
     for (int b = 0; b < box.button_count; ++b)
@@ -39,10 +41,10 @@ const FrontEnd text_front_end = {.wake = text_wake};
 
 std::int64_t text_front_end_pass() {
     text_view.woken.store(false);
-    View view;
+    View& view = last_view;
     port_view(view, ViewForm::cells);
     if (view.fresh) draw_page(view);
-    draw_box();
+    draw_box(view);
     return view.next_ms;
 }
 
@@ -57,4 +59,5 @@ void reset_text_view() {
     text_view.cursor_row = text_view.cursor_column = 0;
     text_view.box.clear();
     text_view.takes = 0;
+    last_view = View();
 }
