@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -19,13 +18,10 @@ namespace {
 constexpr int answer_slots = 8; // boxes open at once, at most: two in practice
 struct KeptBox {
     std::mutex lock;
-    bool open = false;
+    std::vector<MessageBox> open; // the boxes open, the one shown on top (which keys answer) last
     int stamp = 0;
     std::atomic<int> view_stamp{0}; // stamp while a box is open, else 0: read without the lock
-    MessageBox view;
-    int shown = 0;    // the number of the box shown
     int numbered = 0; // the last number given; never reset, so a box still waited on stays unanswered
-    std::vector<std::pair<int, MessageBox>> covered;
     std::vector<int> unwaited; // the front end's own alerts: nobody waits on their answer
     MessageAnswer answers[answer_slots] = {};
     std::atomic<int> answered[answer_slots] = {}; // slot number % answer_slots: the box answered
@@ -46,7 +42,7 @@ void say_box(const MessageBox& box) {
 }
 
 // Under kept.lock, after any change: what a view compares without taking the lock.
-void stamp_changed() { kept.view_stamp.store(kept.open ? kept.stamp : 0); }
+void stamp_changed() { kept.view_stamp.store(kept.open.empty() ? 0 : kept.stamp); }
 
 void box_changed() {
     if (the_front_end->wake) the_front_end->wake();
@@ -55,20 +51,15 @@ void box_changed() {
 // Under kept.lock: the box on top answered, the one it covered shown again. An alert nobody waits
 // on that could not be shown is said instead.
 void answer_kept(MessageAnswer answer) {
-    auto alert = std::find(kept.unwaited.begin(), kept.unwaited.end(), kept.shown);
+    int shown = kept.open.back().number;
+    auto alert = std::find(kept.unwaited.begin(), kept.unwaited.end(), shown);
     if (alert != kept.unwaited.end()) {
         kept.unwaited.erase(alert);
-        if (answer == MessageAnswer::none) say_box(kept.view);
+        if (answer == MessageAnswer::none) say_box(kept.open.back());
     }
-    kept.answers[kept.shown % answer_slots] = answer;
-    kept.answered[kept.shown % answer_slots].store(kept.shown);
-    if (kept.covered.empty()) {
-        kept.open = false;
-    } else {
-        kept.shown = kept.covered.back().first;
-        kept.view = kept.covered.back().second;
-        kept.covered.pop_back();
-    }
+    kept.answers[shown % answer_slots] = answer;
+    kept.answered[shown % answer_slots].store(shown);
+    kept.open.pop_back();
     ++kept.stamp;
     stamp_changed();
     wake(program_wakeup);
@@ -76,14 +67,12 @@ void answer_kept(MessageAnswer answer) {
 
 // Under kept.lock: the box opened on top of any open now; its number.
 int open_kept(const MessageBox& box) {
-    if (kept.open) kept.covered.emplace_back(kept.shown, kept.view);
-    kept.view = box;
-    kept.open = true;
+    kept.open.push_back(box);
+    int number = kept.open.back().number = ++kept.numbered;
     ++kept.stamp;
-    kept.shown = kept.view.number = ++kept.numbered;
     stamp_changed();
-    kept.answered[kept.shown % answer_slots].store(0);
-    return kept.shown;
+    kept.answered[number % answer_slots].store(0);
+    return number;
 }
 
 MessageAnswer keep_box_open(const MessageBox& box) {
@@ -174,7 +163,7 @@ void keep_alert(const std::string& text, const std::string& title) {
 void kept_box_failed() {
     {
         std::lock_guard hold(kept.lock);
-        if (!kept.open) return;
+        if (kept.open.empty()) return;
         answer_kept(MessageAnswer::none);
     }
     box_changed();
@@ -182,8 +171,8 @@ void kept_box_failed() {
 
 int kept_box(MessageBox& out) {
     std::lock_guard hold(kept.lock);
-    if (!kept.open) return 0;
-    out = kept.view;
+    if (kept.open.empty()) return 0;
+    out = kept.open.back();
     return kept.stamp;
 }
 
@@ -192,18 +181,15 @@ bool box_open() { return kept.view_stamp.load() != 0; }
 int kept_boxes(std::vector<MessageBox>& out, int known) {
     if (kept.view_stamp.load() == known) return known; // nothing changed: nothing copied
     std::lock_guard hold(kept.lock);
-    out.clear();
-    if (!kept.open) return 0;
-    for (const auto& [number, box] : kept.covered) out.push_back(box);
-    out.push_back(kept.view);
-    return kept.stamp;
+    out = kept.open;
+    return out.empty() ? 0 : kept.stamp;
 }
 
 void kept_box_key(std::uint32_t code) {
     {
         std::lock_guard hold(kept.lock);
-        if (!kept.open) return;
-        MessageAnswer answer = box_key(kept.view, code);
+        if (kept.open.empty()) return;
+        MessageAnswer answer = box_key(kept.open.back(), code);
         ++kept.stamp; // the mark may have moved
         stamp_changed();
         if (answer != MessageAnswer::none) answer_kept(answer);
@@ -214,8 +200,8 @@ void kept_box_key(std::uint32_t code) {
 void kept_box_button(int button) {
     {
         std::lock_guard hold(kept.lock);
-        if (!kept.open) return;
-        MessageAnswer answer = box_button_answer(kept.view, button);
+        if (kept.open.empty()) return;
+        MessageAnswer answer = box_button_answer(kept.open.back(), button);
         if (answer == MessageAnswer::none) return;
         ++kept.stamp;
         answer_kept(answer);
@@ -227,7 +213,7 @@ void decline_boxes() {
     {
         std::lock_guard hold(kept.lock);
         kept.declined.store(true);
-        while (kept.open) answer_kept(declined_answer(kept.view.buttons));
+        while (!kept.open.empty()) answer_kept(declined_answer(kept.open.back().buttons));
     }
     box_changed();
 }
@@ -236,10 +222,9 @@ bool boxes_declined() { return kept.declined.load(); }
 
 void reset_message_boxes() {
     std::lock_guard hold(kept.lock);
-    kept.open = false;
+    kept.open.clear();
     ++kept.stamp; // never back to a stamp a view may still hold
     stamp_changed();
-    kept.covered.clear();
     kept.unwaited.clear();
     for (auto& answered : kept.answered) answered.store(0);
     kept.declined.store(false);

@@ -362,7 +362,8 @@ EMSCRIPTEN_KEEPALIVE const PageFrame* web_frame() {
 // view has it.
 EMSCRIPTEN_KEEPALIVE const char* web_box_text(int part) {
     static std::string text;
-    MessageBox box = page_view.boxes.empty() ? MessageBox() : page_view.boxes.back();
+    static const MessageBox none;
+    const MessageBox& box = page_view.boxes.empty() ? none : page_view.boxes.back();
     text = part == 0 ? box.title : "";
     if (part == 1)
         for (const std::string& line : box.lines) text.append(text.empty() ? "" : "\n").append(line);
