@@ -179,11 +179,11 @@ static constexpr std::int64_t flush_after_ms = 20;
 
 static void flush_tail(RawStream& st) {
     if (st.read_index.load() != st.write_index.load(std::memory_order_acquire)) return;
-    if (st.fill.load(std::memory_order_relaxed) <= 0 ||
-        ms_clock() <= st.last_append_ms.load() + flush_after_ms)
-        return;
+    if (st.fill.load(std::memory_order_relaxed) <= 0) return;
     if (st.accumulator_lock.test_and_set(std::memory_order_acquire)) return;
-    if (st.fresh_samples.exchange(false)) {
+    // The quiet is judged holding the lock: judged before it, a whole append could come between
+    // and its tail be padded at once, a gap inside one statement's tones.
+    if (ms_clock() > st.last_append_ms.load() + flush_after_ms && st.fresh_samples.exchange(false)) {
         while (st.fill.load(std::memory_order_relaxed) != 0) put_frame(st, 0, 0);
         st.restart_pad.store(true);
     }
