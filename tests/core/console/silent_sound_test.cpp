@@ -64,4 +64,21 @@ TEST_F(SilentSoundTest, ABlockAfterSilenceStartsWhenItIsHandedOver) {
     EXPECT_FALSE(silent_sound.playing());
 }
 
+// Like a device, it holds at most audio_queue_depth blocks: one more is refused until the oldest
+// has played, and the ones after it keep their order and their times.
+TEST_F(SilentSoundTest, AFullQueueRefusesABlockUntilTheOldestHasPlayed) {
+    for (int i = 0; i < audio_queue_depth; ++i) ASSERT_TRUE(silent_sound.queue(block.data(), 441)) << i;
+    EXPECT_FALSE(silent_sound.queue(block.data(), 441));
+    virtual_clock.now += 10; // the first of them has played
+    EXPECT_EQ(silent_sound.played(), 1u);
+    // After the last, which ends at 10 ms times the depth: 20 ms more.
+    ASSERT_TRUE(silent_sound.queue(block.data(), 882));
+    EXPECT_FALSE(silent_sound.queue(block.data(), 441));
+    virtual_clock.now = 10000 + 10 * audio_queue_depth + 19;
+    EXPECT_EQ(silent_sound.played(), std::uint64_t(audio_queue_depth));
+    virtual_clock.now += 1;
+    EXPECT_EQ(silent_sound.played(), std::uint64_t(audio_queue_depth) + 1);
+    EXPECT_FALSE(silent_sound.playing());
+}
+
 } // namespace
