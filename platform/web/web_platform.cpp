@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <emscripten.h>
 #include <iterator>
@@ -153,7 +152,12 @@ void web_end(int status) {
     emscripten_exit_with_live_runtime();
 }
 
-void web_say(const std::string& line) { std::fputs((line + "\n").c_str(), stderr); }
+// A line for the console, as the runtime's printErr (the page's console.warn) takes it: a call a line.
+EM_JS(void, web_say_line, (const char* text), {
+    for (const line of UTF8ToString(text).split("\n")) err(line);
+});
+// Straight to the runtime, not through the C library's stderr: no stdio code in the page.
+void web_say(const std::string& line) { web_say_line(line.c_str()); }
 
 } // namespace
 
