@@ -14,8 +14,9 @@
 // ends and again, a run at a time, as its frames are appended.
 constexpr std::int64_t whole_tone_frames = 65536;
 constexpr std::int32_t long_tone_run = 4096;
-// A short tone's samples, one channel (both are alike), or a long one's run. Program thread only.
-static std::vector<std::int16_t> tone_made;
+// A short tone's samples, one channel (both are alike), or a long one's run: room for the longest
+// short tone, in static memory (untouched pages cost nothing; no resizing code). Program thread only.
+static std::int16_t tone_made[whole_tone_frames];
 
 // A waiting tone holds the program until shortly before the sound ends, so that the next tone is
 // appended in time to follow without a gap: 95 % of the time queued, less a quarter second.
@@ -42,19 +43,17 @@ void play_tone(double frequency, double ticks) {
     if (ticks == 0) return;
     ToneShape shape = tone_shape(frequency, ticks / 18.2);
     if (shape.made <= whole_tone_frames) {
-        tone_made.resize(std::size_t(shape.made));
         std::int32_t frames = run_wave(shape.wave, shape.made,
                                        [](std::int64_t i, std::int16_t s) { tone_made[std::size_t(i)] = s; });
-        queue_tone_frames(frames, [frames] { tone_append_mono(tone_made.data(), frames); });
+        queue_tone_frames(frames, [frames] { tone_append_mono(tone_made, frames); });
         return;
     }
     std::int32_t frames = run_wave(shape.wave, shape.made, [](std::int64_t, std::int16_t) {});
     queue_tone_frames(frames, [frames, wave = shape.wave]() mutable {
-        tone_made.resize(std::size_t(long_tone_run));
         for (std::int32_t at = 0; at < frames; at += long_tone_run) {
             std::int32_t run = std::min(long_tone_run, frames - at);
             for (std::int32_t i = 0; i < run; ++i) tone_made[std::size_t(i)] = next_sample(wave);
-            tone_append_mono(tone_made.data(), run);
+            tone_append_mono(tone_made, run);
         }
     });
 }
@@ -77,8 +76,5 @@ void delay_seconds(double seconds) {
         }
 }
 
-void reset_tones() {
-    reset_tone_ring();
-    // Its memory too (`= {}` keeps it): what comes after finds the buffer as a fresh process does.
-    tone_made = std::vector<std::int16_t>();
-}
+// The short tones' buffer is always whole: nothing of it to drop.
+void reset_tones() { reset_tone_ring(); }
