@@ -73,13 +73,13 @@ static bool key_went_down(std::uint32_t code, bool ctrl_down) {
     return true;
 }
 
-static void close_asked() {
+static void ask_to_close() {
     host_state.close_requested.fetch_or(1);
     wake(housekeeping_wakeup);
 }
 
 // The front end cannot show the page: the program waits at its next checkpoint until released.
-static void hold(bool held) {
+static void hold_program(bool held) {
     if (held) {
         host_state.paused.fetch_or(paused_by_platform);
         host_state.event_pending.store(1);
@@ -89,28 +89,63 @@ static void hold(bool held) {
     wake(program_wakeup);
 }
 
-bool port_event(const Event& e) {
-    switch (e.kind) {
-    case EventKind::key_down: return key_went_down(e.code, e.ctrl);
-    case EventKind::key_up: key_up(e.code); break;
-    case EventKind::locks: sync_lock_keys(e.keyboard); break;
-    case EventKind::focus_lost: release_held_keys(); break;
-    case EventKind::focus_gained: set_held_modifiers(e.keyboard); break;
-    case EventKind::close_asked: close_asked(); break;
-    case EventKind::end_signal:
-        decline_boxes();
-        close_asked();
-        break;
-    case EventKind::box_key: kept_box_key(e.code); break;
-    case EventKind::box_button: kept_box_button(int(e.code)); break;
-    case EventKind::box_failed: kept_box_failed(); break;
-    case EventKind::alert: keep_alert(e.text ? e.text : "", "Alert"); break;
-    case EventKind::keys_at_open: fill_held_keys(e.keyboard); break;
-    case EventKind::hold: hold(e.code != 0); break;
-    case EventKind::fault: raise_error(std::int32_t(e.code)); break;
-    }
+// What each kind of event does; only a key press can change the present mode (Alt+Enter).
+bool EventKind::key_down(const Event& e) { return key_went_down(e.code, e.ctrl); }
+bool EventKind::key_up(const Event& e) {
+    ::key_up(e.code);
     return false;
 }
+bool EventKind::locks(const Event& e) {
+    sync_lock_keys(e.keyboard);
+    return false;
+}
+bool EventKind::focus_lost(const Event&) {
+    release_held_keys();
+    return false;
+}
+bool EventKind::focus_gained(const Event& e) {
+    set_held_modifiers(e.keyboard);
+    return false;
+}
+bool EventKind::close_asked(const Event&) {
+    ask_to_close();
+    return false;
+}
+bool EventKind::end_signal(const Event&) {
+    decline_boxes();
+    ask_to_close();
+    return false;
+}
+bool EventKind::box_key(const Event& e) {
+    kept_box_key(e.code);
+    return false;
+}
+bool EventKind::box_button(const Event& e) {
+    kept_box_button(int(e.code));
+    return false;
+}
+bool EventKind::box_failed(const Event&) {
+    kept_box_failed();
+    return false;
+}
+bool EventKind::alert(const Event& e) {
+    keep_alert(e.text ? e.text : "", "Alert");
+    return false;
+}
+bool EventKind::keys_at_open(const Event& e) {
+    fill_held_keys(e.keyboard);
+    return false;
+}
+bool EventKind::hold(const Event& e) {
+    hold_program(e.code != 0);
+    return false;
+}
+bool EventKind::fault(const Event& e) {
+    raise_error(std::int32_t(e.code));
+    return false;
+}
+
+bool port_event(const Event& e) { return e.kind(e); }
 
 KeyTaker port_key_taker() {
     if (box_open()) return KeyTaker::box;
@@ -232,20 +267,24 @@ int port_screen_row(int row, char* out, int size) {
     return int(text.size());
 }
 
-void port_view(View& out, ViewForm form) {
+void ViewForm::pixels(View& out) { out.fresh = take_frame(out.frame, out.next_ms); }
+
+void ViewForm::lines(View& out) {
+    out.news = take_news();
+    out.fresh = !out.news.empty();
+    out.next_ms = no_frame_due;
+}
+
+void ViewForm::cells(View& out) {
+    out.fresh = take_cells(out.next_ms);
+    std::size_t n = std::min(out.cells.size(), visible_screen.cells.size());
+    for (std::size_t i = 0; i < n; ++i) out.cells[i] = visible_screen.cells[i].get();
+}
+
+void port_view(View& out, void (*form)(View&)) {
     out.held = display_held();
     out.mode = presenter.mode;
-    if (form == ViewForm::pixels) {
-        out.fresh = take_frame(out.frame, out.next_ms);
-    } else if (form == ViewForm::lines) {
-        out.news = take_news();
-        out.fresh = !out.news.empty();
-        out.next_ms = no_frame_due;
-    } else {
-        out.fresh = take_cells(out.next_ms);
-        std::size_t n = std::min(out.cells.size(), visible_screen.cells.size());
-        for (std::size_t i = 0; i < n; ++i) out.cells[i] = visible_screen.cells[i].get();
-    }
+    form(out);
     out.cursor = cursor_now();
     out.box_stamp = kept_boxes(out.boxes, out.box_stamp);
 }

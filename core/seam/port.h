@@ -29,32 +29,42 @@ struct FrameView {
 };
 
 // What happened, as a front end saw it: it hands each to port_event, and the core decides once what
-// it means (Break, the Pause hold, the key buffer, the box's keys).
-enum class EventKind : std::uint8_t {
-    key_down,     // code; ctrl: the key's own event says Ctrl was down (where the Ctrl key's own
-                  // press may reach the core after this key): Ctrl+Pause is then Break
-    key_up,       // code
-    locks,        // keyboard: the lock keys as they are now
-    focus_lost,   // the keys held in the window are let go (their release will reach another)
-    focus_gained, // keyboard: the held Shift, Ctrl and Alt as read now (also when a box closes)
-    close_asked,  // the player asked to close the window
-    end_signal,   // a termination, an interrupt, a hang-up: every box open now or later is answered
-                  // as declined, as nobody is there to answer it, and the program is asked to end
-    box_key,      // code: a key for the box the core keeps open (it moves the mark or answers)
-    box_button,   // code: the button clicked in the box the core keeps open, by index
-    box_failed,   // the box the core keeps open cannot be shown here (no connection, no image): it
-                  // is answered as a box no front end shows, said through the system instead
-    alert,        // text: the front end's own failure, for the player (the window's GLEW): the core
-                  // keeps an OK box titled "Alert" for it that nobody waits on
-    keys_at_open, // keyboard: the locks and the keys held as the display opens, before any key
-    hold,         // code 1: the front end cannot show the page (a terminal too small for it): the
-                  // program waits at its next checkpoint, as under Pause, until code 0 releases
-                  // it. Keys are the front end's to drop meanwhile.
-    fault,        // code: an error the machine raised (11: an arithmetic fault), reported as the
-                  // program's own; on a thread that may show a box
-};
+// it means (Break, the Pause hold, the key buffer, the box's keys). An event's kind is the core's
+// function that carries it out, called by port_event alone: a program holds the handling of the
+// kinds its front ends send and no other (the page sends no close, no end signal, no fault).
+struct Event;
+namespace EventKind {
+// code; ctrl: the key's own event says Ctrl was down (where the Ctrl key's own press may reach the
+// core after this key): Ctrl+Pause is then Break
+bool key_down(const Event&);
+bool key_up(const Event&);     // code
+bool locks(const Event&);      // keyboard: the lock keys as they are now
+bool focus_lost(const Event&); // the keys held in the window are let go (their release will reach another)
+bool focus_gained(
+    const Event&);              // keyboard: the held Shift, Ctrl and Alt as read now (also when a box closes)
+bool close_asked(const Event&); // the player asked to close the window
+// A termination, an interrupt, a hang-up: every box open now or later is answered as declined, as
+// nobody is there to answer it, and the program is asked to end.
+bool end_signal(const Event&);
+bool box_key(const Event&);    // code: a key for the box the core keeps open (it moves the mark or answers)
+bool box_button(const Event&); // code: the button clicked in the box the core keeps open, by index
+// The box the core keeps open cannot be shown here (no connection, no image): it is answered as a
+// box no front end shows, said through the system instead.
+bool box_failed(const Event&);
+// text: the front end's own failure, for the player (the window's GLEW): the core keeps an OK box
+// titled "Alert" for it that nobody waits on.
+bool alert(const Event&);
+bool keys_at_open(const Event&); // keyboard: the locks and the keys held as the display opens, before any key
+// code 1: the front end cannot show the page (a terminal too small for it): the program waits at
+// its next checkpoint, as under Pause, until code 0 releases it. Keys are the front end's to drop
+// meanwhile.
+bool hold(const Event&);
+// code: an error the machine raised (11: an arithmetic fault), reported as the program's own; on a
+// thread that may show a box.
+bool fault(const Event&);
+} // namespace EventKind
 struct Event {
-    EventKind kind = EventKind::key_down;
+    bool (*kind)(const Event&) = EventKind::key_down;
     std::uint32_t code = 0;
     bool ctrl = false;
     KeyboardState keyboard{};
@@ -89,14 +99,18 @@ struct CursorView {
 
 // What the front end draws, in the one form it draws, filled by port_view on the thread that
 // shows: when wake said something is new, or when next_ms (the system's clock, the_system->now_ms)
-// has come.
-enum class ViewForm : std::uint8_t {
-    pixels, // rendered frames (the window, the page)
-    cells,  // the page as cells, which the front end draws itself (the terminal): no frame is
-            // rendered, and the blink takes no turn (the front end shows blinking its own way)
-    lines,  // what each screen brings, in order, for a front end that says the game rather than
-            // shows it (plain lines, the page's reader; FrontEnd::says_news): no frame, no cells
-};
+// has come. A form is the core's function that fills it, called by port_view alone: a program
+// holds the forms its front ends draw and no other.
+struct View;
+namespace ViewForm {
+void pixels(View&); // rendered frames (the window, the page)
+// The page as cells, which the front end draws itself (the terminal): no frame is rendered, and
+// the blink takes no turn (the front end shows blinking its own way).
+void cells(View&);
+// What each screen brings, in order, for a front end that says the game rather than shows it
+// (plain lines, the page's reader; FrontEnd::says_news): no frame, no cells.
+void lines(View&);
+} // namespace ViewForm
 struct View {
     // pixels: a frame not handed out before, in frame (there is one frame, drawn over itself: the
     // pixels stay as they are until the next view); cells: the page changed since the last view;
@@ -120,7 +134,7 @@ struct View {
     std::vector<MessageBox> boxes;
     int box_stamp = 0;
 };
-void port_view(View& out, ViewForm form);
+void port_view(View& out, void (*form)(View&));
 
 // Where a frame goes in a client area in a full-screen mode, origin top left. Windowed (0): the
 // frame's own size at the top left, or the whole area when it is the frame's size; stretched (1):
