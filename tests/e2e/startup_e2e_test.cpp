@@ -114,6 +114,29 @@ TEST(StartupE2E, UnreachableDisplayEndsWithStatusOneAndOneLine) {
                               "numbers: failed to open display ':4242'"});
 }
 
+// A test's own server stays the same server from its start to its stop. One that resets as its
+// last client leaves forgets what the test set on it and drops a connection made meanwhile: the
+// 8-bit screen's starts below, each the server's one client, then read "failed to open display".
+TEST(PrivateXServerE2E, KeepsItsStateAndANewClientAsItsLastClientLeaves) {
+    PrivateXServer server = start_private_x_server();
+    ASSERT_FALSE(server.name.empty()) << "Xvfb did not start";
+    bool connected = use_display(server.name);
+    EXPECT_TRUE(connected);
+    if (connected) {
+        set_lock_key("Caps_Lock", true);
+        unsigned locked = locked_modifiers();
+        EXPECT_NE(locked, 0u) << "Caps Lock did not lock";
+        leave_display(); // the server's last client goes, and another comes at once
+        connected = use_display(server.name);
+        EXPECT_TRUE(connected) << "the connection made as the last client left was dropped";
+        if (connected) {
+            EXPECT_EQ(locked_modifiers(), locked) << "the server reset as its last client left";
+        }
+        leave_display();
+    }
+    stop_private_x_server(server);
+}
+
 // An 8-bit screen has no visual OpenGL can draw to: FreeGLUT's own error, taken as ours.
 TEST(StartupE2E, DisplayWithoutOpenGLEndsWithStatusOneAndOneLine) {
     PrivateXServer server = start_private_x_server("640x480x8");

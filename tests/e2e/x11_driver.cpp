@@ -178,8 +178,10 @@ PrivateXServer start_private_x_server(const std::string& screen) {
         int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
         dup2(null, 2);
+        // -noreset: by default the server resets as its last client leaves, and the reset drops a
+        // connection accepted meanwhile (a start on a loaded machine then fails to open the display).
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
+               "-noreset", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(ready[1]);
