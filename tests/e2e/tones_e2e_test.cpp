@@ -130,7 +130,10 @@ Recording record_first_deal(const fs::path& dir) {
     EXPECT_TRUE(wait_for_line(window, "numbers--(a)automatic (m)manual?", patience_ms));
     type_string("m\r");
     EXPECT_TRUE(wait_for_line(window, "your turn", patience_ms));
-    // The writer mixes in real time: wait until it has written the signal's last sound.
+    // The writer mixes in real time: wait until it has written the signal's last sound. The file's
+    // length does not tell: resumed, the writer writes from byte 8 again, over the silence it wrote
+    // before the first pause, which a slow start-up (a sanitizer build beside another build) makes
+    // longer than the whole signal; closed then, the recording was cut off within its last tone.
     std::vector<float> expected = equal_scores_signal();
     std::size_t want = expected.size();
     while (want > 0 && expected[want - 1] == 0.0f) --want;
@@ -138,7 +141,9 @@ Recording record_first_deal(const fs::path& dir) {
         [&] {
             Recording partial = read_wav(wav);
             std::size_t first = first_sound(partial);
-            return first < partial.left.size() && partial.left.size() >= first - 1 + want;
+            std::size_t sounding = partial.left.size(); // up to the last sound written so far
+            while (sounding > first && partial.left[sounding - 1] == 0.0f) --sounding;
+            return first < partial.left.size() && sounding >= first - 1 + want;
         },
         patience_ms))
         << "the recording never held the whole signal";
