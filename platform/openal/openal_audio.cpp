@@ -70,7 +70,8 @@ AudioStatus openal_open() {
     alGenBuffers(audio_queue_depth, al.buffers);
     // OpenAL Soft's wave file writer does not seek back to the end of its file after a pause, so
     // the next samples overwrite its header: a recording device keeps running instead.
-    const char* name = alcGetString(al.device, ALC_DEVICE_SPECIFIER);
+    // (Its plain specifier says only "OpenAL Soft": the full one names the backend.)
+    const char* name = alcGetString(al.device, ALC_ALL_DEVICES_SPECIFIER);
     bool records = name && std::string_view(name) == "Wave File Writer";
     if (!records && alcIsExtensionPresent(al.device, "ALC_SOFT_pause_device")) {
         al.pause = reinterpret_cast<LPALCDEVICEPAUSESOFT>(alcGetProcAddress(al.device, "alcDevicePauseSOFT"));

@@ -20,32 +20,13 @@ struct Recording {
     std::vector<float> left;
 };
 
-// The program pauses its device while nothing plays. OpenAL Soft's wave writer, paused, writes its
-// sizes into the header and leaves its file position at byte 8, so after a resume its samples run
-// from byte 8 over the rest of the header, in its one format (32-bit float stereo at 44100 Hz), and
-// the data size that the last pause wrote at byte 64 (its header is 68 bytes) stands over the left
-// sample of frame 7.
-constexpr std::size_t overwritten_frame = (64 - 8) / 8;
-
-Recording read_resumed_wav(const std::string& bytes) {
-    Recording r;
-    r.channels = 2;
-    r.rate = 44100;
-    r.bits = 32;
-    for (std::size_t at = 8; at + 8 <= bytes.size(); at += 8) {
-        float v;
-        std::memcpy(&v, bytes.data() + at, 4);
-        r.left.push_back(v);
-    }
-    if (r.left.size() > overwritten_frame) r.left[overwritten_frame] = std::nanf("");
-    return r;
-}
-
 Recording read_wav(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    if (bytes.size() >= 12 && bytes.compare(8, 4, "WAVE") != 0) return read_resumed_wav(bytes);
     Recording r;
+    // A recording device is never paused: paused, OpenAL Soft's writer writes its next samples
+    // over its file's start, and what is left is no wave file.
+    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) return r;
     std::size_t at = 12;
     while (at + 8 <= bytes.size()) {
         std::string id = bytes.substr(at, 4);
@@ -104,10 +85,9 @@ bool holds(float recorded, float expected) {
     return std::fabs(double(recorded) - double(expected)) <= 3.0 / 32768;
 }
 
-// The overwritten sample (NaN) counts as silence here and is not compared below.
 std::size_t first_sound(const Recording& r) {
     std::size_t first = 0;
-    while (first < r.left.size() && (r.left[first] == 0.0f || std::isnan(r.left[first]))) ++first;
+    while (first < r.left.size() && r.left[first] == 0.0f) ++first;
     return first;
 }
 
@@ -130,10 +110,8 @@ Recording record_first_deal(const fs::path& dir) {
     EXPECT_TRUE(wait_for_line(window, "numbers--(a)automatic (m)manual?", patience_ms));
     type_string("m\r");
     EXPECT_TRUE(wait_for_line(window, "your turn", patience_ms));
-    // The writer mixes in real time: wait until it has written the signal's last sound. The file's
-    // length does not tell: resumed, the writer writes from byte 8 again, over the silence it wrote
-    // before the first pause, which a slow start-up (a sanitizer build beside another build) makes
-    // longer than the whole signal; closed then, the recording was cut off within its last tone.
+    // The writer mixes in real time: wait until it has written the signal's last sound (the file's
+    // length does not tell: a slow start-up writes more silence before it).
     std::vector<float> expected = equal_scores_signal();
     std::size_t want = expected.size();
     while (want > 0 && expected[want - 1] == 0.0f) --want;
@@ -162,18 +140,16 @@ std::string difference(const Recording& r, const std::vector<float>& expected, s
     std::size_t start = first - 1; // every tone starts at the sample value 0
     for (at = 0; at < expected.size(); ++at) {
         if (start + at >= r.left.size()) {
-            // The device is paused once the source has stopped, which may cut the silence that
-            // ends the last block short; silence is what it then plays.
+            // The program may close before the writer has mixed the silence that ends the last
+            // block; silence is what it then plays.
             for (; at < expected.size(); ++at)
                 if (expected[at] != 0.0f) return "the recording ends early";
             return "";
         }
-        if (!holds(r.left[start + at], expected[at]) && !std::isnan(r.left[start + at]))
-            return "a sample differs";
+        if (!holds(r.left[start + at], expected[at])) return "a sample differs";
     }
     for (std::size_t i = start + expected.size(); i < r.left.size(); ++i)
-        if (r.left[i] != 0.0f && !std::isnan(r.left[i]))
-            return "sound after the signal at frame " + std::to_string(i - start);
+        if (r.left[i] != 0.0f) return "sound after the signal at frame " + std::to_string(i - start);
     return "";
 }
 
