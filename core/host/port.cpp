@@ -136,7 +136,7 @@ bool EventKind::keys_at_open(const Event& e) {
     fill_held_keys(e.keyboard);
     return false;
 }
-bool EventKind::hold(const Event& e) {
+bool EventKind::cannot_show(const Event& e) {
     hold_program(e.code != 0);
     return false;
 }

@@ -58,7 +58,7 @@ bool keys_at_open(const Event&); // keyboard: the locks and the keys held as the
 // code 1: the front end cannot show the page (a terminal too small for it): the program waits at
 // its next checkpoint, as under Pause, until code 0 releases it. Keys are the front end's to drop
 // meanwhile.
-bool hold(const Event&);
+bool cannot_show(const Event&);
 // code: an error the machine raised (11: an arithmetic fault), reported as the program's own; on a
 // thread that may show a box.
 bool fault(const Event&);

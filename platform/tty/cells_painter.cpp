@@ -102,12 +102,12 @@ void check_size() {
     bool small = cells.columns < page_columns || cells.rows < least_rows;
     cells.look.rows = std::min(cells.rows, page_rows);
     if (small) {
-        if (!cells.too_small) port_event({.kind = EventKind::hold, .code = 1});
+        if (!cells.too_small) port_event({.kind = EventKind::cannot_show, .code = 1});
         cells.too_small = true;
         send(paint_size_notice(cells.painter, cells.columns, cells.rows));
         return;
     }
-    if (cells.too_small) port_event({.kind = EventKind::hold, .code = 0});
+    if (cells.too_small) port_event({.kind = EventKind::cannot_show, .code = 0});
     cells.too_small = false;
     cells.painter.valid = false; // what a resize left on the screen is unknown
     cells.page_stale = true;
