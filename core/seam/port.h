@@ -40,8 +40,8 @@ bool key_down(const Event&);
 bool key_up(const Event&);     // code
 bool locks(const Event&);      // keyboard: the lock keys as they are now
 bool focus_lost(const Event&); // the keys held in the window are let go (their release will reach another)
-bool focus_gained(
-    const Event&);              // keyboard: the held Shift, Ctrl and Alt as read now (also when a box closes)
+// keyboard: the held Shift, Ctrl and Alt as read now (also when a box closes)
+bool focus_gained(const Event&);
 bool close_asked(const Event&); // the player asked to close the window
 // A termination, an interrupt, a hang-up: every box open now or later is answered as declined, as
 // nobody is there to answer it, and the program is asked to end.
