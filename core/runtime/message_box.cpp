@@ -41,8 +41,11 @@ void say_box(const MessageBox& box) {
     the_system->say(text);
 }
 
-// Under kept.lock, after any change: what a view compares without taking the lock.
-void stamp_changed() { kept.view_stamp.store(kept.open.empty() ? 0 : kept.stamp); }
+// Under kept.lock, after any change: a new stamp, and what a view compares without the lock.
+void new_stamp() {
+    ++kept.stamp;
+    kept.view_stamp.store(kept.open.empty() ? 0 : kept.stamp);
+}
 
 void box_changed() {
     if (the_front_end->wake) the_front_end->wake();
@@ -60,8 +63,7 @@ void answer_kept(MessageAnswer answer) {
     kept.answers[shown % answer_slots] = answer;
     kept.answered[shown % answer_slots].store(shown);
     kept.open.pop_back();
-    ++kept.stamp;
-    stamp_changed();
+    new_stamp();
     wake(program_wakeup);
 }
 
@@ -69,8 +71,7 @@ void answer_kept(MessageAnswer answer) {
 int open_kept(const MessageBox& box) {
     kept.open.push_back(box);
     int number = kept.open.back().number = ++kept.numbered;
-    ++kept.stamp;
-    stamp_changed();
+    new_stamp();
     kept.answered[number % answer_slots].store(0);
     return number;
 }
@@ -190,8 +191,7 @@ void kept_box_key(std::uint32_t code) {
         std::lock_guard hold(kept.lock);
         if (kept.open.empty()) return;
         MessageAnswer answer = box_key(kept.open.back(), code);
-        ++kept.stamp; // the mark may have moved
-        stamp_changed();
+        new_stamp(); // the mark may have moved
         if (answer != MessageAnswer::none) answer_kept(answer);
     }
     box_changed();
@@ -203,7 +203,6 @@ void kept_box_button(int button) {
         if (kept.open.empty()) return;
         MessageAnswer answer = box_button_answer(kept.open.back(), button);
         if (answer == MessageAnswer::none) return;
-        ++kept.stamp;
         answer_kept(answer);
     }
     box_changed();
@@ -223,8 +222,7 @@ bool boxes_declined() { return kept.declined.load(); }
 void reset_message_boxes() {
     std::lock_guard hold(kept.lock);
     kept.open.clear();
-    ++kept.stamp; // never back to a stamp a view may still hold
-    stamp_changed();
+    new_stamp(); // never back to a stamp a view may still hold
     kept.unwaited.clear();
     for (auto& answered : kept.answered) answered.store(0);
     kept.declined.store(false);
